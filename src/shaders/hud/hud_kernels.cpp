@@ -455,8 +455,22 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
 // stores it and given back as a read of it gives (n / 255).
 void resolveOverPixel(const KernelContext& k, PixelBatch& b) {
     resolvePixel(k, b);
+    std::uint32_t j0 = 0;
+#if defined(__SSE2__)
+    // Four lanes at a time: NaN and below 0 to 0, above 1 to 1, x 255 + 0.5
+    // truncated, then n / 255 (each step the scalar one's).
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    for (; j0 + 4 <= b.count; j0 += 4)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            float* at = b.colour[0][c] + j0;
+            const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(at), zero), one);
+            const __m128i n = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
+            _mm_storeu_ps(at, _mm_div_ps(_mm_cvtepi32_ps(n), scale));
+        }
+#endif
     for (std::uint32_t c = 0; c < 4; ++c)
-        for (std::uint32_t j = 0; j < b.count; ++j)
+        for (std::uint32_t j = j0; j < b.count; ++j)
             b.colour[0][c][j] = static_cast<float>(rhi::cpu::unorm8FromFloat(b.colour[0][c][j])) / 255.0f;
 }
 
