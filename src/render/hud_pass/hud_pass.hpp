@@ -109,7 +109,8 @@ public:
     // to opaque black (once the layer is accepted): only where the layer
     // reaches, as a cleared target laid over would leave the rest as it was.
     core::Outcome<core::Done> recordOver(rhi::CommandList& list, rhi::Texture& output, const HudLayer& layer,
-                                         std::uint32_t slot, bool clearBlack, std::span<const std::uint32_t> bound = {});
+                                         std::uint32_t slot, bool clearBlack,
+                                         std::span<const std::uint32_t> bound = {});
     void setSheets(std::shared_ptr<const HudSheets> sheets);
     // Gives up every slot's layer picture; the next record makes it again.
     void releaseLayers();

@@ -70,8 +70,7 @@ private:
     void ensureMenuTarget(std::uint32_t width, std::uint32_t height);
     core::Outcome<core::Done> drawLayer(rhi::CommandList& list, std::uint32_t slot, const HudLayer& layer,
                                         const CourseCardTrail* trail, const Silhouette* figures, bool fresh,
-                                        std::uint32_t width, std::uint32_t height, rhi::Texture* over,
-                                        bool clear);
+                                        std::uint32_t width, std::uint32_t height, rhi::Texture* over, bool clear);
     core::Outcome<core::Done> layOver(rhi::CommandList& list, bool clear, rhi::Texture& output, std::uint32_t finalUse);
     void waitForSlots();
 
