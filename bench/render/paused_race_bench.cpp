@@ -3,7 +3,10 @@
 // picture of tick 600 (its stream, HUD layer and art, the own TAA with its
 // history) through its frame recorder, and the same picture with the
 // pause's layer over it: the layer built from the pause's trace with the
-// pause's art set at the picture's width, and recorded over the race. The
+// pause's art set at the picture's width, and recorded over the race. Every
+// other round lays the layer through the recorder's own target instead
+// (drawn into it, then that laid over: the same bits in two full-screen
+// passes), as `throughTargetOverRace` beside `pausedOverRace`. The
 // pause is the host's, over the synthetic disc's menus' tables and pause
 // art, paused in the grand prix and left on its main page until everything
 // on it is in (200 frames). The goal is `pausedOverRace` at most 1.1. The
@@ -81,6 +84,8 @@ void pausedRacePictureAgainstRace(benchmark::State& state) {
 
     double raceSeconds = 0, pausedSeconds = 0, pauseFrameSeconds = 0, underSeconds = 0, buildSeconds = 0,
            layerSeconds = 0;
+    // The rounds through the recorder's target, timed apart.
+    double targetRaceSeconds = 0, targetPausedSeconds = 0, targetLayerSeconds = 0;
     std::uint64_t rounds = 0, allocations = 0, quads = 0;
     for (auto _ : state) {
         ++stream.camera.frameNumber;
@@ -101,13 +106,28 @@ void pausedRacePictureAgainstRace(benchmark::State& state) {
         const auto tb = Clock::now();
         shown->art->buildLayer(layer, *shown->trace, layerWidth);
         const auto tc = Clock::now();
-        const auto over =
-            render::recordMenuLayer(*menuRecorder, layer, bindings, true, false, *output, rhi::UseShaderRead);
-        if (!over.ok) throw std::runtime_error(over.error);
-        device->waitIdle(over.value);
+        const bool throughTarget = rounds % 2 == 1;
+        if (throughTarget) {
+            const auto drawn = render::prepareMenuLayer(*menuRecorder, layer, bindings, true, kWidth, kHeight);
+            if (!drawn.ok) throw std::runtime_error(drawn.error);
+            const auto laid = menuRecorder->drawPrepared(false, *output, rhi::UseShaderRead);
+            if (!laid.ok) throw std::runtime_error(laid.error);
+            device->waitIdle(laid.value);
+        } else {
+            const auto over =
+                render::recordMenuLayer(*menuRecorder, layer, bindings, true, false, *output, rhi::UseShaderRead);
+            if (!over.ok) throw std::runtime_error(over.error);
+            device->waitIdle(over.value);
+        }
         const auto t4 = Clock::now();
         if (++rounds > kWarmUp) allocations += bench::allocationCount() - before;
         quads = layer.layer.quads.size();
+        if (throughTarget) {
+            targetRaceSeconds += std::chrono::duration<double>(t1 - t0).count();
+            targetPausedSeconds += std::chrono::duration<double>(t4 - t3).count();
+            targetLayerSeconds += std::chrono::duration<double>(t4 - tc).count();
+            continue;
+        }
         raceSeconds += std::chrono::duration<double>(t1 - t0).count();
         pauseFrameSeconds += std::chrono::duration<double>(t3 - t2).count();
         pausedSeconds += std::chrono::duration<double>(t4 - t3).count();
@@ -116,8 +136,12 @@ void pausedRacePictureAgainstRace(benchmark::State& state) {
         layerSeconds += std::chrono::duration<double>(t4 - tc).count();
     }
     stream.camera = camera;
-    const double perRound = 1e3 / static_cast<double>(std::max<std::uint64_t>(rounds, 1));
+    const std::uint64_t targetRounds = rounds / 2, directRounds = rounds - targetRounds;
+    const double perRound = 1e3 / static_cast<double>(std::max<std::uint64_t>(directRounds, 1));
+    const double perTargetRound = 1e3 / static_cast<double>(std::max<std::uint64_t>(targetRounds, 1));
     state.counters["pausedOverRace"] = pausedSeconds / raceSeconds;
+    state.counters["throughTargetOverRace"] = targetPausedSeconds / targetRaceSeconds;
+    state.counters["layer_through_target_ms"] = targetLayerSeconds * perTargetRound;
     state.counters["race_ms"] = raceSeconds * perRound;
     state.counters["paused_ms"] = pausedSeconds * perRound;
     state.counters["under_ms"] = underSeconds * perRound;

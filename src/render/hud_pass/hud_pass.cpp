@@ -243,6 +243,14 @@ HudPass::HudPass(rhi::Device& device, std::shared_ptr<const HudSheets> sheets, s
     : device_(device), sheets_(std::move(sheets)) {
     if (frameSlots == 0) rhi::refuse(VARNEL_RHI_HERE, "hud pass: no frame in flight");
     resolve_ = hudPipeline(device, "hud-vs-resolve", "hud-ps-resolve-lean", rhi::TargetBlend{});
+    rhi::TargetBlend over;
+    over.enable = 1;
+    over.srcColour = rhi::BlendFactor::One;
+    over.dstColour = rhi::BlendFactor::InvSrcAlpha;
+    over.srcAlpha = rhi::BlendFactor::Zero;
+    over.dstAlpha = rhi::BlendFactor::One;
+    over.writeMask = 0x7;
+    resolveOver_ = hudPipeline(device, "hud-vs-resolve", "hud-ps-resolve-over", over);
     static const char* const quadShaders[5] = {"hud-ps-opaque", "hud-ps", "hud-ps", "hud-ps-scale", "hud-ps-add"};
     static const char* const triangleShaders[5] = {"hud-ps-triangle-opaque", "hud-ps-triangle", "hud-ps-triangle",
                                                    "hud-ps-triangle-scale", "hud-ps-triangle-add"};
@@ -279,6 +287,16 @@ const rhi::Texture* HudPass::layerPicture(std::uint32_t slot) const {
 
 Recorded HudPass::record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer, std::uint32_t slot,
                          std::span<const std::uint32_t> bound) {
+    return recordLayer(list, target, layer, slot, bound, false, false);
+}
+
+Recorded HudPass::recordOver(rhi::CommandList& list, rhi::Texture& output, const HudLayer& layer, std::uint32_t slot,
+                             bool clearBlack, std::span<const std::uint32_t> bound) {
+    return recordLayer(list, output, layer, slot, bound, true, clearBlack);
+}
+
+Recorded HudPass::recordLayer(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer, std::uint32_t slot,
+                              std::span<const std::uint32_t> bound, bool over, bool clearBlack) {
     if (bound.size() > kBoundLimit) return Recorded::failure("hud pass: more bound pictures than the layer can name");
     if (!layer.fits())
         return Recorded::failure("hud pass: " + std::to_string(layer.quads.size()) + " quads and " +
@@ -432,14 +450,18 @@ Recorded HudPass::record(rhi::CommandList& list, rhi::Texture& target, const Hud
     // The picture onto the target.
     list.use(picture, rhi::UseShaderRead, -1);
     list.use(target, rhi::UseRenderTarget, -1);
+    if (over && clearBlack) {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        list.clearColour(target, black);
+    }
     rhi::Targets onto;
     onto.colour[0].texture = &target;
-    onto.colour[0].load = 1;
+    onto.colour[0].load = over ? 0 : 1;
     list.setTargets(onto);
     list.setLayout(hudLayout());
     const auto tw = static_cast<std::int32_t>(td.width), th = static_cast<std::int32_t>(td.height);
     list.setViewport(0.0f, 0.0f, static_cast<float>(td.width), static_cast<float>(td.height), 0.0f, 1.0f);
-    list.setPipeline(*resolve_);
+    list.setPipeline(over ? *resolveOver_ : *resolve_);
     const float W = static_cast<float>(td.width), H = static_cast<float>(td.height);
     std::uint32_t resolveWords[5] = {lp.set->baseIndex(), 0, 0, 0, 0};
     std::memcpy(&resolveWords[1], &W, 4);

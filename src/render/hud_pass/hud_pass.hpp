@@ -16,6 +16,10 @@
 //   0), add (colour, 0); the triangle variants have no alpha test.
 // - "hud-ps-resolve-lean": the area footprint of a target pixel in the layer
 //   picture, at most 7 texels an axis, all four channels.
+// - "hud-ps-resolve-over": the same footprint laid straight over an output
+//   (blended one and one minus source alpha, colour only): each channel as
+//   an RGBA8 target would store it and a read give it back, so the output
+//   gets the bits of a resolve into a cleared target laid over at alpha 1.
 
 #include "assets/gs/picture.hpp"
 #include "core/outcome.hpp"
@@ -101,6 +105,12 @@ public:
     // heap indices named by the layer as -3 and -2.
     core::Outcome<core::Done> record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
                                      std::uint32_t slot, std::span<const std::uint32_t> bound = {});
+    // The same layer resolved straight over `output`, kept or first cleared
+    // to opaque black (once the layer is accepted): only where the layer
+    // reaches, as a cleared target laid over would leave the rest as it was.
+    core::Outcome<core::Done> recordOver(rhi::CommandList& list, rhi::Texture& output, const HudLayer& layer,
+                                         std::uint32_t slot, bool clearBlack,
+                                         std::span<const std::uint32_t> bound = {});
     void setSheets(std::shared_ptr<const HudSheets> sheets);
     // Gives up every slot's layer picture; the next record makes it again.
     void releaseLayers();
@@ -109,6 +119,10 @@ public:
     const rhi::Texture* layerPicture(std::uint32_t slot) const;
 
 private:
+    core::Outcome<core::Done> recordLayer(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
+                                          std::uint32_t slot, std::span<const std::uint32_t> bound, bool over,
+                                          bool clearBlack);
+
     struct LayerPicture {
         std::uint32_t scale = 0;
         std::uint32_t width = 0;
@@ -121,6 +135,7 @@ private:
     std::array<std::shared_ptr<rhi::Pipeline>, 5> quadPipelines_;
     std::array<std::shared_ptr<rhi::Pipeline>, 5> trianglePipelines_;
     std::shared_ptr<rhi::Pipeline> resolve_;
+    std::shared_ptr<rhi::Pipeline> resolveOver_;
     std::vector<std::shared_ptr<rhi::Buffer>> quadBuffers_;
     std::vector<std::shared_ptr<rhi::Buffer>> triangleBuffers_;
     std::vector<LayerPicture> layers_;

@@ -52,7 +52,7 @@ void MenuRecorder::waitForSlots() {
 
 Drawn MenuRecorder::drawLayer(rhi::CommandList& list, std::uint32_t slot, const HudLayer& layer,
                               const CourseCardTrail* trail, const Silhouette* figures, bool fresh, std::uint32_t width,
-                              std::uint32_t height) {
+                              std::uint32_t height, rhi::Texture* over, bool clear) {
     const bool hasFigures = figures != nullptr && !figures->triangles.empty();
     if (hasFigures && trail != nullptr && trail->active)
         return Drawn::failure("menu recorder: a course card trail and a silhouette in one layer");
@@ -84,6 +84,8 @@ Drawn MenuRecorder::drawLayer(rhi::CommandList& list, std::uint32_t slot, const 
     }
     const std::span<const std::uint32_t> names =
         trailBound || hasFigures ? std::span<const std::uint32_t>(bound) : std::span<const std::uint32_t>();
+    // Straight over the output, or into the target for a later lay-over.
+    if (over != nullptr) return hudPass_->recordOver(list, *over, layer, slot, clear, names);
     return hudPass_->record(list, *menuTarget_->target, layer, slot, names);
 }
 
@@ -102,13 +104,14 @@ Drawn MenuRecorder::layOver(rhi::CommandList& list, bool clear, rhi::Texture& ou
 Fenced MenuRecorder::record(const HudLayer& layer, const CourseCardTrail* trail, const Silhouette* figures, bool fresh,
                             bool clear, rhi::Texture& output, std::uint32_t finalUse) {
     const std::uint32_t width = output.desc().width, height = output.desc().height;
-    ensureMenuTarget(width, height);
     const auto slot = static_cast<std::uint32_t>(frameCount_ % slotFences_.size());
     if (slotFences_[slot] != 0) device_.waitIdle(slotFences_[slot]);
     rhi::CommandList* list = device_.createCommandList();
     list->beginScope("menu");
-    Drawn done = drawLayer(*list, slot, layer, trail, figures, fresh, width, height);
-    if (done.ok) done = layOver(*list, clear, output, finalUse);
+    Drawn done = Done{};
+    if (output.desc().format != rhi::Format::RGBA8) done = Drawn::failure("menu over: the output is not RGBA8");
+    if (done.ok) done = drawLayer(*list, slot, layer, trail, figures, fresh, width, height, &output, clear);
+    if (done.ok) list->use(output, finalUse, -1);
     list->endScope();
     slotFences_[slot] = device_.submit(list);
     if (!done.ok) return Fenced::passOn(done);
@@ -128,7 +131,7 @@ Fenced MenuRecorder::prepare(const HudLayer& layer, const CourseCardTrail* trail
     if (slotFences_[slot] != 0) device_.waitIdle(slotFences_[slot]);
     rhi::CommandList* list = device_.createCommandList();
     list->beginScope("menu");
-    const Drawn done = drawLayer(*list, slot, layer, trail, figures, fresh, width, height);
+    const Drawn done = drawLayer(*list, slot, layer, trail, figures, fresh, width, height, nullptr, false);
     list->endScope();
     slotFences_[slot] = device_.submit(list);
     if (!done.ok) return Fenced::passOn(done);

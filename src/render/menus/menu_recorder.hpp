@@ -1,11 +1,12 @@
 #pragma once
 // The menus' recorder: draws a menus layer (a HudLayer, sometimes with the
 // course card's trail or the figure's silhouette, whose pictures the layer
-// names as its two bound pictures) with a HUD pass into a target of the
-// output's size, then lays that target over the output. It keeps its own
+// names as its two bound pictures) with a HUD pass laid straight over the
+// output (the same bits as a target of the output's size laid over, in one
+// pass where the layer reaches and none elsewhere). It keeps its own
 // sheets, its own ring of frame slots and makes its passes on first need.
-// `prepare` and `drawPrepared` split the two halves, so a 3D scene can be
-// drawn between them.
+// `prepare` and `drawPrepared` split the two halves through that target, so
+// a 3D scene can be drawn between them.
 //
 // The dissolve lays one whole picture over another with an alpha: the
 // menus' cross-fades draw the outgoing picture into its scratch target.
@@ -69,7 +70,7 @@ private:
     void ensureMenuTarget(std::uint32_t width, std::uint32_t height);
     core::Outcome<core::Done> drawLayer(rhi::CommandList& list, std::uint32_t slot, const HudLayer& layer,
                                         const CourseCardTrail* trail, const Silhouette* figures, bool fresh,
-                                        std::uint32_t width, std::uint32_t height);
+                                        std::uint32_t width, std::uint32_t height, rhi::Texture* over, bool clear);
     core::Outcome<core::Done> layOver(rhi::CommandList& list, bool clear, rhi::Texture& output, std::uint32_t finalUse);
     void waitForSlots();
 

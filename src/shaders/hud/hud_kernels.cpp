@@ -451,6 +451,29 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
+// The resolve laid over an output: each channel rounded as an RGBA8 target
+// stores it and given back as a read of it gives (n / 255).
+void resolveOverPixel(const KernelContext& k, PixelBatch& b) {
+    resolvePixel(k, b);
+    std::uint32_t j0 = 0;
+#if defined(__SSE2__)
+    // Four lanes at a time: NaN and below 0 to 0, above 1 to 1, x 255 + 0.5
+    // truncated, then n / 255 (each step the scalar one's).
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    for (; j0 + 4 <= b.count; j0 += 4)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            float* at = b.colour[0][c] + j0;
+            const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(at), zero), one);
+            const __m128i n = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
+            _mm_storeu_ps(at, _mm_div_ps(_mm_cvtepi32_ps(n), scale));
+        }
+#endif
+    for (std::uint32_t c = 0; c < 4; ++c)
+        for (std::uint32_t j = j0; j < b.count; ++j)
+            b.colour[0][c][j] = static_cast<float>(rhi::cpu::unorm8FromFloat(b.colour[0][c][j])) / 255.0f;
+}
+
 } // namespace
 
 } // namespace varnel::shaders::hud
@@ -468,6 +491,7 @@ void registerHudKernels() {
         {"hud-vs-triangle", Stage::Vertex, triangleVertex, nullptr, nullptr, kVaryings, 0},
         {"hud-vs-resolve", Stage::Vertex, resolveVertex, nullptr, nullptr, 0, 0},
         {"hud-ps-resolve-lean", Stage::Pixel, nullptr, resolvePixel, nullptr, 0, plain},
+        {"hud-ps-resolve-over", Stage::Pixel, nullptr, resolveOverPixel, nullptr, 0, plain},
         {"hud-ps-opaque", Stage::Pixel, nullptr, hudPixel<Output::Opaque, true>, nullptr, 0, discards},
         {"hud-ps", Stage::Pixel, nullptr, hudPixel<Output::Alpha, true>, nullptr, 0, discards},
         {"hud-ps-scale", Stage::Pixel, nullptr, hudPixel<Output::Scale, true>, nullptr, 0, discards},

@@ -153,6 +153,76 @@ TEST(MenuRecorder, ClearGivesBlackUnderTheLayerAndKeepLeavesTheOutput) {
     }
 }
 
+// A layer laid straight over the output gives the bits of the same layer
+// drawn into the recorder's target and laid over from there: translucent
+// and added quads whose colours round in RGBA8, a turned one, and most of
+// the output out of the layer's reach, over a picture of varied texels, kept
+// and cleared, at sizes where the resolve filters.
+TEST(MenuRecorder, LayingOverInOnePassGivesTheBitsOfLayingOverFromTheTarget) {
+    HudLayer layer;
+    HudQuad a = fullQuad(kNoPicture);
+    a.x = 40.0f;
+    a.y = 30.0f;
+    a.w = 200.5f;
+    a.h = 90.25f;
+    a.blend = kBlendAlpha;
+    a.colour[0] = 0.7f;
+    a.colour[1] = 0.33f;
+    a.colour[2] = 0.1f;
+    a.colour[3] = 0.45f;
+    layer.quads.push_back(a);
+    HudQuad b = a;
+    b.x = 150.0f;
+    b.y = 70.0f;
+    b.blend = kBlendAdd;
+    b.colour[0] = 0.2f;
+    b.colour[3] = 0.8f;
+    layer.quads.push_back(b);
+    HudQuad c = a;
+    c.x = 300.0f;
+    c.y = 250.0f;
+    c.w = 120.0f;
+    c.h = 60.0f;
+    c.angle = 0.4f;
+    c.pivotX = 360.0f;
+    c.pivotY = 280.0f;
+    c.colour[3] = 0.3f;
+    layer.quads.push_back(c);
+    struct Case {
+        std::uint32_t w, h;
+        float layerWidth;
+    };
+    for (const Case size : {Case{640, 448, 640.0f}, Case{1000, 700, 640.0f}, Case{640, 448, 853.0f}}) {
+        layer.width = size.layerWidth;
+        for (const bool clear : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " layer " +
+                         std::to_string(size.layerWidth) + (clear ? " cleared" : " kept"));
+            Menus m;
+            std::vector<std::uint8_t> under(std::size_t{size.w} * size.h * 4);
+            for (std::size_t i = 0; i < under.size(); ++i) under[i] = static_cast<std::uint8_t>((i * 37u) ^ (i >> 7));
+            auto direct = m.makeOutput(size.w, size.h), through = m.makeOutput(size.w, size.h);
+            fixtures::writeTexture(*m.device, *direct, under);
+            fixtures::writeTexture(*m.device, *through, under);
+            ASSERT_TRUE(m.recorder->record(layer, clear, *direct, rhi::UseShaderRead).ok);
+            ASSERT_TRUE(m.recorder->prepare(layer, nullptr, nullptr, true, size.w, size.h).ok);
+            ASSERT_TRUE(m.recorder->drawPrepared(clear, *through, rhi::UseShaderRead).ok);
+            EXPECT_EQ(fixtures::deviceErrors(*m.device), "");
+            const auto got = fixtures::readBytes(*m.device, *direct), want = fixtures::readBytes(*m.device, *through);
+            ASSERT_EQ(got.size(), want.size());
+            std::size_t differ = 0, changed = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                differ += got[i] != want[i] ? 1u : 0u;
+                changed += want[i] != under[i] ? 1u : 0u;
+            }
+            EXPECT_EQ(differ, 0u);
+            EXPECT_GT(changed, 0u) << "the layer shows";
+            // The far corner lies beyond every quad: kept, or cleared black.
+            const std::size_t corner = (std::size_t{size.h - 1} * size.w + size.w - 1) * 4;
+            EXPECT_EQ(got[corner], clear ? 0 : under[corner]);
+        }
+    }
+}
+
 TEST(MenuRecorder, PrepareAndDrawPreparedUseOneSlotAndCountOneFrame) {
     Menus m;
     HudLayer layer;
