@@ -122,8 +122,8 @@ ModelBytes awardPartSet(std::uint32_t award) {
 // panels pass across the view. Each panel is a thin slab in a chunk of its
 // own (a chunk holds at most 255 quadwords).
 constexpr int kBannerPanels = 24;
-constexpr float kBannerRadius = 2.5f, kBannerDepth = 0.1f;
-constexpr float kBannerTop = 0.6f, kBannerBottom = 1.65f, kBannerTrim = 0.1f;
+constexpr float kBannerRadius = 5.0f, kBannerDepth = 0.1f;
+constexpr float kBannerTop = 0.1f, kBannerBottom = 2.15f, kBannerTrim = 0.15f;
 
 // The slab of the ring between panels k and k + 1, from y0 to y1.
 cars::CarStrip bannerSlab(int k, float y0, float y1) {
