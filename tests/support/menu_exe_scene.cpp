@@ -116,14 +116,16 @@ ModelBytes awardPartSet(std::uint32_t award) {
                            {});
 }
 
-// A results banner: a ring of panels in two colours around the point 1.125
-// below its origin where the results' camera sits, with a gold trim above
-// and below it. The ring turns about y with the banner's scroll, so the
-// panels pass across the view. Each panel is a thin slab in a chunk of its
-// own (a chunk holds at most 255 quadwords).
+// A results banner: a ring of panels in two colours around the point where
+// the results' camera sits, with a gold trim above and below it. The duel's
+// banners (awards 3 to 7) lie 36 above the scene's floor, so the camera is
+// 1.125 below their origin; the others lie on the floor, 1.125 below the
+// camera. The ring turns about y with the banner's scroll, so the panels
+// pass across the view. Each panel is a thin slab in a chunk of its own (a
+// chunk holds at most 255 quadwords).
 constexpr int kBannerPanels = 24;
 constexpr float kBannerRadius = 5.0f, kBannerDepth = 0.1f;
-constexpr float kBannerTop = 0.1f, kBannerBottom = 2.15f, kBannerTrim = 0.15f;
+constexpr float kBannerHalfHeight = 1.025f, kBannerTrim = 0.15f;
 
 // The slab of the ring between panels k and k + 1, from y0 to y1.
 cars::CarStrip bannerSlab(int k, float y0, float y1) {
@@ -151,13 +153,15 @@ ModelBytes bannerPart(int first, int step, float y0, float y1, const std::array<
 }
 
 ModelBytes bannerPartSet(std::uint32_t award) {
+    const float eye = award >= 3 && award <= 7 ? 1.125f : -1.125f;
+    const float top = eye - kBannerHalfHeight, bottom = eye + kBannerHalfHeight;
     const auto r = static_cast<std::uint8_t>(0x30 + (award * 41) % 0x50);
     const auto b = static_cast<std::uint8_t>(0x30 + (award * 67) % 0x50);
     const std::array<std::uint8_t, 4> gold{0x80, 0x68, 0x18, 0x80};
-    return course::partSet({bannerPart(0, 2, kBannerTop, kBannerBottom, {r, 0x18, b, 0x80}),
-                            bannerPart(1, 2, kBannerTop, kBannerBottom, {0x78, 0x78, 0x70, 0x80}),
-                            bannerPart(0, 1, kBannerTop - kBannerTrim, kBannerTop, gold),
-                            bannerPart(0, 1, kBannerBottom, kBannerBottom + kBannerTrim, gold)},
+    return course::partSet({bannerPart(0, 2, top, bottom, {r, 0x18, b, 0x80}),
+                            bannerPart(1, 2, top, bottom, {0x78, 0x78, 0x70, 0x80}),
+                            bannerPart(0, 1, top - kBannerTrim, top, gold),
+                            bannerPart(0, 1, bottom, bottom + kBannerTrim, gold)},
                            {});
 }
 
