@@ -137,8 +137,8 @@ cars::CarStrip bannerSlab(int k, float y0, float y1) {
     const float inner = kBannerRadius, outer = kBannerRadius + kBannerDepth;
     cars::CarStrip slab;
     // Corner i: bit 0 the next panel's edge, bit 1 the lower edge, bit 2 the outer face.
-    slab.hexahedron({at(k, inner, y0), at(k + 1, inner, y0), at(k, inner, y1), at(k + 1, inner, y1),
-                     at(k, outer, y0), at(k + 1, outer, y0), at(k, outer, y1), at(k + 1, outer, y1)});
+    slab.hexahedron({at(k, inner, y0), at(k + 1, inner, y0), at(k, inner, y1), at(k + 1, inner, y1), at(k, outer, y0),
+                     at(k + 1, outer, y0), at(k, outer, y1), at(k + 1, outer, y1)});
     return slab;
 }
 
@@ -158,11 +158,10 @@ ModelBytes bannerPartSet(std::uint32_t award) {
     const auto r = static_cast<std::uint8_t>(0x30 + (award * 41) % 0x50);
     const auto b = static_cast<std::uint8_t>(0x30 + (award * 67) % 0x50);
     const std::array<std::uint8_t, 4> gold{0x80, 0x68, 0x18, 0x80};
-    return course::partSet({bannerPart(0, 2, top, bottom, {r, 0x18, b, 0x80}),
-                            bannerPart(1, 2, top, bottom, {0x78, 0x78, 0x70, 0x80}),
-                            bannerPart(0, 1, top - kBannerTrim, top, gold),
-                            bannerPart(0, 1, bottom, bottom + kBannerTrim, gold)},
-                           {});
+    return course::partSet(
+        {bannerPart(0, 2, top, bottom, {r, 0x18, b, 0x80}), bannerPart(1, 2, top, bottom, {0x78, 0x78, 0x70, 0x80}),
+         bannerPart(0, 1, top - kBannerTrim, top, gold), bannerPart(0, 1, bottom, bottom + kBannerTrim, gold)},
+        {});
 }
 
 // Awards 0 and 3 to 9 are the results' banners (the grand prix's, the duel's
