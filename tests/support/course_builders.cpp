@@ -1,5 +1,8 @@
 #include "support/course_builders.hpp"
 
+#include <stdexcept>
+#include <string>
+
 namespace varnel::test::course {
 
 void putFloats(Bytes& out, std::initializer_list<float> values) {
@@ -372,6 +375,10 @@ Bytes partChunk(const std::vector<Bytes>& blocks, bool markLast) {
     }
     padTo(c, 16);
     if (markLast && !blocks.empty()) c[lastAt + 1] |= 0x80;
+    // The length is one byte of 16-byte units: a longer chunk cannot be
+    // written, and a wrapped length would cut its last block short.
+    if (c.size() / 16 > 0xFF)
+        throw std::length_error("a part chunk of " + std::to_string(c.size() / 16) + " units, above 255");
     c[14] = static_cast<std::uint8_t>(c.size() / 16);
     return c;
 }

@@ -137,7 +137,8 @@ std::uint32_t partVertexStride(std::uint8_t type);
 // 2048 (0.5), every colour and alpha byte 0x40.
 Bytes partVertices(std::uint8_t type, std::uint32_t n);
 // A chunk of the blocks: its length byte set in the first block, the last
-// block's last-block bit set, padded to whole quadwords.
+// block's last-block bit set, padded to whole quadwords. Throws when the
+// chunk is longer than its length byte can say (255 quadwords).
 Bytes partChunk(const std::vector<Bytes>& blocks, bool markLast = true);
 // The chunks, then the ending chunk.
 Bytes partSource(const std::vector<Bytes>& chunks);

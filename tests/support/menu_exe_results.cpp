@@ -99,8 +99,10 @@ void addSyntheticResultsExe(SyntheticDisc& disc) {
     disc.putFloat(0x3336F0, kMetresPerMillisecondToFeetPerHour);
     disc.putFloat(0x3336F4, kMetresPerMillisecondToFeetPerHour);
     // The banners: the class's, the duel's and the eat-it race's x, scroll
-    // speed and divisor, scroll limit and wrap step, and size.
-    const float banner[6] = {0.0f, 4.0f, 60.0f, 360.0f, 360.0f, 1.0f};
+    // speed and divisor, scroll limit and wrap step, and size. The scroll is
+    // the banner's turn in radians, kept within half a turn either way (the
+    // turn's sine and cosine hold only there): a turn every 6.3 seconds.
+    const float banner[6] = {0.0f, 1.0f, 60.0f, 3.1415927f, 6.2831855f, 1.0f};
     for (std::uint32_t i = 0; i < 6; ++i) {
         disc.putFloat(0x333644 + 4 * i, banner[i]);
         disc.putFloat(0x333678 + 4 * i, banner[i]);

@@ -116,6 +116,58 @@ ModelBytes awardPartSet(std::uint32_t award) {
                            {});
 }
 
+// A results banner: a ring of panels in two colours around the point where
+// the results' camera sits, with a gold trim above and below it. The duel's
+// banners (awards 3 to 7) lie 36 above the scene's floor, so the camera is
+// 1.125 below their origin; the others lie on the floor, 1.125 below the
+// camera. The ring turns about y with the banner's scroll, so the panels
+// pass across the view. Each panel is a thin slab in a chunk of its own (a
+// chunk holds at most 255 quadwords).
+constexpr int kBannerPanels = 24;
+constexpr float kBannerRadius = 5.0f, kBannerDepth = 0.1f;
+constexpr float kBannerHalfHeight = 1.025f, kBannerTrim = 0.15f;
+
+// The slab of the ring between panels k and k + 1, from y0 to y1.
+cars::CarStrip bannerSlab(int k, float y0, float y1) {
+    using P = cars::CarStrip::Point;
+    const auto at = [](int i, float radius, float y) {
+        const float turn = 6.28318531f * static_cast<float>(i) / static_cast<float>(kBannerPanels);
+        return P{radius * std::sin(turn), y, radius * std::cos(turn)};
+    };
+    const float inner = kBannerRadius, outer = kBannerRadius + kBannerDepth;
+    cars::CarStrip slab;
+    // Corner i: bit 0 the next panel's edge, bit 1 the lower edge, bit 2 the outer face.
+    slab.hexahedron({at(k, inner, y0), at(k + 1, inner, y0), at(k, inner, y1), at(k + 1, inner, y1), at(k, outer, y0),
+                     at(k + 1, outer, y0), at(k, outer, y1), at(k + 1, outer, y1)});
+    return slab;
+}
+
+// One part of the slabs of panels first, first + step, ... in one colour.
+ModelBytes bannerPart(int first, int step, float y0, float y1, const std::array<std::uint8_t, 4>& colour) {
+    std::vector<ModelBytes> chunks;
+    for (int k = first; k < kBannerPanels; k += step) {
+        const cars::CarStrip slab = bannerSlab(k, y0, y1);
+        chunks.push_back(course::partChunk({course::partVertexBlock(1, 4, slab.count(), slab.colouredBytes(colour))}));
+    }
+    return course::partSource(chunks);
+}
+
+ModelBytes bannerPartSet(std::uint32_t award) {
+    const float eye = award >= 3 && award <= 7 ? 1.125f : -1.125f;
+    const float top = eye - kBannerHalfHeight, bottom = eye + kBannerHalfHeight;
+    const auto r = static_cast<std::uint8_t>(0x30 + (award * 41) % 0x50);
+    const auto b = static_cast<std::uint8_t>(0x30 + (award * 67) % 0x50);
+    const std::array<std::uint8_t, 4> gold{0x80, 0x68, 0x18, 0x80};
+    return course::partSet(
+        {bannerPart(0, 2, top, bottom, {r, 0x18, b, 0x80}), bannerPart(1, 2, top, bottom, {0x78, 0x78, 0x70, 0x80}),
+         bannerPart(0, 1, top - kBannerTrim, top, gold), bannerPart(0, 1, bottom, bottom + kBannerTrim, gold)},
+        {});
+}
+
+// Awards 0 and 3 to 9 are the results' banners (the grand prix's, the duel's
+// by class, the 99 trial's and the eat-it race's); the rest are cups.
+bool awardIsBanner(std::uint32_t award) { return award == 0 || (award >= 3 && award <= 9); }
+
 // A family's chain uploading nothing.
 ModelBytes emptyFamilyChain() { return ModelBytes(16, 0); }
 
@@ -150,7 +202,7 @@ void addSyntheticMenuModels(SyntheticDisc& disc) {
         setModelEntry(disc, row.turntableFamilyFirstEntry + 2 * e + 1, emptyFamilyChain());
     }
     for (std::uint32_t d = 0; d < kSyntheticAwards; ++d) {
-        setModelEntry(disc, row.menuCarFamilyFirstEntry + 2 * d, awardPartSet(d));
+        setModelEntry(disc, row.menuCarFamilyFirstEntry + 2 * d, awardIsBanner(d) ? bannerPartSet(d) : awardPartSet(d));
         setModelEntry(disc, row.menuCarFamilyFirstEntry + 2 * d + 1, emptyFamilyChain());
     }
 }

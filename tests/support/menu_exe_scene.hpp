@@ -23,8 +23,10 @@ void addSyntheticMenuPlatform(SyntheticDisc& disc);
 // awards' reflection maps (a sky over a dark ground) and the turntable's
 // sweep picture (bands of light), every menu engine (an engine block with
 // its head, sump and timing cover, in a colour of its own), every turntable
-// engine's model family (the same engine) and awards 0 to 16 (a cup on a
-// stem and a plinth). Refuses an entry another builder already set.
+// engine's model family (the same engine) and awards 0 to 16 (the results'
+// banners, 0 and 3 to 9, each a ring of panels round the results' camera;
+// the rest a cup on a stem and a plinth). Refuses an entry another builder
+// already set.
 void addSyntheticMenuModels(SyntheticDisc& disc);
 inline constexpr std::uint32_t kSyntheticAwards = 17; // awards 0 to 16 lie below the course maps' entries
 // A menu engine's file: the family header, the part set and an empty chain.

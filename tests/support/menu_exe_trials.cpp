@@ -95,8 +95,10 @@ void addSyntheticTrialsExe(SyntheticDisc& disc) {
     disc.putFloat(0x3336AC, 0.1f);
     disc.putFloat(0x3336B0, 1.609344f);
     // The full trial's banner: its x, scroll speed and divisor, scroll limit
-    // and wrap step, and size.
-    const float banner[6] = {0.0f, 4.0f, 60.0f, 360.0f, 360.0f, 1.0f};
+    // and wrap step, and size. The scroll is the banner's turn in radians,
+    // kept within half a turn either way (the turn's sine and cosine hold
+    // only there).
+    const float banner[6] = {0.0f, 1.0f, 60.0f, 3.1415927f, 6.2831855f, 1.0f};
     for (std::uint32_t i = 0; i < 6; ++i) disc.putFloat(0x3336B4 + 4 * i, banner[i]);
     disc.putFloat(0x3336D4, 681.0f);
 

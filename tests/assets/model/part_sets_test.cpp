@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace varnel::assets {
 namespace {
 
@@ -171,6 +173,20 @@ TEST(PartSources, WalksChunksByTheirLength) {
     chunks.push_back(state);
     EXPECT_EQ(readPartSource(FileView(partSource(chunks)), 0).error,
               "part source: more than 1024 chunks without the chunk of size zero that ends a part at offset 0x4000");
+}
+
+TEST(PartSources, ReadsAChunkOfTheLongestLengthItsByteHolds) {
+    // 406 colour vertices fill 255 quadwords, the most a chunk's length byte
+    // says: every vertex is read. One more needs 256, which the builder
+    // refuses instead of wrapping the length to 0 (which would end the part).
+    const Bytes longest = partChunk({partVertexBlock(1, 4, 406, partVertices(1, 406))});
+    ASSERT_EQ(longest.size(), 255u * 16u);
+    EXPECT_EQ(longest[14], 255u);
+    auto read = readPartSource(FileView(partSource({longest, longest})), 0);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.vertices.size(), 812u);
+    EXPECT_EQ(read.value.chunkCount, 2u);
+    EXPECT_THROW(partChunk({partVertexBlock(1, 4, 407, partVertices(1, 407))}), std::length_error);
 }
 
 TEST(PartSources, RefusesBrokenBlocks) {

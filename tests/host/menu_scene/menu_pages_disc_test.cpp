@@ -393,6 +393,13 @@ TEST_F(MenuPagesOnTheDisc, TheDuelsBannerIsDrawnByTheScene) {
     EXPECT_EQ(model.model, p.carSet()->firstAwardModel);
     EXPECT_EQ(model.flag, 1);
     EXPECT_EQ(model.transform[3], (std::array<float, 4>{0.0f, -36.0f, -2000.0f, 1.0f})) << "the banner's place";
+    // The banner's turn is a rotation of its size: a scroll outside the
+    // half turn either way that the turn's sine and cosine hold would
+    // stretch the ring out of sight.
+    for (std::size_t r = 0; r < 3; ++r) {
+        const auto& row = model.transform[r];
+        EXPECT_NEAR(std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]), 1.0f, 1e-3f) << "row " << r;
+    }
     const auto& view = p.viewFacts().camera.matrix;
     EXPECT_EQ(view[12], 0.0f);
     EXPECT_EQ(view[13], -18.0f);
