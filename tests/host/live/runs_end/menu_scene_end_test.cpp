@@ -5,6 +5,7 @@
 // its events; and the turntable shot's frames along the synthetic disc's
 // whole car path, a frame past its end the layer alone.
 #include "host/live/child_process.hpp"
+#include "host/live/runs_end/runs_end_flows.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/held_run.hpp"
 #include "support/process.hpp"
@@ -26,18 +27,6 @@ namespace varnel::host::live {
 namespace {
 
 using test::ProgramRun;
-
-std::vector<std::uint8_t> scenePngPixels(const std::filesystem::path& path) {
-    const std::string file = test::readFile(path);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    return pixels;
-}
 
 // Pixels of the box [x0, x1) x [y0, y1) of a picture `width` wide that are
 // not black (the 3D scene's clear colour, which the layer leaves there).
@@ -64,15 +53,6 @@ std::uint32_t carBlueIn(const std::vector<std::uint8_t>& rgba, std::uint32_t wid
             if (i + 2 < rgba.size() && rgba[i + 2] > rgba[i] + 40) ++n;
         }
     return n;
-}
-
-// A career of one of mkdisc's presets on the suite's disc, written to `file`.
-void writePresetCareer(const std::string& preset, const std::string& disc, const std::filesystem::path& file) {
-    const char* binary = std::getenv("VARNEL_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    const ProgramRun made = test::runCaptured(
-        {(std::filesystem::path(binary) / "mkdisc").string(), "--career", preset, disc, file.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
 }
 
 class MenuSceneEnd : public test::DemoDiscSuite {
@@ -166,7 +146,7 @@ TEST_F(MenuSceneEnd, TheStatusReportOfACareerWhoseCarWonTurnsItOnTheTurntable) {
             ASSERT_FALSE(line.empty()) << r.out;
             EXPECT_NE(line.find("state 6) " + file + " pixel hash "), std::string::npos) << line;
             EXPECT_NE(line.find(", 3D scene "), std::string::npos) << "the turntable draws: " << line;
-            EXPECT_GT(sceneLitIn(scenePngPixels(file), 640, 220, 160, 520, 300), 8000u) << "the car turns at " << file;
+            EXPECT_GT(sceneLitIn(readPngPixels(file), 640, 220, 160, 520, 300), 8000u) << "the car turns at " << file;
             hashes[n].push_back(test::textAfter(line + "\n", " pixel hash ", ','));
         }
     }
@@ -193,7 +173,7 @@ TEST_F(MenuSceneEnd, TheTurntableShotDrawsTheWholeCarPathAndNothingPastIt) {
             test::textAfter(r.out, "turntable shot: car frame " + std::to_string(f) + " " + file + " pixel hash ");
         ASSERT_EQ(hash.size(), 16u) << r.out;
         hashes[f] = hash;
-        const std::vector<std::uint8_t> pixels = scenePngPixels(file);
+        const std::vector<std::uint8_t> pixels = readPngPixels(file);
         ASSERT_EQ(pixels.size(), 640u * 448 * 4) << file;
         const std::uint32_t car = sceneLitIn(pixels, 640, 160, 112, 480, 336);
         const std::uint32_t all = sceneLitIn(pixels, 640, 0, 0, 640, 448);

@@ -1,14 +1,17 @@
 #pragma once
 // What the runs of the program through the menus share: the press script
-// that leads the free run's pages to a race, and the careers of mkdisc's
-// presets written for a run.
+// that leads the free run's pages to a race, the careers of mkdisc's
+// presets written for a run, and the pixels of the pictures a run writes.
 
 #include "host/live/child_process.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +43,19 @@ inline void writePresetCareer(const std::string& preset, const std::string& disc
     const test::ProgramRun made = test::runCaptured(
         {(std::filesystem::path(binary) / "mkdisc").string(), "--career", preset, disc, file.string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
+}
+
+// A PNG's pixels as RGBA8 rows, or none when it cannot be read.
+inline std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
+    const std::string file = test::readFile(path);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
 }
 
 inline void writeCarsCareer(const std::string& disc, const std::filesystem::path& file) {

@@ -56,18 +56,6 @@ namespace {
 using test::ProgramRun;
 using test::Started;
 
-std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
-    const std::string file = test::readFile(path);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    return pixels;
-}
-
 std::string firstPixel(const test::Grab& grab) {
     if (grab.rgba.size() < 3) return "none";
     return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
