@@ -111,6 +111,25 @@ constexpr std::uint16_t kDown = 0x4000;
 // The cars career's Time Attack: its course, then the car page from tick 620 on.
 const std::vector<PagePress> kToTheCarPage = {{60, kDown}, {70, kConfirm}, {140, kConfirm}, {210, kConfirm}};
 constexpr std::uint64_t kCarPageTick = 640;
+// The classes career's grand prix: the class list's second entry, its class
+// page with the wheel moved once, the rounds page, then its car page, whose
+// cars are second-class cars of model numbers 6 and up.
+const std::vector<PagePress> kToTheGrandPrixCarPage = {{61, kDown, kDown}, {70, kConfirm},  {90, kConfirm},
+                                                       {190, kDown, kDown}, {300, kConfirm}, {500, kConfirm},
+                                                       {700, kConfirm}};
+constexpr std::uint64_t kGrandPrixCarPageTick = 1000;
+
+// The greatest model number the frame's 0x708 commands name (0 without one).
+std::uint32_t greatestListedModel(const ui::menu::kit::CallTrace& trace) {
+    std::uint32_t greatest = 0;
+    for (const ui::menu::kit::CommandRecord& c : trace.commands) {
+        if (c.code != 0x708) continue;
+        const std::int32_t n = std::min(c.words[0], 6);
+        for (std::int32_t i = 0; i < n; ++i)
+            greatest = std::max(greatest, static_cast<std::uint32_t>(c.words[static_cast<std::size_t>(1 + i)]));
+    }
+    return greatest;
+}
 
 TEST_F(MenuPagesOnTheDisc, EveryPagesPlanBuilds) {
     const career::CareerRecord cars = presetCareer("cars");
@@ -218,6 +237,30 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
     EXPECT_LT(m[13], body[13]) << "the camera is above the car";
     EXPECT_GT(m[9], 0.0f) << "the camera looks down";
     EXPECT_EQ(render::hashViewFacts(facts), 0x8FE1B5A077BE6BA1ull);
+}
+
+// The grand prix's car page of the classes career at tick 1000: its frame
+// lists the model numbers of its cars (6 and up) in 0x708; the set of its
+// plan builds with a body for each car, and the car under the cursor stands
+// on its platform.
+TEST_F(MenuPagesOnTheDisc, TheGrandPrixsCarPageBuildsAndDrawsItsCars) {
+    auto screen = runScreen("runner_grand_prix", presetCareer("classes"), kGrandPrixCarPageTick, kToTheGrandPrixCarPage);
+    const ui::menu::kit::CallTrace& trace = *screen->callTrace();
+    ASSERT_GT(greatestListedModel(trace), 2u) << "the page lists models that no body variant numbers";
+    PlanMemory memory;
+    const std::optional<MenuCarPlan> plan = menuPlanFromTrace(trace, memory);
+    ASSERT_TRUE(plan.has_value());
+    ASSERT_FALSE(plan->cars.empty());
+    auto set = build(*plan);
+    ASSERT_TRUE(set.ok) << set.error;
+    EXPECT_EQ(set.value->bodies.size(), plan->cars.size());
+    auto constants = menuSceneConstants(assets_->exe, *assets_->game->release);
+    ASSERT_TRUE(constants.ok) << constants.error;
+    sim::ViewFacts facts;
+    ASSERT_TRUE(vsCarPageFacts(trace, constants.value, set.value->bodies, 0, facts));
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < facts.carCount; ++i) drawn += facts.cars[i].drawn;
+    EXPECT_GE(drawn, 1u) << "the car under the cursor stands on its platform";
 }
 
 // The garage's viewers and the factory's car page of the cars career, their
