@@ -87,7 +87,8 @@ protected:
 
 // The option screens type their prompts from the options' own bank (the
 // list's message, work word 110): each screen's prompt is the bank's entry,
-// typed in full once its line has had the frames to type it.
+// typed in full once its line has had the frames to type it, in words (the
+// first pad's set-up on its preset list's first prompt too).
 TEST_F(OptionsOnTheDisc, TheOptionScreensTypeTheirPromptsFromTheOptionsBank) {
     ASSERT_NE(assets_->textBank, nullptr);
     const auto options = test::menu::syntheticLayoutTexts()[test::menu::kOptionsBank];
@@ -95,7 +96,7 @@ TEST_F(OptionsOnTheDisc, TheOptionScreensTypeTheirPromptsFromTheOptionsBank) {
         std::uint32_t entry;
         std::uint32_t prompt;
     };
-    for (const Case& c : {Case{2, 120}, Case{3, 128}, Case{4, 129}, Case{5, 134}}) {
+    for (const Case& c : {Case{0, 10}, Case{2, 120}, Case{3, 128}, Case{4, 129}, Case{5, 134}}) {
         SCOPED_TRACE(c.entry);
         Options o(*assets_);
         o.h.work.word(110) = MenuTextBank::kMessageBase + test::menu::kOptionsBank;
@@ -108,6 +109,8 @@ TEST_F(OptionsOnTheDisc, TheOptionScreensTypeTheirPromptsFromTheOptionsBank) {
         for (const ui::menu::kit::CallRecord& r : o.h.trace.calls)
             if (r.kind == ui::menu::kit::kinds::typedCharacter) typed.push_back(static_cast<char>(32 + r.args[0]));
         EXPECT_EQ(typed, options[c.prompt]);
+        const std::string number = "8." + std::to_string(c.prompt) + " ";
+        EXPECT_GT(typed.size(), number.size()) << "words after the entry's number " << typed;
     }
 }
 
@@ -214,7 +217,7 @@ TEST_F(OptionsOnTheDisc, TheFirstPadsPresetListIsPinned) {
     o.frame();
     ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 59), 1u) << "the cursor on the second preset";
     expectDrawn(o);
-    pin("controller1_setup, preset 1, frame 43", o, 0xC477D3A632B6A59Eull);
+    pin("controller1_setup, preset 1, frame 43", o, 0x7B8AB8742F97BD16ull);
 }
 
 // The race loader's pad tables and the controller set-up's presets lie side

@@ -90,7 +90,8 @@ void addSyntheticOptionsExe(SyntheticDisc& disc) {
     putFrameLabels(disc, 0x2A5748, {"MUSIC ROOM"});
 
     // The controller set-up: the list entries' texts beside the pad picture,
-    // the five pad kinds' captions (x, y, text), the leader lines of the
+    // the five pad kinds' captions (x, y, text; above the typed prompt's
+    // line, which begins at y 374), the leader lines of the
     // first pad kind's presets (one two-segment line each, ended by -1) with
     // their labels, the level pages' end labels and the switch's texts.
     constexpr std::uint32_t kPadTexts = 0x316A00;
@@ -101,7 +102,7 @@ void addSyntheticOptionsExe(SyntheticDisc& disc) {
     for (std::uint32_t c = 0; c < 8; ++c) disc.put32(0x316970 + 4 * c, kPadTexts + 16 * c);
     for (std::uint32_t k = 0; k < 5; ++k) {
         disc.put32(0x316990 + 12 * k, 40);
-        disc.put32(0x316994 + 12 * k, 380);
+        disc.put32(0x316994 + 12 * k, 340);
         disc.put32(0x316998 + 12 * k, kPadTexts + 16 * (8 + k));
     }
     constexpr std::uint32_t kLines = 0x314B00;

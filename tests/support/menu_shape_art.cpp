@@ -19,10 +19,16 @@ namespace emit = varnel::test::gs;
 
 // Coverage levels: full ink, a half and the backdrop's faint one.
 constexpr std::uint32_t kInk = 255, kHalf = 128, kFaint = 48;
+// The overlay's plate: light enough that the typed prompts (black) and the
+// hint strip (a dark grey) read over it, dim enough to let a backdrop show.
+constexpr std::uint32_t kPlate = 176;
 
 constexpr ShapeSprite kShapes[] = {
-    {27, 0, 0, 640, 40},     // the frame: a rule along the top with a corner tick at each end
-    {205, 0, 40, 640, 64},   // the VS menu's header plate: a dimmed band with a bright rule at its foot
+    {205, 0, 0, 640, 64}, // the VS menu's header plate: a dimmed band with a bright rule at its foot
+    // The overlay every screen with a prelude draws at (0, 0), under its
+    // typed prompt (from y 374) and its hint strip (y 422 to 437): a pale
+    // plate from y 364 to the foot of the screen, a rule along its top.
+    {27, 0, 64, 640, 88, 1, 361},
     {84, 0, 152, 172, 24},   // the grand prix's cursor bar
     {88, 172, 152, 16, 24},  // its end, cut by a slant
     {52, 188, 152, 40, 24},  // the cursor's mark at the screen's left edge: a bar ending in a point
@@ -113,9 +119,8 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
     const std::int64_t w = s.w, h = s.h;
     switch (s.sprite) {
         case 27:
-            p.fill(0, 0, w, 2, kInk);
-            p.fill(0, 0, 2, h, kHalf);
-            p.fill(w - 2, 0, 2, h, kHalf);
+            p.fill(0, 2, w, 2, kInk);
+            p.fill(0, 4, w, h - 6, kPlate);
             break;
         case 205:
             p.fill(0, 0, w, h - 3, kFaint);

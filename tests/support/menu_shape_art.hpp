@@ -2,7 +2,7 @@
 // The menus' shape sprites on the synthetic disc: one page of coverage
 // (entry 799, the first picture set of the menus' art window and of the
 // settings overlay) with simple shapes of our own for the sprites the menu
-// screens draw besides words: the frame (27), the cursor's marks (52, 53),
+// screens draw besides words: the prompts' plate (27), the cursor's marks (52, 53),
 // the brightness pattern (49 to 51), the options' markers, arrows, gauges
 // and plates (95, 128 to 136), the controller set-up's pad and its four
 // buttons (56, 137 to 140), the grand prix's cursor bar (84, 88), the VS

@@ -43,7 +43,8 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts();
 void addModeScreenPrompts(std::vector<std::string>& informationLine);
 // The options' prompts in their own bank (bank 8, the options menu's
 // message): the options menu's entries (1 to 7) and its leaving for the
-// career (8), the sound set-up's rows and outputs (120 to 124), the screen
+// career (8), the controller set-up's pages (10 to 16, 21 to 43 and 48 to
+// 65), the sound set-up's rows and outputs (120 to 124), the screen
 // position (128), the brightness (129) and the music player (134, and its
 // three orders 135 to 137). The others up to 137 are made empty.
 inline constexpr std::size_t kOptionsBank = 8;

@@ -502,6 +502,20 @@ protected:
             }
         return n;
     }
+    // The pixels of the box whose red, green and blue add up to at least lo
+    // and below hi.
+    static std::uint32_t shaded(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0,
+                                std::uint32_t x1, std::uint32_t y1, std::uint32_t lo, std::uint32_t hi) {
+        std::uint32_t n = 0;
+        for (std::uint32_t y = y0; y < y1; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::size_t i = (std::size_t{y} * 640 + x) * 4;
+                if (i + 2 >= rgba.size()) continue;
+                const std::uint32_t sum = std::uint32_t{rgba[i]} + rgba[i + 1] + rgba[i + 2];
+                n += sum >= lo && sum < hi ? 1 : 0;
+            }
+        return n;
+    }
 };
 
 TEST_F(MenusShot, TheMainMenuAtTick120IsTheSamePictureTwiceAndAtOneAndEightThreads) {
@@ -581,7 +595,8 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
 // The options list opened by --screen: its presses open the sound set-up,
 // the screen position, the brightness pattern and the music player in turn,
 // each left with back (the music player with confirm), and the state lines
-// name each screen as it is reached.
+// name each screen as it is reached. Each screen's typed prompt reads: its
+// black letters over the pale plate the overlay lays under the prompt line.
 TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
     test::TempDir out;
     const std::string stem = (out / "options").string();
@@ -605,6 +620,8 @@ TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
         const auto rgba = readPngPixels(stem + shot);
         ASSERT_EQ(rgba.size(), 640u * 448 * 4) << shot;
         EXPECT_GT(lit(rgba, 14, 15, 300, 37), 20u) << "the raised entry in the title row " << shot;
+        EXPECT_GT(shaded(rgba, 30, 374, 600, 392, 300, 700), 4000u) << "the plate under the prompt " << shot;
+        EXPECT_GT(shaded(rgba, 30, 374, 600, 392, 0, 150), 100u) << "the prompt's letters " << shot;
     }
 }
 
