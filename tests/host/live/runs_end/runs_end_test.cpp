@@ -815,8 +815,8 @@ TEST_F(MenusShot, TheCarPageShowsTheSelectedCarOnItsPlatform) {
 // car or item stands the picture changes as it turns (two ticks 40 apart,
 // the camera settled), where the layer alone would be still; and in the
 // garage, where the layer draws nothing round it, the box is lit and the
-// box below it is dark: what shows is the item, not the scene's floor seen
-// from close by.
+// box below it (down to the plate the prompts' overlay lays from y 360) is
+// dark: what shows is the item, not the scene's floor seen from close by.
 TEST_F(MenusShot, TheGaragesAndTheFactorysViewersShowWhatTheyTurn) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-cars.vcar";
@@ -838,25 +838,25 @@ TEST_F(MenusShot, TheGaragesAndTheFactorysViewersShowWhatTheyTurn) {
          {"confirm@40", "confirm@110"},
          "(group 3, screen 23, state 17)",
          {240, 190, 400, 310},
-         Box{240, 340, 400, 410}},
+         Box{240, 340, 400, 360}},
         {"all",
          "garage",
          {"down@40", "confirm@50"},
          "(group 3, screen 23, state 16)",
          {260, 120, 380, 260},
-         Box{260, 300, 380, 410}},
+         Box{260, 300, 380, 360}},
         {"first items",
          "garage",
          {"down@40", "down@50", "confirm@60"},
          "(group 3, screen 23, state 18)",
          {270, 230, 370, 350},
-         Box{270, 365, 370, 410}},
+         Box{270, 345, 370, 360}},
         {"second items",
          "garage",
          {"down@40", "down@50", "down@60", "confirm@70"},
          "(group 3, screen 23, state 19)",
          {280, 50, 360, 150},
-         Box{280, 200, 360, 410}},
+         Box{280, 200, 360, 360}},
         {"factory",
          "factory",
          {"down@40", "confirm@50"},
