@@ -114,7 +114,7 @@ constexpr std::uint64_t kCarPageTick = 640;
 // The classes career's grand prix: the class list's second entry, its class
 // page with the wheel moved once, the rounds page, then its car page, whose
 // cars are second-class cars of model numbers 6 and up.
-const std::vector<PagePress> kToTheGrandPrixCarPage = {{61, kDown, kDown}, {70, kConfirm},  {90, kConfirm},
+const std::vector<PagePress> kToTheGrandPrixCarPage = {{61, kDown, kDown},  {70, kConfirm},  {90, kConfirm},
                                                        {190, kDown, kDown}, {300, kConfirm}, {500, kConfirm},
                                                        {700, kConfirm}};
 constexpr std::uint64_t kGrandPrixCarPageTick = 1000;
@@ -244,7 +244,8 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
 // plan builds with a body for each car, and the car under the cursor stands
 // on its platform.
 TEST_F(MenuPagesOnTheDisc, TheGrandPrixsCarPageBuildsAndDrawsItsCars) {
-    auto screen = runScreen("runner_grand_prix", presetCareer("classes"), kGrandPrixCarPageTick, kToTheGrandPrixCarPage);
+    auto screen =
+        runScreen("runner_grand_prix", presetCareer("classes"), kGrandPrixCarPageTick, kToTheGrandPrixCarPage);
     const ui::menu::kit::CallTrace& trace = *screen->callTrace();
     ASSERT_GT(greatestListedModel(trace), 2u) << "the page lists models that no body variant numbers";
     PlanMemory memory;
