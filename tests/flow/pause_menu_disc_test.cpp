@@ -62,8 +62,8 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     ASSERT_EQ(p.h.work.pool(static_cast<int>(p.row), 1), 121u);
     // The panel's opening record and marker; the title's picture selections
     // and turn; the rows' labels 21 to 24 (title, continue, sound, retire) at
-    // x 254 and the retries label 27 with its digit 31 at x 344, y 130 and
-    // 170 to 290, the cursor's row brighter; CONTINUE's help lines
+    // x 254 and the retries label 27 with its digit 31 at x 344, y 130, 170
+    // to 250 and 310, the cursor's row brighter; CONTINUE's help lines
     // "BACK TO THE RACE" (y 352) and "THE CLOCK RUNS AGAIN" (y 372) centred
     // in font 17; two spinning letters of CONTINUE (0x258CD8, each answered
     // by a command 0x800 of its site); the bar under the cursor (0x25B960 at
@@ -84,7 +84,7 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
         return assets_->tables->resolveText(value, p.h.trace.text);
     });
-    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x5CCB37F6D20E5613ull);
+    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x0A9B310CB028C3FBull);
 }
 
 TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered) {

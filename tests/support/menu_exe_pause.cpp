@@ -26,10 +26,11 @@ struct EntryRow {
 
 // The menu's rows: the title, continue, the sound page, retire, and the
 // grand prix's retries row. The items stand 40 apart from y 170, as the
-// time attack's stand 30 apart: the marker (centred 6 below a row's top)
-// and the bar under the cursor's row (20 below it) step by 40.
+// time attack's stand 30 apart from 170: the marker (centred 6 below a
+// row's top) and the bar under the cursor's row (20 below it) step by 40.
+// The retries row, no item, stands below the frame's lower rule (y 296).
 constexpr EntryRow kEntryRows[5] = {
-    {0, 130, "PAUSE"}, {1, 170, "CONTINUE"}, {2, 210, "SOUND"}, {3, 250, "RETIRE"}, {0, 290, "RETRIES"},
+    {0, 130, "PAUSE"}, {1, 170, "CONTINUE"}, {2, 210, "SOUND"}, {3, 250, "RETIRE"}, {0, 310, "RETRIES"},
 };
 
 // The two help lines of each action 1..5.

@@ -19,9 +19,9 @@ namespace emit = varnel::test::gs;
 // sound page's bands below it, the small marks, labels and digits on the
 // right.
 constexpr PauseSprite kPauseSprites[] = {
-    {0, 0, 0, 192, 192, 225, 125},  // the main page's panel behind its rows, x 224 to 416, y 124 to 316
-    {2, 0, 192, 392, 26, 125, 181}, // the sound page's chooser band over the track's row
-    {5, 0, 224, 392, 14, 125, 164}, // the sound frame's heading band
+    {0, 0, 0, 192, 212, 225, 125},  // the main page's panel behind its rows, x 224 to 416, y 124 to 336
+    {2, 0, 212, 392, 26, 125, 181}, // the sound page's chooser band over the track's row
+    {5, 0, 240, 392, 14, 125, 164}, // the sound frame's heading band
     {7, 192, 0, 320, 20, 200, 224}, // the band under the track's second line
     {6, 192, 24, 72, 34, 125, 211}, // the box beside it
     {12, 192, 64, 16, 16},          // the sound page's arrows: left, right
