@@ -157,8 +157,9 @@ TEST_F(RaceSidePictureOfTheDisc, ThePausesMainPageDrawsItsLabelsDigitAndMarkerOn
     }
     a.tables->setFrameText(nullptr);
     const Shot page = shoot(a, *a.pauseArt, h.trace);
-    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "pause-main-disc.png", 640, 448, page.rgba).ok);
+    }
     // Every sprite is drawn: the one call counted is the closing 0x8004
     // record, which no command of the page answers.
     EXPECT_EQ(page.layer.unhandled[ui::menu::kit::kinds::gameCall], 1u);
