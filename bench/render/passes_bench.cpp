@@ -37,12 +37,13 @@ using namespace varnel::render;
 
 constexpr std::uint32_t kW = 1280, kH = 720;
 
-// One device thread and the view's targets, filled with a gradient.
+// One device thread (or `threads`) and the view's targets, filled with a gradient.
 struct Bench {
-    std::unique_ptr<rhi::Device> device = varnel::test::cpuDevice({}, 1);
-    SceneTargets targets = makeSceneTargets(*device, kW, kH);
+    std::unique_ptr<rhi::Device> device;
+    SceneTargets targets;
 
-    Bench() {
+    explicit Bench(unsigned threads = 1, std::uint32_t width = kW, std::uint32_t height = kH)
+        : device(varnel::test::cpuDevice({}, threads)), targets(makeSceneTargets(*device, width, height)) {
         rhi::CommandList* list = device->createCommandList();
         list->use(*targets.colour, rhi::UseRenderTarget, -1);
         const float grey[4] = {0.4f, 0.5f, 0.6f, 1.0f};
@@ -118,28 +119,30 @@ void BM_Grade(benchmark::State& state) {
 }
 BENCHMARK(BM_Grade)->Unit(benchmark::kMillisecond);
 
-void BM_Compose(benchmark::State& state) {
-    Bench b;
+void composeBench(benchmark::State& state, unsigned threads, std::uint32_t width, std::uint32_t height) {
+    Bench b(threads, width, height);
     TaaPass taa(*b.device, b.targets);
-    auto hud = makeHudTarget(*b.device, kW, kH);
+    auto hud = makeHudTarget(*b.device, width, height);
     ComposePass pass(*b.device, taa.outputs(), hud);
     rhi::TextureDesc d;
     d.format = rhi::Format::RGBA8;
-    d.width = kW;
-    d.height = kH;
+    d.width = width;
+    d.height = height;
     d.usage = rhi::UseRenderTarget;
     d.name = "output";
     auto output = b.device->createTexture(d);
     b.run(state, [&](rhi::CommandList& l) { return pass.recordView(l, *taa.outputs()[0], *output).ok; });
 }
+
+void BM_Compose(benchmark::State& state) { composeBench(state, 1, kW, kH); }
 BENCHMARK(BM_Compose)->Unit(benchmark::kMillisecond);
 
-void BM_TaaResolve(benchmark::State& state) {
-    Bench b;
+void taaResolveBench(benchmark::State& state, unsigned threads, std::uint32_t width, std::uint32_t height) {
+    Bench b(threads, width, height);
     TaaPass pass(*b.device, b.targets);
     ResolvePlan plan;
-    plan.width = kW;
-    plan.height = kH;
+    plan.width = width;
+    plan.height = height;
     plan.historyWeight = 0.9f;
     plan.clipScale = 1.25f;
     b.once([&](rhi::CommandList& l) { return pass.resolve(l, {plan}).ok; });
@@ -152,7 +155,22 @@ void BM_TaaResolve(benchmark::State& state) {
         return pass.resolve(l, {plan}).ok;
     });
 }
+
+void BM_TaaResolve(benchmark::State& state) { taaResolveBench(state, 1, kW, kH); }
 BENCHMARK(BM_TaaResolve)->Unit(benchmark::kMillisecond);
+
+// The two full-screen passes after the scene at the race's 640 x 448 on 1
+// and 8 device threads: how they scale (the same run's 1-thread time over
+// the 8-thread time is their speed-up).
+void BM_ComposeThreads(benchmark::State& state) {
+    composeBench(state, static_cast<unsigned>(state.range(0)), 640, 448);
+}
+BENCHMARK(BM_ComposeThreads)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TaaResolveThreads(benchmark::State& state) {
+    taaResolveBench(state, static_cast<unsigned>(state.range(0)), 640, 448);
+}
+BENCHMARK(BM_TaaResolveThreads)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DepthOfField(benchmark::State& state) {
     Bench b;

@@ -7,6 +7,7 @@
 // conversion follow over each run, with each pixel's own outcome.
 
 #include "rhi/cpu/lanes.hpp"
+#include "rhi/cpu/row_runs.hpp"
 #include "rhi/cpu/run.hpp"
 
 #include <algorithm>
@@ -663,7 +664,8 @@ public:
         : run_(run), st_(state), s_(setup), p_(*setup.pipeline) {}
 
     void triangle(const ClipVertex* v, std::vector<Tri>& out);
-    void band(unsigned worker, std::int32_t top, const std::vector<Tri>& tris);
+    // Rows [top, bottom) of the triangles, in their order.
+    void band(unsigned worker, std::int32_t top, std::int32_t bottom, const std::vector<Tri>& tris);
     // Rows [top, bottom] of a triangle, its pixels in columns [left, right].
     void rows(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t top,
               std::int32_t bottom, std::int32_t left, std::int32_t right);
@@ -1041,12 +1043,11 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     }
 }
 
-void Rasteriser::band(unsigned worker, std::int32_t top, const std::vector<Tri>& tris) {
+void Rasteriser::band(unsigned worker, std::int32_t top, std::int32_t bottom, const std::vector<Tri>& tris) {
     Context& context = *run_.device.contexts[worker];
     PixelBatch& batch = run_.device.scratch->batches[worker];
     TargetWriter writers[4];
     for (std::uint32_t k = 0; k < s_.targets; ++k) writers[k] = s_.writers[k];
-    const std::int32_t bottom = top + kBandRows;
     for (const Tri& t : tris) {
         if (t.maxY < top || t.minY >= bottom) continue;
         rows(context, batch, writers, t, t.minY > top ? t.minY : top, t.maxY < bottom - 1 ? t.maxY : bottom - 1, t.minX,
@@ -1646,9 +1647,11 @@ void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t ver
             raster.triangle(v, scratch.tris);
         }
         if (scratch.tris.empty()) continue;
-        // The bands the triangles reach, taken one at a time by whichever
-        // worker is free: a band is drawn whole by one worker, so the
-        // pixels do not depend on which worker takes it or how many there are.
+        // The rows the triangles reach, in runs taken one at a time by
+        // whichever worker is free (shorter ones last, so no worker is left
+        // with a long one while the others wait): a run is drawn whole by
+        // one worker, so the pixels do not depend on which worker takes it,
+        // where the runs are cut or how many workers there are.
         std::int32_t top = scratch.tris.front().minY, bottom = scratch.tris.front().maxY;
         std::int64_t boxes = 0;
         for (const Tri& t : scratch.tris) {
@@ -1658,13 +1661,12 @@ void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t ver
         }
         const std::int32_t firstBand = top / kBandRows;
         const auto bandCount = static_cast<std::uint32_t>(bottom / kBandRows - firstBand + 1);
-        std::atomic<std::uint32_t> next{0};
+        RowRuns runs(top, bottom, device.workers.count(), 2 * kBandRows, kBandRows / 4);
         const auto bandsBody = [&](unsigned worker) {
             Context& context = *device.contexts[worker];
             context.begin(run, 0);
-            for (std::uint32_t b = next.fetch_add(1, std::memory_order_relaxed); b < bandCount;
-                 b = next.fetch_add(1, std::memory_order_relaxed))
-                raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
+            for (std::int32_t first = 0, end = 0; runs.claim(first, end);)
+                raster.band(worker, first, end, scratch.tris);
             context.end();
         };
         if (boxes < kInlinePixels || bandCount == 1) {
