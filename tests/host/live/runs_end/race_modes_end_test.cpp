@@ -7,11 +7,12 @@
 // The grand prix's round that a flow can run out is class 2's: its races
 // are timed (a start allowance that grows with each sector crossed), so with
 // idle pads the car that never leaves the grid is out of time after 90
-// seconds. The other classes' races time out only after ten minutes. No
-// round can be passed on to the next course card here: nothing in a flow
-// drives the car (the press script has no held press), so the player ends
-// the round last of the fourteen cars, below the three places that go on,
-// and the round's results offer only to race it again or to quit.
+// seconds. The other classes' races time out only after ten minutes. With
+// idle pads the player ends the round last of the fourteen cars and not
+// complete, so the round's results offer only to race it again or to quit.
+// The press script holds no pedal, so the flows that drive a car (the
+// round passed on to the next round, the time attack's complete run) are
+// flow tracks of the test's own, played with --play-flow.
 #include "host/live/child_process.hpp"
 #include "host/live/program_runs.hpp"
 #include "host/live/runs_end/runs_end_flows.hpp"
@@ -196,6 +197,78 @@ TEST_F(RaceModesEnd, AGrandPrixRoundOutOfTimeReachesItsResultsWhichRaceItAgainOr
         }
     }
     EXPECT_TRUE(std::filesystem::exists(shot.substr(0, shot.size() - 4) + "-" + at(40) + ".png"));
+}
+
+// The grand prix's class-2 round driven to its end by a played flow: from
+// the race's first tick the first gamepad's accelerator is held down and
+// its stick full right, which keeps the car turning into the ring; it ends
+// its three laps (4:01.766) last of the fourteen cars, and class 2's first
+// round lets every place go on. The race is left at its tick 16,560 for the
+// replay of the last race, which Start ends once it has faded in; the
+// round's results offer the next round on their first line, which the
+// decide at flow tick 19,450 takes. The menus resume in the grand-prix
+// runner between rounds (state -2, then 3) at flow tick 19,482 and show
+// the next round's course card, which two decides end: the menus choose
+// round 1 (course group 4 at night, the music track the card left) at
+// flow tick 19,681 and its race starts at 19,863.
+TEST_F(RaceModesEnd, AGrandPrixRoundDrivenToItsEndGoesOnToTheNextRoundsCourseCardAndRace) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-classes.vcar";
+    writePresetCareer("classes", disc(), career);
+    constexpr std::uint64_t kRaceEnd = kGpRaceStart + 16560;
+    constexpr std::uint64_t kNextRaceStart = 19863;
+    constexpr std::uint64_t kEnd = kNextRaceStart + 100;
+    std::vector<std::string> presses = grandPrixArguments(career, {"--press", "start@19200"});
+    for (std::uint64_t tick = 19450; tick <= 19750; tick += 100)
+        presses.insert(presses.end(), {"--press", "confirm@" + tickText(tick)});
+    const std::filesystem::path track = out / "round.vflw";
+    writeFlowTrackFile(drivingFlowTrack(presses, {kGpRaceStart, kRaceEnd, 0xFF}, kEnd, career), track);
+    const std::filesystem::path shot = out / "round.png";
+    const ProgramRun r =
+        run({"--hidden", "--fast-forward", "--size", "32x24", "--screen", "runner_grand_prix", "--menus-states",
+             "--play-flow", track.string(), "--flow-shots", "19400,19600," + tickText(kEnd), "--out", shot.string()},
+            false);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out.find("--play-flow: recorded by version"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("results: "), std::string::npos) << "no refusal in the results: " << r.err;
+    EXPECT_EQ(r.err.find("varnel: "), std::string::npos) << r.err;
+    const std::size_t first = r.err.find(kGpChosen);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    const std::string after = r.err.substr(first + std::string(kGpChosen).size());
+    // The round's results went on to the next round: the runner's pause
+    // between rounds, then its course step and the next course card.
+    const std::size_t between = after.find("menus: tick 1532 (flow 19482): runner_grand_prix group 5 screen 27 state "
+                                           "4294967294 sub 0 ");
+    const std::size_t card = after.find("menus: tick 1534 (flow 19484): runner_grand_prix group 5 screen 27 state 4 ");
+    const std::size_t chosen =
+        after.find("menus: tick 1731 (flow 19681): runner_grand_prix group 5 screen 27 state 5 ");
+    const std::size_t next = after.find(
+        "menus: race chosen: Grand Prix class 2 round 1, course group 4 night, 3 laps, car 1, music track 0\n");
+    EXPECT_NE(between, std::string::npos) << after;
+    EXPECT_LT(between, card) << after;
+    EXPECT_LT(card, chosen) << after;
+    EXPECT_LT(chosen, next) << after;
+    EXPECT_EQ(after.find("main_menu"), std::string::npos) << "never back to the main menu: " << after;
+    const std::string race = test::textAfter(r.out, "the player's race in place: ");
+    EXPECT_TRUE(race.starts_with("100 ticks, ")) << "the next round's race runs: " << r.out;
+    EXPECT_TRUE(race.ends_with("the flow ended in the race")) << r.out;
+    EXPECT_NE(r.out.find("\nflow: " + tickText(kEnd) + " ticks, " + tickText(16560 + 100) + " of them the race's\n"),
+              std::string::npos)
+        << r.out;
+    // The results' board, the course card and the next race: three
+    // different pictures, none of one colour.
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (const std::uint64_t tick : {std::uint64_t{19400}, std::uint64_t{19600}, kEnd}) {
+        SCOPED_TRACE(tick);
+        pictures.push_back(readPngPixels(out / ("round-" + tickText(tick) + ".png")));
+        const std::vector<std::uint8_t>& p = pictures.back();
+        ASSERT_EQ(p.size(), 32u * 24u * 4u);
+        bool flat = true;
+        for (std::size_t i = 0; i < p.size(); i += 4) flat = flat && std::equal(&p[i], &p[i] + 3, &p[0]);
+        EXPECT_FALSE(flat);
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
 }
 
 } // namespace
