@@ -250,7 +250,7 @@ TEST_F(RaceModesEnd, AGrandPrixRoundDrivenToItsEndGoesOnToTheNextRoundsCourseCar
         after.find("menus: tick 1731 (flow 20469): runner_grand_prix group 5 screen 27 state 5 ");
     const std::size_t next = after.find(
         "menus: race chosen: Grand Prix class 1 round 1, course group 4 night, 3 laps, car 1, music track 0\n");
-    EXPECT_NE(between, std::string::npos) << after;
+    for (const std::size_t line : {between, card, chosen, next}) EXPECT_NE(line, std::string::npos) << after;
     EXPECT_LT(between, card) << after;
     EXPECT_LT(card, chosen) << after;
     EXPECT_LT(chosen, next) << after;
