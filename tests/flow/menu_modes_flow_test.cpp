@@ -556,7 +556,8 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {150, kConfirm}, {190, kConfirm}},
          400,
          4,
-         0x5BCF0D88DD6C18DBull},
+         // Class 1's rounds page; its first round's row reads "TOP 14 GO ON".
+         0xC5196EFDF80A293Eull},
     };
     for (const Case& c : cases) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);

@@ -78,9 +78,14 @@ void addSyntheticResultsExe(SyntheticDisc& disc) {
         disc.put32(0x32C708 + 4 * i, static_cast<std::uint32_t>(questionIds[i]));
     }
     // The places that pass each round of the six classes: three, the last
-    // round of each class only the first.
+    // round of each class only the first; class 1's first round every place
+    // of its fourteen cars, so that a car held at full throttle and full
+    // lock, last of them, goes on to the next round (a round is passed by
+    // its place alone, so class 2's round run out by a car left on the grid
+    // stays not passed).
     for (std::uint32_t c = 0; c < 6; ++c)
-        for (std::uint32_t r = 0; r < 4; ++r) disc.put32(0x3054B8 + 16 * c + 4 * r, r == 3 ? 1 : 3);
+        for (std::uint32_t r = 0; r < 4; ++r)
+            disc.put32(0x3054B8 + 16 * c + 4 * r, c == 1 && r == 0 ? 14 : r == 3 ? 1 : 3);
 
     // The place's letters: sizes and the numbers' and ordinals' steps by the
     // width of the first digit; the eat-it header's the same way.
