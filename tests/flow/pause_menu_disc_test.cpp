@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varnel::host {
 namespace pause_menu_disc_test {
@@ -61,8 +62,8 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     ASSERT_EQ(p.h.work.pool(static_cast<int>(p.row), 1), 121u);
     // The panel's opening record and marker; the title's picture selections
     // and turn; the rows' labels 21 to 24 (title, continue, sound, retire) at
-    // x 254 and the retries label 27 with its digit 31 at x 344, y 130 to
-    // 310, the cursor's row brighter; CONTINUE's help lines
+    // x 254 and the retries label 27 with its digit 31 at x 344, y 130, 170
+    // to 250 and 310, the cursor's row brighter; CONTINUE's help lines
     // "BACK TO THE RACE" (y 352) and "THE CLOCK RUNS AGAIN" (y 372) centred
     // in font 17; two spinning letters of CONTINUE (0x258CD8, each answered
     // by a command 0x800 of its site); the bar under the cursor (0x25B960 at
@@ -83,7 +84,7 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
         return assets_->tables->resolveText(value, p.h.trace.text);
     });
-    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x1EFDF34163C82094ull);
+    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x0A9B310CB028C3FBull);
 }
 
 TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered) {
@@ -166,6 +167,99 @@ TEST_F(PauseMenuOnTheDisc, TheSoundPageLeavesTheDiscsTrackRowsAsMusicWords) {
         p.h.pads[0].decide = 0x40;
         p.frame();
         EXPECT_EQ(static_cast<std::int32_t>(p.h.work.pool(static_cast<int>(p.row), 8)), music) << selection;
+    }
+}
+
+} // namespace pause_menu_disc_test
+} // namespace varnel::host
+
+namespace varnel::host {
+namespace pause_menu_disc_test {
+
+// The picture block a call of the trace shows: that of the first block
+// choice (0x2583A0) at or after it, block 4 when none follows.
+std::vector<std::uint32_t> pauseCallBlocks(const ui::menu::kit::CallTrace& trace) {
+    std::vector<std::uint32_t> blocks(trace.calls.size(), 4);
+    std::uint32_t block = 4;
+    for (std::size_t i = trace.calls.size(); i-- > 0;) {
+        const ui::menu::kit::CallRecord& c = trace.calls[i];
+        if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == 0x2583A0 &&
+            static_cast<std::uint32_t>(c.args[1]) < 9)
+            block = static_cast<std::uint32_t>(c.args[1]);
+        blocks[i] = block;
+    }
+    return blocks;
+}
+
+// Every race-side sprite (0x25B868, 0x25B028) and every font the pause's
+// pages draw has a picture in the block it is drawn in: the main page in
+// the grand prix with each count of retries, the time attack's and the free
+// run's rows, the sound page with its chooser, its ticker and its settings,
+// and the retire pages.
+TEST_F(PauseMenuOnTheDisc, EverySpriteAndLetterThePagesDrawHasAPictureInItsBlock) {
+    struct Press {
+        int frame;
+        std::uint16_t repeat, decide, pressed;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::int32_t retries;
+        int frames;
+        std::vector<Press> presses;
+    };
+    const std::vector<Case> cases = {
+        {"grand prix, three retries", 0, 3, 200, {}},
+        {"grand prix, no retry left", 0, 0, 200, {}},
+        {"grand prix, retries spent", 0, -1, 200, {}},
+        {"time attack", 2, 3, 200, {{130, 0x4000, 0, 0}, {140, 0x4000, 0, 0}, {150, 0x4000, 0, 0}}},
+        {"free run", 3, 3, 200, {{130, 0x4000, 0, 0}, {140, 0x4000, 0, 0}}},
+        {"sound page", 0, 3, 260, {{110, 0x4000, 0, 0}, {120, 0, 0x40, 0}, {200, 0x4000, 0, 0}}},
+        {"sound settings", 0, 3, 260, {{110, 0x4000, 0, 0}, {120, 0, 0x40, 0}, {140, 0, 0, 0x0080}}},
+        {"retire pages", 0, 3, 500, {{110, 0x4000, 0, 0}, {112, 0x4000, 0, 0}, {120, 0, 0x40, 0}}},
+    };
+    const HudSpriteSection& hud = assets_->pauseArt->art().hud;
+    ASSERT_EQ(hud.present, 1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Pause p(*assets_);
+        p.h.work.word(106) = k.mode;
+        p.h.work.word(88) = static_cast<std::uint32_t>(k.retries);
+        std::vector<std::string> missing;
+        for (int f = 0; f < k.frames; ++f) {
+            p.h.pads[0] = {};
+            for (const Press& press : k.presses)
+                if (press.frame == f) {
+                    p.h.pads[0].repeat = press.repeat;
+                    p.h.pads[0].decide = press.decide;
+                    p.h.pads[0].pressed = press.pressed;
+                }
+            if (p.frame().kind != 0) break;
+            const std::vector<std::uint32_t> blocks = pauseCallBlocks(p.h.trace);
+            for (std::size_t i = 0; i < p.h.trace.calls.size(); ++i) {
+                const ui::menu::kit::CallRecord& c = p.h.trace.calls[i];
+                std::string what;
+                if (c.kind == ui::menu::kit::kinds::gameCall && (c.args[0] == 0x25B868 || c.args[0] == 0x25B028)) {
+                    const auto s = static_cast<std::uint32_t>(c.args[1]);
+                    if (s >= hud.hudSprites.size() || hud.hudSprites[s].pictures[blocks[i]] == -1)
+                        what = "sprite " + std::to_string(s);
+                } else if (c.kind == ui::menu::kit::kinds::gameCall &&
+                           (c.args[0] == 0x25B2F8 || c.args[0] == 0x25B588)) {
+                    if (hud.lone.pictures[blocks[i]] == -1) what = "the ticker's sprite";
+                } else if (c.kind == ui::menu::kit::kinds::drawText) {
+                    const std::int32_t font = c.args[0] <= 100 ? c.args[0] : c.args[0] - 100;
+                    if (font < 0 || static_cast<std::size_t>(font) >= hud.fontAlternatives.size() ||
+                        hud.fontAlternatives[static_cast<std::size_t>(font)][blocks[i]] == -1)
+                        what = "font " + std::to_string(font);
+                }
+                if (what.empty()) continue;
+                what += " in block " + std::to_string(blocks[i]);
+                if (std::find(missing.begin(), missing.end(), what) == missing.end()) missing.push_back(what);
+            }
+        }
+        std::string said;
+        for (const std::string& m : missing) said += m + "; ";
+        EXPECT_TRUE(missing.empty()) << said;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/byte_writer.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
+#include "support/pause_art.hpp"
 
 #include <bit>
 #include <cstring>
@@ -135,6 +136,13 @@ std::vector<Bytes> hudCommonSections() {
     // Font 18's texels alone: its palette is the one section 3 wrote.
     sections[5] = hudChain(l.twoPlayer.texels(0, 0, l.twoPlayer.width(), l.twoPlayer.height()), true);
     sections[7] = hudChain(l.sign.upload());
+    // The race pause's pictures in the sections its picture blocks 2 and 4
+    // name, which the race does not read.
+    const Bytes page = menu::pausePageUpload(menu::pausePageTexels());
+    Bytes strip = menu::tickerStripUpload(assets::kReleaseTable[0].extraSpriteTex0, menu::tickerStripTexels());
+    strip.insert(strip.begin(), page.begin(), page.end());
+    sections[menu::kPauseStripSection] = hudChain(strip, true);
+    sections[menu::kPausePageSection] = hudChain(page, true);
     return sections;
 }
 

@@ -88,7 +88,8 @@ struct SyntheticHudLayout {
 SyntheticHudLayout syntheticHudLayout();
 
 // The eight sections of the synthetic HUD common file (0 glyph pack; 2, 3, 5
-// and 7 chains; the others empty).
+// and 7 the race's chains; 4 and 6 the race pause's pictures, support/pause_art.hpp;
+// 1 empty).
 std::vector<Bytes> hudCommonSections();
 // A course map file: a pack whose section 0 uploads the map; section 1
 // (the menus' course picture) is `second`, 16 zero bytes when not given.

@@ -21,6 +21,7 @@
 #include "support/menu_exe_vs.hpp"
 #include "support/menu_shape_art.hpp"
 #include "support/mips_words.hpp"
+#include "support/pause_art.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -84,9 +85,11 @@ void addSyntheticMenus(SyntheticDisc& disc) {
     disc.putBytes(row.menuSpriteTable + 24 * row.columnStrips[0].picture, record(l.menus, {48, 16, 4, 4}));
     disc.putBytes(row.menuSpriteTable + 24 * row.columnStrips[1].picture, record(l.menus, {56, 0, 4, 4}));
     disc.putBytes(row.menuSpriteTable + 24 * row.droppedCellsSprite, record(l.menus, {0, 48, 8, 8}));
-    // Race-side rows 2 to 5 (0 and 1 are the HUD's sign panel rows).
-    for (std::uint32_t i = 2; i < 6; ++i)
+    // Race-side rows 3 and 4, which the pause does not draw, on the second
+    // texture (1 is the HUD's sign panel row); the pause's rows on its page.
+    for (std::uint32_t i = 3; i < 5; ++i)
         disc.putBytes(row.raceSideSpriteTable + 24 * i, record(l.second, {8 * (i - 2), 16, 8, 8}));
+    addPauseSpriteRows(disc);
     // The HUD's box rows the menus read.
     // The HUD leaves these rows without a texture; their first word stays the row's index.
     auto hudRow = [&](std::uint32_t index, Cell c) {

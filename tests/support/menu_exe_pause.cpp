@@ -25,9 +25,12 @@ struct EntryRow {
 };
 
 // The menu's rows: the title, continue, the sound page, retire, and the
-// grand prix's retries row.
+// grand prix's retries row. The items stand 40 apart from y 170, as the
+// time attack's stand 30 apart from 170: the marker (centred 6 below a
+// row's top) and the bar under the cursor's row (20 below it) step by 40.
+// The retries row, no item, stands below the frame's lower rule (y 296).
 constexpr EntryRow kEntryRows[5] = {
-    {0, 130, "PAUSE"}, {1, 190, "CONTINUE"}, {2, 230, "SOUND"}, {3, 270, "RETIRE"}, {0, 310, "RETRIES"},
+    {0, 130, "PAUSE"}, {1, 170, "CONTINUE"}, {2, 210, "SOUND"}, {3, 250, "RETIRE"}, {0, 310, "RETRIES"},
 };
 
 // The two help lines of each action 1..5.
@@ -87,7 +90,8 @@ void addSyntheticPauseExe(SyntheticDisc& disc) {
 
     // The sound page: its choices, help lines, the settings' captions.
     putSlot(disc, 0x32BAD0, 16, "CHOOSE A TRACK");
-    putSlot(disc, 0x32BAE0, 16, "SQUARE: LEVELS");
+    // The settings' button (sprite 17) stands at x 345 in the gap after the words.
+    putSlot(disc, 0x32BAE0, 16, "SETTINGS:      ");
     putSlot(disc, 0x32BB00, 16, "NO MUSIC");
     putSlot(disc, 0x32BB10, 16, "RANDOM");
     for (std::uint32_t r = 0; r < 3; ++r) {

@@ -6,6 +6,7 @@
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
 #include "support/packers.hpp"
+#include "support/pause_art.hpp"
 
 #include "lettering.hpp"
 #include "menu_lettering.hpp"
@@ -257,6 +258,36 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     sheetBytes.insert(sheetBytes.end(), sheetPalette.begin(), sheetPalette.end());
     sections[2] = hud::hudChain(sheetBytes, true);
 
+    // The race pause's page and ticker strip lettered (the labels from their
+    // cells' left edges, the digits centred; the strip's characters from
+    // their cells' left edges at 16 pixels, its digits at 12).
+    Page pausePage(varnel::test::menu::kPausePageWidth, varnel::test::menu::kPausePageHeight);
+    pausePage.texels = varnel::test::menu::pausePageTexels();
+    for (const varnel::test::menu::PauseSprite& s : varnel::test::menu::pauseSprites()) {
+        if (s.word == nullptr) continue;
+        for (std::uint32_t y = s.y; y < s.y + s.h; ++y)
+            for (std::uint32_t x = s.x; x < s.x + s.w; ++x) pausePage.texels[std::size_t{y} * pausePage.width + x] = 0;
+        if (s.w <= 16)
+            drawCentredIn(face, pausePage, s.word, s.x, s.y, s.w, s.h, 14);
+        else
+            drawWord(face, pausePage, s.word, s.x, s.y, s.w, s.h, 14);
+    }
+    Page strip(varnel::test::menu::kTickerWidth, varnel::test::menu::kTickerHeight);
+    for (std::uint32_t c = 1; c < 67; ++c) {
+        const char ch = c <= 10   ? static_cast<char>('0' + c - 1)
+                        : c <= 36 ? static_cast<char>('A' + c - 11)
+                        : c <= 62 ? static_cast<char>('a' + c - 37)
+                                  : ".,[]"[c - 63];
+        drawWord(face, strip, std::string(1, ch), 20 * (c % 12), 28 * (c / 12), 12, 24, 16);
+    }
+    drawCells(face, strip, "0123456789", 0, 197, 20, 16, 10, 12);
+    for (std::uint32_t& t : strip.texels) t = (t * 15 + 127) / 255;
+    const hud::Bytes pauseUpload = varnel::test::menu::pausePageUpload(pausePage.texels);
+    hud::Bytes stripUpload = varnel::test::menu::tickerStripUpload(row.extraSpriteTex0, strip.texels);
+    stripUpload.insert(stripUpload.begin(), pauseUpload.begin(), pauseUpload.end());
+    sections[varnel::test::menu::kPauseStripSection] = hud::hudChain(stripUpload, true);
+    sections[varnel::test::menu::kPausePageSection] = hud::hudChain(pauseUpload, true);
+
     // The mesh font, which the menus' letters share: the HUD's glyph pack,
     // the three letter packs and the five advance tables (the first of them
     // the HUD's).
@@ -268,8 +299,19 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
         for (std::uint32_t k = 0; k < 95; ++k) disc.putFloat(row.letterAdvanceTables + 380 * set + 4 * k, advances[k]);
     }
     addCardLettering(disc, face);
-    // The menus' lettering, on a disc with the menus' sprite tables.
-    if (disc.archiveRow(row.menuChainEntry).storedSize != 0) addMenuLettering(disc, face, fonts[1], fonts[2]);
+    // The menus' lettering, on a disc with the menus' sprite tables; the
+    // pause's help lines (font 17) in the sections of its picture blocks 3
+    // and 4, its retire pages' lines (font 18) in block 4's too.
+    if (disc.archiveRow(row.menuChainEntry).storedSize == 0) return;
+    const hud::Bytes pauseFonts = addMenuLettering(disc, face, fonts[1], fonts[2]);
+    hud::Bytes blockThree = twoPlayer;
+    blockThree.insert(blockThree.end(), pauseFonts.begin(), pauseFonts.end());
+    sections[5] = hud::hudChain(blockThree, true);
+    hud::Bytes blockFour = pauseUpload;
+    for (const hud::Bytes* part : {&pauseFonts, static_cast<const hud::Bytes*>(&twoPlayer)})
+        blockFour.insert(blockFour.end(), part->begin(), part->end());
+    sections[varnel::test::menu::kPausePageSection] = hud::hudChain(blockFour, true);
+    disc.setEntry(row.hudCommonEntry, hud::pack(sections));
 }
 
 } // namespace varnel::mkdisc

@@ -194,6 +194,8 @@ std::uint64_t firstPageTex0() { return emit::tex0(kPageBlock, kPageBufferWidth, 
 constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 256;
 constexpr TextFont kNameFont{8, 0, 0, 12, 16, 16, 14};
 constexpr TextFont kHeadingFont19{19, 136, 248, 8, 12, 16, 11};
+// Font 17, the help lines of the race's pause, in font 5's cells.
+constexpr TextFont kRacePauseFont17{17, 320, 320, 8, 12, 16, 11};
 
 void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0, Page& secondPage,
                        std::uint64_t secondTex0) {
@@ -202,7 +204,7 @@ void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page
         {11, 136, 248, 8, 12, 16, 11}, // font 7's
         {13, 448, 0, 8, 12, 8, 11},    // font 1's
         {14, 0, 320, 20, 24, 16, 19},  // font 2's
-        {17, 320, 320, 8, 12, 16, 11}, // font 5's
+        kRacePauseFont17,              // font 5's
         kHeadingFont19,                // font 7's
     };
     const TextFont onSecondPage[] = {kNameFont,
@@ -284,8 +286,8 @@ void putLetterScale(varnel::test::SyntheticDisc& disc) { disc.putFloat(kLetterSc
 
 FontGrid staffRollHeadingFont() { return {kHeadingFont19, firstPageTex0()}; }
 
-void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
-                      const TextFont& setOfFont6) {
+Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
+                       const TextFont& setOfFont6) {
     if (disc.archiveRow(kPageEntry).storedSize != 0)
         throw std::logic_error("the main menu's lettering: entry " + std::to_string(kPageEntry) + " is already set");
     Page page(kPageSide, kPageSide);
@@ -360,6 +362,21 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
     const Bytes palette = emit::paletteTransfer(kPaletteBlock, coveragePalette());
     chain.insert(chain.end(), palette.begin(), palette.end());
     disc.setEntry(kPageEntry, hud::hudChain(chain));
+
+    // Font 17's grid as the race's pause finds it: its cells alone, at the
+    // page's blocks, with the page's palette.
+    const TextFont& pauseFont = kRacePauseFont17;
+    const std::uint32_t w = pauseFont.columns * pauseFont.cellWidth;
+    const std::uint32_t h = (pauseFont.columns + 95) / pauseFont.columns * pauseFont.cellHeight;
+    std::vector<std::uint32_t> grid(std::size_t{w} * h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            grid[std::size_t{y} * w + x] =
+                page.texels[std::size_t{pauseFont.gridY + y} * page.width + pauseFont.gridX + x];
+    Bytes pauseGrid =
+        emit::imageTransfer(kPageBlock, kPageBufferWidth, emit::kPSMT8, pauseFont.gridX, pauseFont.gridY, w, h, grid);
+    pauseGrid.insert(pauseGrid.end(), palette.begin(), palette.end());
+    return pauseGrid;
 }
 
 } // namespace varnel::mkdisc

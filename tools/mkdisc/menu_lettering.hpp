@@ -26,7 +26,9 @@ struct FontGrid {
 // the entry's first page (they share cell set 7).
 FontGrid staffRollHeadingFont();
 
-void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
-                      const TextFont& setOfFont6);
+// Returns the upload of font 17's grid alone (the race's pause draws its
+// help lines in it from the HUD common entry).
+Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
+                       const TextFont& setOfFont6);
 
 } // namespace varnel::mkdisc

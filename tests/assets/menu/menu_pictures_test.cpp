@@ -254,13 +254,15 @@ TEST(SpriteTables, BoxRowsFontsAndSourcesOfTheSyntheticDisc) {
     EXPECT_EQ(p.fonts.size(), 3u); // the HUD's fonts 15, 16 and 18 name textures
     EXPECT_EQ(p.colours.size(), 256u);
     // Seven whole chains, the HUD's course map 7 (entry 681, section 0), the HUD
-    // entry's four chain sections.
-    ASSERT_EQ(p.sources.size(), 12u);
+    // entry's six chain sections (the race's 2, 3, 5 and 7, the pause's 4 and 6).
+    ASSERT_EQ(p.sources.size(), 14u);
     EXPECT_EQ(p.sources[0], chainSource(515, -1));
     EXPECT_EQ(p.sources[6], chainSource(759, -1));
     EXPECT_EQ(p.sources[7], chainSource(681, 0));
     EXPECT_EQ(p.sources[8], chainSource(524, 2));
-    EXPECT_EQ(p.sources[11], chainSource(524, 7));
+    EXPECT_EQ(p.sources[10], chainSource(524, 4));
+    EXPECT_EQ(p.sources[12], chainSource(524, 6));
+    EXPECT_EQ(p.sources[13], chainSource(524, 7));
 
     // Box row 0 skips the HUD's table: a row past it would otherwise fail.
     ReleaseRow row = disc.row();
@@ -384,8 +386,22 @@ TEST(MenuPictures, TheSyntheticDiscReadsAlikeWithOneAndSixteenThreads) {
         }
         EXPECT_TRUE(p.menuSprites[34 + k].cellUses.empty()) << "no chain source writes the course pictures' texture";
     }
-    // The race-side rows 2 to 5 of the second texture, found by chain 760.
-    EXPECT_EQ(p.raceSideSprites[2].cellUses.size(), 1u);
+    // The race-side rows 3 and 4 of the second texture, found by chain 760;
+    // the pause's rows (2 its chooser band) on its page, found in the HUD
+    // entry's sections 4 and 6 (its picture blocks 2 and 4), the single
+    // sprite (the ticker strip) in section 4 alone.
+    EXPECT_EQ(p.raceSideSprites[3].cellUses.size(), 1u);
+    const auto sectionsOf = [&](const std::vector<PictureUse>& uses) {
+        std::vector<std::int32_t> sections;
+        for (const PictureUse& use : uses) {
+            const ChainSource source = p.sources.at(static_cast<std::size_t>(use.source));
+            EXPECT_EQ(sourceEntry(source), 524u);
+            sections.push_back(sourceSection(source));
+        }
+        return sections;
+    };
+    EXPECT_EQ(sectionsOf(p.raceSideSprites[2].cellUses), (std::vector<std::int32_t>{4, 6}));
+    EXPECT_EQ(sectionsOf(p.extraSprite.cellUses), (std::vector<std::int32_t>{4}));
     // The title plate's picture is the box row's 16 x 8 cell.
     EXPECT_EQ(p.pictures[p.titlePlatePictures[0]].width, 16u);
 }

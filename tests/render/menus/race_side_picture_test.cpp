@@ -11,6 +11,7 @@
 #include "support/demo_disc_suite.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/car_panels.hpp"
+#include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,52 @@ TEST_F(RaceSidePictureOfTheDisc, TheReplayOverlayAndTheQuitNoticeDrawTheirTexts)
     EXPECT_EQ(lit(notice.rgba, 0, 0, 640, 174), 0u);
     EXPECT_EQ(lit(notice.rgba, 0, 196, 640, 220), 0u);
     EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::gameCall], 12u);
+}
+
+// The pause's main page in the grand prix with three retries, drawn alone
+// over the pause's art once its rows are in (frame 121): every sprite drawn,
+// each row's label lit where its row stands (x 254, y 130, 170 to 250 and
+// 310),
+// the retries digit beside the last (x 344) and the marker on the cursor's
+// row (centred on (244, 176)).
+TEST_F(RaceSidePictureOfTheDisc, ThePausesMainPageDrawsItsLabelsDigitAndMarkerOnItsRows) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto loaded = host::loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    host::MenuAssets& a = *loaded.value;
+    ASSERT_NE(a.pauseArt, nullptr);
+
+    test::menu::MenuHarness h;
+    h.kitServices.tables = &a.tables->kit();
+    const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
+    for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
+    h.work.word(88) = 3;
+    h.work.word(106) = 0;
+    h.work.word(107) = 0;
+    h.work.word(109) = 1;
+    const std::size_t row = ui::menu::findScreenRowByName("pause_game");
+    h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::music) = static_cast<std::uint32_t>(-1);
+    a.tables->setFrameText(&h.trace.text);
+    for (int f = 0; f <= 121; ++f) {
+        h.newFrame();
+        ASSERT_EQ(ui::menu::screens::pauseGame(h.kit, row).kind, 0) << f;
+    }
+    a.tables->setFrameText(nullptr);
+    const Shot page = shoot(a, *a.pauseArt, h.trace);
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "pause-main-disc.png", 640, 448, page.rgba).ok);
+    // Every sprite is drawn: the one call counted is the closing 0x8004
+    // record, which no command of the page answers.
+    EXPECT_EQ(page.layer.unhandled[ui::menu::kit::kinds::gameCall], 1u);
+    EXPECT_EQ(page.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
+    for (const std::uint32_t y : {130u, 170u, 210u, 250u, 310u}) {
+        EXPECT_GT(lit(page.rgba, 252, y, 342, y + 16), 40u) << "the label at y " << y;
+        EXPECT_EQ(lit(page.rgba, 252, y + 22, 342, y + 34), 0u) << "the gap under the label at y " << y;
+    }
+    EXPECT_GT(lit(page.rgba, 344, 310, 360, 326), 10u) << "the retries digit";
+    EXPECT_GT(lit(page.rgba, 236, 168, 252, 184), 30u) << "the marker";
 }
 
 } // namespace race_side_picture_test
