@@ -32,8 +32,7 @@ protected:
     static std::vector<CallRecord> plateCalls(const ui::menu::kit::CallTrace& trace) {
         std::vector<CallRecord> out;
         for (const CallRecord& c : trace.calls)
-            if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == 0x252CC0 && c.args[16] != 0)
-                out.push_back(c);
+            if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == 0x252CC0 && c.args[16] != 0) out.push_back(c);
         return out;
     }
     // Every plate call drawn from the art, each with the picture of plate
@@ -65,10 +64,14 @@ TEST_F(TitlePlatesOnTheDisc, EveryModesResultsDrawTheirOwnPlate) {
         std::uint32_t plate;
     };
     const Case cases[] = {
-        {"grand prix, class 1", 0, 0, 0, 0},      {"grand prix, class 5, third difficulty", 0, 2, 4, 14},
-        {"duel", 1, 0, 0, 16},                    {"time attack", 2, 0, 0, 17},
-        {"free run", 3, 0, 0, 20},                {"99 trial", 4, 0, 0, 19},
-        {"eat it", 5, 0, 0, 21},                  {"two players", 6, 0, 0, 22},
+        {"grand prix, class 1", 0, 0, 0, 0},
+        {"grand prix, class 5, third difficulty", 0, 2, 4, 14},
+        {"duel", 1, 0, 0, 16},
+        {"time attack", 2, 0, 0, 17},
+        {"free run", 3, 0, 0, 20},
+        {"99 trial", 4, 0, 0, 19},
+        {"eat it", 5, 0, 0, 21},
+        {"two players", 6, 0, 0, 22},
         {"two players, the second kind", 6, 0, 1, 23},
     };
     MenuTables& tables = *assets_->tables;

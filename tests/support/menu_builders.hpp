@@ -32,10 +32,10 @@ Bytes emptyChain();
 
 // What the synthetic menus hold.
 struct SyntheticMenusLayout {
-    IndexedTexture menus;                 // 64 x 64: sprites 0 to 5, the strip (30), the columns (32, 31), sprite 42
-    IndexedTexture second;                // 32 x 32: sprites 10 to 12, race-side rows 2 to 5
-    IndexedTexture plate;                 // 32 x 32: the HUD's box rows 267, 268 and 280 to 289
-    Cell courseCell{0, 0, 16, 16};        // the course pictures' cell, sprites 34 to 40
+    IndexedTexture menus;          // 64 x 64: sprites 0 to 5, the strip (30), the columns (32, 31), sprite 42
+    IndexedTexture second;         // 32 x 32: sprites 10 to 12, race-side rows 2 to 5
+    IndexedTexture plate;          // 32 x 32: the HUD's box rows 267, 268 and 280 to 289
+    Cell courseCell{0, 0, 16, 16}; // the course pictures' cell, sprites 34 to 40
 };
 SyntheticMenusLayout syntheticMenusLayout();
 // Course picture k: one texture address for every course (sprites 34 to 40

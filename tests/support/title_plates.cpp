@@ -23,8 +23,7 @@ std::uint32_t plateRightEdge(std::uint32_t y) { return kTitlePlateWidth - 1 - y 
 
 std::string titlePlateWord(std::uint32_t plate) {
     if (plate >= kTitlePlateCount) throw std::logic_error("no title plate " + std::to_string(plate));
-    if (plate < 16)
-        return "SERIES " + std::to_string(plate / 5 + 1) + " - CLASS " + kPlateClassWords[plate % 5];
+    if (plate < 16) return "SERIES " + std::to_string(plate / 5 + 1) + " - CLASS " + kPlateClassWords[plate % 5];
     return kPlateModeWords[plate - 16];
 }
 
