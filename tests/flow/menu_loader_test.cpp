@@ -482,17 +482,16 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(a.pauseArt->art().letterScale, 0.75f);
     EXPECT_EQ(a.pauseArt->art().hud.present, 1);
     EXPECT_EQ(a.pauseArt->art().hud.fontAlternatives.size(), kArtFonts);
-    // Both sets' pause sprite: the race side's box row with the three title
+    // Both sets' pause sprite: the race side's box row with the 24 title
     // plates the disc uploads; the pause's window over the seven course
     // pictures from sprite 34, and the panel pictures of set 525.
     for (const MenuArtSet* set : {a.art.get(), a.pauseArt.get()}) {
         const HudSpriteSection& hud = set->art().hud;
-        EXPECT_EQ(hud.pauseSprite.width, 16);
-        EXPECT_EQ(hud.pauseSprite.height, 8);
+        EXPECT_EQ(hud.pauseSprite.width, 398);
+        EXPECT_EQ(hud.pauseSprite.height, 24);
         ASSERT_EQ(hud.references.size(), 24u);
         for (std::size_t k = 0; k < 24; ++k)
-            EXPECT_EQ(hud.references[k], k < 3 ? ref(static_cast<std::size_t>(a.pictures.titlePlatePictures[k])) : -1)
-                << k;
+            EXPECT_EQ(hud.references[k], ref(static_cast<std::size_t>(a.pictures.titlePlatePictures[k]))) << k;
     }
     const HudSpriteSection& pauseHud = a.pauseArt->art().hud;
     EXPECT_EQ(pauseHud.windowRow, 34u);

@@ -22,6 +22,7 @@
 #include "support/menu_shape_art.hpp"
 #include "support/mips_words.hpp"
 #include "support/pause_art.hpp"
+#include "support/title_plates.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -95,7 +96,8 @@ void addSyntheticMenus(SyntheticDisc& disc) {
     auto hudRow = [&](std::uint32_t index, Cell c) {
         disc.putBytes(row.hudSpriteTable + 24 * index, record(l.plate, c, static_cast<std::uint16_t>(index)));
     };
-    hudRow(row.raceSideBoxRow, {0, 0, 16, 8});
+    // The race side's box row names the title plates' cell.
+    addTitlePlates(disc);
     for (std::uint32_t index : {row.resultsBoxRow, row.resultsBoxRow2}) hudRow(index, {0, 8, 16, 8});
     for (std::uint32_t k = 0; k < row.musicBoxRowCount; ++k) hudRow(row.musicBoxRowFirst + k, {16, 8 * (k % 4), 8, 8});
     // Font cell sets the HUD leaves empty (it fills sets 3, 4 and 6; fonts 21
@@ -110,8 +112,6 @@ void addSyntheticMenus(SyntheticDisc& disc) {
     disc.setEntry(row.menuChainEntry, wholeChain(l.menus));
     for (std::size_t k = 0; k < row.menuChainEntries.size(); ++k)
         disc.setEntry(row.menuChainEntries[k], k == 0 ? wholeChain(l.second) : wholeChain(l.menus));
-    for (std::uint32_t k = 0; k < l.titlePlatesWritten; ++k)
-        disc.setEntry(row.titlePlateFirstEntry + k, wholeChain(l.plate));
     // The course files are the HUD's course map files: section 1 of each
     // uploads its course picture where sprite 34 + k names it.
     if (row.coursePictureFirstEntry != row.hudCourseMapEntry || row.coursePictureSection != 1)

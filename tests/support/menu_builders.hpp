@@ -32,11 +32,10 @@ Bytes emptyChain();
 
 // What the synthetic menus hold.
 struct SyntheticMenusLayout {
-    IndexedTexture menus;                 // 64 x 64: sprites 0 to 5, the strip (30), the columns (32, 31), sprite 42
-    IndexedTexture second;                // 32 x 32: sprites 10 to 12, race-side rows 2 to 5
-    IndexedTexture plate;                 // 32 x 32: the HUD's box rows 267, 268, 271 and 280 to 289
-    std::uint32_t titlePlatesWritten = 3; // title plates 0 to 2 are uploaded, the others not
-    Cell courseCell{0, 0, 16, 16};        // the course pictures' cell, sprites 34 to 40
+    IndexedTexture menus;          // 64 x 64: sprites 0 to 5, the strip (30), the columns (32, 31), sprite 42
+    IndexedTexture second;         // 32 x 32: sprites 10 to 12, race-side rows 2 to 5
+    IndexedTexture plate;          // 32 x 32: the HUD's box rows 267, 268 and 280 to 289
+    Cell courseCell{0, 0, 16, 16}; // the course pictures' cell, sprites 34 to 40
 };
 SyntheticMenusLayout syntheticMenusLayout();
 // Course picture k: one texture address for every course (sprites 34 to 40
@@ -45,7 +44,8 @@ IndexedTexture coursePicture(std::uint32_t course);
 
 // Writes the menus' sprite tables, the race-side rows past the HUD's sign
 // panel, the HUD's box rows, the font cell sets the HUD leaves empty, the
-// whole-chain entries, the title plates and the course pictures (section 1
+// whole-chain entries, the title plates (title_plates.hpp: all of them,
+// and the race side's box row) and the course pictures (section 1
 // of the HUD's course map files, which it writes again with their maps).
 // Expects addSyntheticHud first.
 void addSyntheticMenus(SyntheticDisc& disc);

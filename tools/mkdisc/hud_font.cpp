@@ -304,6 +304,7 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     // and 4, its retire pages' lines (font 18) in block 4's too.
     if (disc.archiveRow(row.menuChainEntry).storedSize == 0) return;
     const hud::Bytes pauseFonts = addMenuLettering(disc, face, fonts[1], fonts[2]);
+    letterTitlePlates(disc, face);
     hud::Bytes blockThree = twoPlayer;
     blockThree.insert(blockThree.end(), pauseFonts.begin(), pauseFonts.end());
     sections[5] = hud::hudChain(blockThree, true);

@@ -24,7 +24,8 @@
 //   lettering FONT                      the HUD's text fonts and digit sheets and the mesh font of the
 //                                       HUD and the menus' letters, drawn from an outline font file,
 //                                       and with the menus the main menu's words, logo and marks, the
-//                                       menus' text fonts and the typed messages' glyphs
+//                                       menus' text fonts, the typed messages' glyphs and the mode
+//                                       title plates' names
 //                                       (after hud, menus and menu-art)
 //   mode-band FONT                      the mode pictures (entry 682): a banner for each of the 14 items,
 //                                       its name drawn from an outline font over stripes, opening from the

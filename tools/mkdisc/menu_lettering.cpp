@@ -3,6 +3,7 @@
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_text_builders.hpp"
+#include "support/title_plates.hpp"
 
 #include <algorithm>
 #include <array>
@@ -377,6 +378,24 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
         emit::imageTransfer(kPageBlock, kPageBufferWidth, emit::kPSMT8, pauseFont.gridX, pauseFont.gridY, w, h, grid);
     pauseGrid.insert(pauseGrid.end(), palette.begin(), palette.end());
     return pauseGrid;
+}
+
+void letterTitlePlates(varnel::test::SyntheticDisc& disc, Face& face) {
+    namespace menu = varnel::test::menu;
+    const varnel::assets::ReleaseRow& row = disc.row();
+    for (std::uint32_t k = 0; k < menu::kTitlePlateCount; ++k) {
+        std::vector<std::uint32_t> texels = menu::titlePlateTexels(k);
+        Page word(menu::kTitlePlatePageWidth, menu::kTitlePlatePageHeight);
+        drawCentredIn(face, word, menu::titlePlateWord(k), menu::kTitlePlateWordX, menu::kTitlePlateWordY,
+                      menu::kTitlePlateWordWidth, menu::kTitlePlateWordHeight, 16);
+        for (std::uint32_t y = 0; y < menu::kTitlePlatePageHeight; ++y)
+            for (std::uint32_t x = 0; x < menu::kTitlePlatePageWidth; ++x) {
+                if (!menu::onTitlePlateBody(x, y)) continue;
+                const std::size_t at = std::size_t{y} * menu::kTitlePlatePageWidth + x;
+                texels[at] = menu::kTitlePlateBody + word.texels[at] * 254 / 255;
+            }
+        disc.setEntry(row.titlePlateFirstEntry + k, menu::titlePlateChain(texels));
+    }
 }
 
 } // namespace varnel::mkdisc

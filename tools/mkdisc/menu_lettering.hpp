@@ -31,4 +31,9 @@ FontGrid staffRollHeadingFont();
 Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
                        const TextFont& setOfFont6);
 
+// The mode title plates' names lettered in white on their plates (the
+// names' bars of title_plates.hpp replaced), every plate's entry written
+// again. Expects the menus' sprite tables (menus) before it.
+void letterTitlePlates(varnel::test::SyntheticDisc& disc, Face& face);
+
 } // namespace varnel::mkdisc

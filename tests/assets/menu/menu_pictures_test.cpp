@@ -248,14 +248,16 @@ TEST(SpriteTables, BoxRowsFontsAndSourcesOfTheSyntheticDisc) {
     EXPECT_EQ(p.resultsBoxRows, (std::vector<std::uint32_t>{267, 268}));
     EXPECT_EQ(p.musicBoxRows.size(), 10u);
     EXPECT_EQ(p.musicBoxRows.front(), 280u);
-    EXPECT_EQ(p.raceSideBoxRow.width, 16);
+    EXPECT_EQ(p.raceSideBoxRow.width, 398); // the title plates' cell
     EXPECT_EQ(p.extraSprite.texture.tex0, 0x2003DC0665421A80u);
     EXPECT_EQ(p.extraSprite.texture.width, 240);
     EXPECT_EQ(p.fonts.size(), 3u); // the HUD's fonts 15, 16 and 18 name textures
     EXPECT_EQ(p.colours.size(), 256u);
     // Seven whole chains, the HUD's course map 7 (entry 681, section 0), the HUD
-    // entry's six chain sections (the race's 2, 3, 5 and 7, the pause's 4 and 6).
-    ASSERT_EQ(p.sources.size(), 14u);
+    // entry's six chain sections (the race's 2, 3, 5 and 7, the pause's 4 and
+    // 6), and title plates 17 to 23 (entries 792 to 798, a run of entries the
+    // release scans for chains).
+    ASSERT_EQ(p.sources.size(), 21u);
     EXPECT_EQ(p.sources[0], chainSource(515, -1));
     EXPECT_EQ(p.sources[6], chainSource(759, -1));
     EXPECT_EQ(p.sources[7], chainSource(681, 0));
@@ -263,6 +265,8 @@ TEST(SpriteTables, BoxRowsFontsAndSourcesOfTheSyntheticDisc) {
     EXPECT_EQ(p.sources[10], chainSource(524, 4));
     EXPECT_EQ(p.sources[12], chainSource(524, 6));
     EXPECT_EQ(p.sources[13], chainSource(524, 7));
+    EXPECT_EQ(p.sources[14], chainSource(792, -1));
+    EXPECT_EQ(p.sources[20], chainSource(798, -1));
 
     // Box row 0 skips the HUD's table: a row past it would otherwise fail.
     ReleaseRow row = disc.row();
@@ -367,10 +371,9 @@ TEST(MenuPictures, TheSyntheticDiscReadsAlikeWithOneAndSixteenThreads) {
     EXPECT_EQ(p.menuSprites[row.columnStrips[0].picture].columnCells, 8u);
     EXPECT_EQ(p.menuSprites[row.columnStrips[1].picture].columnCells, 16u);
     EXPECT_TRUE(p.menuSprites[row.droppedCellsSprite].cellUses.empty());
-    // Title plates 0 to 2 were uploaded; the rest find nothing.
+    // Every title plate was uploaded.
     ASSERT_EQ(p.titlePlatePictures.size(), 24u);
-    EXPECT_GE(p.titlePlatePictures[0], 0);
-    EXPECT_EQ(p.titlePlatePictures[3], -1);
+    for (const std::int32_t plate : p.titlePlatePictures) EXPECT_GE(plate, 0);
     EXPECT_EQ(p.firstCourseSprite, 34);
     EXPECT_EQ(p.courseChainEntry, 525u);
     // Each course file's section 1 shows its own course picture in sprite 34 + k's cell.
@@ -402,8 +405,23 @@ TEST(MenuPictures, TheSyntheticDiscReadsAlikeWithOneAndSixteenThreads) {
     };
     EXPECT_EQ(sectionsOf(p.raceSideSprites[2].cellUses), (std::vector<std::int32_t>{4, 6}));
     EXPECT_EQ(sectionsOf(p.extraSprite.cellUses), (std::vector<std::int32_t>{4}));
-    // The title plate's picture is the box row's 16 x 8 cell.
-    EXPECT_EQ(p.pictures[p.titlePlatePictures[0]].width, 16u);
+    // The title plate's picture is the box row's 398 x 24 cell.
+    EXPECT_EQ(p.pictures[p.titlePlatePictures[0]].width, 398u);
+    EXPECT_EQ(p.pictures[p.titlePlatePictures[0]].height, 24u);
+}
+
+// A title plate whose chain writes nothing where the box row's cell lies
+// finds no picture; the read goes on and the other plates keep theirs.
+TEST(MenuPictures, APlateWhoseChainWritesNothingHasNoPicture) {
+    SyntheticDisc disc = menusDisc();
+    disc.setEntry(disc.row().titlePlateFirstEntry + 3, mb::emptyChain());
+    Opened o = open(disc);
+    auto read = readMenuPictures(*o.game, o.image, 2, {});
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.value.titlePlatePictures.size(), 24u);
+    EXPECT_EQ(read.value.titlePlatePictures[3], -1);
+    EXPECT_GE(read.value.titlePlatePictures[2], 0);
+    EXPECT_GE(read.value.titlePlatePictures[4], 0);
 }
 
 TEST(MenuPictures, AStopBeforeTheReadFailsAfterTheTables) {

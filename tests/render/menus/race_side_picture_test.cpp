@@ -172,5 +172,59 @@ TEST_F(RaceSidePictureOfTheDisc, ThePausesMainPageDrawsItsLabelsDigitAndMarkerOn
     EXPECT_GT(lit(page.rgba, 236, 168, 252, 184), 30u) << "the marker";
 }
 
+// The grand prix's retire page drawn alone over the pause's art, its
+// title in: the mode's plate (class 3 of the first series, plate 2) stands
+// at y 175 to 199 across the middle, x 121 to 519 (133 to 507 of the
+// picture): a deep blue band with its name lettered in white.
+TEST_F(RaceSidePictureOfTheDisc, TheRetirePageShowsItsModesPlate) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto loaded = host::loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    host::MenuAssets& a = *loaded.value;
+    ASSERT_NE(a.pauseArt, nullptr);
+
+    test::menu::MenuHarness h;
+    h.kitServices.tables = &a.tables->kit();
+    const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
+    for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
+    h.work.word(88) = 3;
+    h.work.word(106) = 0;
+    h.work.word(107) = 0;
+    h.work.word(109) = 1;
+    h.kit.writeHalfAt(0x1E2D14A, 2);
+    const std::size_t row = ui::menu::findScreenRowByName("pause_game");
+    h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::music) = static_cast<std::uint32_t>(-1);
+    // Down to RETIRE and decide; then 100 frames of the retire page, its
+    // title faded in after 60.
+    a.tables->setFrameText(&h.trace.text);
+    int onThePage = 0;
+    for (int f = 0; f < 1200 && onThePage < 100; ++f) {
+        h.newFrame();
+        h.pads[0] = {};
+        if (f == 110 || f == 112) h.pads[0].repeat = 0x4000;
+        if (f == 120) h.pads[0].decide = 0x40;
+        ASSERT_EQ(ui::menu::screens::pauseGame(h.kit, row).kind, 0) << f;
+        onThePage += h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::page) ==
+                     ui::menu::screens::pause_page::retire;
+    }
+    a.tables->setFrameText(nullptr);
+    ASSERT_EQ(onThePage, 100);
+    const Shot page = shoot(a, *a.pauseArt, h.trace);
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "retire-page-disc.png", 640, 448, page.rgba).ok);
+    }
+    std::uint32_t blue = 0;
+    for (std::uint32_t y = 176; y < 199; ++y)
+        for (std::uint32_t x = 140; x < 500; ++x) {
+            const std::uint8_t* p = &page.rgba[(std::size_t{y} * 640 + x) * 4];
+            blue += p[2] > p[0] + 40;
+        }
+    EXPECT_GT(blue, 4000u) << "the plate's band";
+    EXPECT_GT(lit(page.rgba, 140, 178, 500, 197), 100u) << "the plate's name";
+    EXPECT_EQ(lit(page.rgba, 0, 178, 125, 197), 0u) << "left of the plate";
+}
+
 } // namespace race_side_picture_test
 } // namespace varnel::render

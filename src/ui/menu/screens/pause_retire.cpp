@@ -220,7 +220,9 @@ void PauseContext::drawRetireTitle(std::int32_t a) {
     retireFade(*kit, kRetTitleSite, 0, 235, 127 - whole(kit->envelope(kRetTitleEaseSite, a, 60, 1000, 1060, 127)));
     const std::uint32_t colour = kit->readWord(kRetTitleSite, 235);
     const auto picture = static_cast<std::int32_t>(kit->modeTitleIndex() + 1);
-    kit->recordGameCall(kRetTitleSite, 0x252CC0, std::array<std::int32_t, 5>{271, 120, 174, 0, asInt(colour)})
+    // The plate's words as every other plate call gives them: box, x, y,
+    // two zero offsets, the colour.
+    kit->recordGameCall(kRetTitleSite, 0x252CC0, std::array<std::int32_t, 6>{271, 120, 174, 0, 0, asInt(colour)})
         ->args[16] = picture;
     kit->drawPictureCall(kRetTitleSite, 0x1E307A4, picture);
     const std::int32_t cls = retireHalf(*kit, kRetClassWord);
