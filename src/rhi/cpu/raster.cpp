@@ -583,6 +583,10 @@ struct DrawSetup {
     std::uint32_t varyings = 0;
     bool depthTest = false, depthWrite = false, stencil = false, early = true, kernelStencil = false;
     bool readsDepth = false;
+    // The kernel's only effects are its colours and discards, and a pixel
+    // failing the stencil or depth test writes nothing: the tests can be
+    // tried before it (see span).
+    bool pretestsDepth = false;
     std::uint32_t derivatives = 0; // the leading varyings whose ddx and ddy the kernel reads
     TextureImpl* depth = nullptr;
     TargetWriter writers[4];
@@ -680,8 +684,14 @@ private:
     // refs[j], or `ref` for every pixel when refs is null.
     std::uint32_t testRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
                           const std::uint8_t* refs, std::uint8_t ref);
-    // The depth test alone (the live pixels that pass), with its writes.
-    std::uint32_t depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z);
+    // The live pixels that would pass the stencil and depth tests, written
+    // nowhere (the reference `ref`).
+    std::uint32_t passesTests(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
+                              std::uint8_t ref);
+    // The depth test alone (the live pixels that pass), with its writes
+    // where `write`.
+    std::uint32_t depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
+                           bool write);
 
     Run& run_;
     const RunState& st_;
@@ -888,11 +898,10 @@ std::uint32_t depthLanes(float* d, std::uint32_t n, std::uint32_t live, const fl
 } // namespace
 
 std::uint32_t Rasteriser::depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                                   const float* z) {
+                                   const float* z, bool write) {
     if (!s_.depthTest) return live;
     const Plane& plane = s_.depth->planes[0];
     float* d = reinterpret_cast<float*>(plane.data.get() + std::size_t{y} * plane.pitch) + x;
-    const bool write = s_.depthWrite;
     switch (p_.desc.depthCompare) {
         case CompareOp::Never:
             return 0;
@@ -915,7 +924,7 @@ std::uint32_t Rasteriser::depthRun(std::uint32_t x, std::uint32_t y, std::uint32
 
 std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
                                   const std::uint8_t* refs, std::uint8_t ref) {
-    if (!s_.stencil) return depthRun(x, y, n, live, z);
+    if (!s_.stencil) return depthRun(x, y, n, live, z, s_.depthWrite);
     // Each pixel is tested on its own texels: first the stencil, whose
     // failures take the fail operation; of those passing, the depth test's
     // failures take the depth-fail operation and the rest the pass operation.
@@ -930,7 +939,7 @@ std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_
             if ((live & (1u << j)) != 0 && !compare<std::uint32_t>(g.stencilCompare, r & readMask, st[j] & readMask))
                 stencilPass &= ~(1u << j);
         }
-    const std::uint32_t pass = depthRun(x, y, n, stencilPass, z);
+    const std::uint32_t pass = depthRun(x, y, n, stencilPass, z, s_.depthWrite);
     if (writeMask == 0) return pass;
     for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t bit = 1u << j;
@@ -945,6 +954,21 @@ std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_
     return pass;
 }
 
+std::uint32_t Rasteriser::passesTests(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                      const float* z, std::uint8_t ref) {
+    if (s_.stencil) {
+        const GraphicsPipelineDesc& g = p_.desc;
+        const std::uint8_t* st = s_.depth->stencil.get() + std::size_t{y} * s_.depth->planes[0].width + x;
+        const std::uint8_t readMask = g.stencilReadMask;
+        if (g.stencilCompare != CompareOp::Always)
+            for (std::uint32_t j = 0; j < n; ++j)
+                if ((live & (1u << j)) != 0 &&
+                    !compare<std::uint32_t>(g.stencilCompare, ref & readMask, st[j] & readMask))
+                    live &= ~(1u << j);
+    }
+    return depthRun(x, y, n, live, z, false);
+}
+
 void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, const Tri& t, std::int32_t y,
                       std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
@@ -957,6 +981,14 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     const bool readsDepth = s_.readsDepth;
     const float minDepth = s_.minDepth, maxDepth = s_.maxDepth;
     const std::uint32_t varyingCount = s_.varyings, targets = s_.targets;
+    // A kernel that may discard is tested after it runs; where it writes
+    // nothing but its colours and discards, the pixels that fail the stencil
+    // or depth test now fail it after the kernel too (the kernel changes
+    // neither the targets it is tested on nor the depth), so a run that none
+    // of them passes skips the kernel and the kernel may leave the failing
+    // ones unworked, as long as a failing pixel writes no stencil. The tests
+    // after the kernel are the ones that count.
+    const bool pretest = !early && tests && s_.pretestsDepth;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
@@ -975,11 +1007,17 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                 b.depth[j] = z;
             }
         }
+        std::uint32_t kept = live;
         if (tests && early) {
             live =
                 testRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth, nullptr, ref);
             if (live == 0) continue;
+            kept = live;
+        } else if (pretest) {
+            kept = passesTests(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth, ref);
+            if (kept == 0) continue;
         }
+        b.kept = kept;
         b.x = bx;
         b.y = y;
         b.count = n;
@@ -1275,6 +1313,9 @@ void rasterDraw(Run& run, const DrawCall& call) {
                         : (p->ps->flags & KernelDerivativesOfTwo) != 0 ? std::min(2u, setup.varyings)
                                                                        : setup.varyings;
     setup.early = (p->ps->flags & (KernelDiscards | KernelWritesStencil | KernelWritesStorage)) == 0;
+    setup.pretestsDepth = ((p->ps->flags | p->vs->flags) & (KernelWritesStencil | KernelWritesStorage)) == 0 &&
+                          (!setup.stencil || g.stencilWriteMask == 0 ||
+                           (g.stencilFailOp == StencilOp::Keep && g.stencilDepthFailOp == StencilOp::Keep));
     const float* vp = st.viewport;
     setup.minDepth = vp[4] < vp[5] ? vp[4] : vp[5];
     setup.maxDepth = vp[4] < vp[5] ? vp[5] : vp[4];
