@@ -109,7 +109,9 @@ TEST_F(RacePicture, Tick600StreamFilesGiveTheSameBitsOnOneToSixteenThreads) {
         }
         std::printf("%s%s drawn: %ux%u, digest %s\n", c.name, c.player ? " (player's settings)" : "", one.value.width,
                     one.value.height, core::hex16(one.value.digest).c_str());
-        if (c.pin != nullptr) EXPECT_EQ(core::hex16(one.value.digest), pins.at(c.pin));
+        if (c.pin != nullptr) {
+            EXPECT_EQ(core::hex16(one.value.digest), pins.at(c.pin));
+        }
         digests.push_back(one.value.digest);
         if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
             const auto png = std::filesystem::path(keep) / (std::string(c.name) + (c.player ? "-player" : "") + ".png");
