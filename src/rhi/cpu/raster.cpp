@@ -1094,26 +1094,58 @@ void Rasteriser::band(unsigned worker, std::int32_t top, const std::vector<Tri>&
 
 void Rasteriser::rows(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y0,
                       std::int32_t y1, std::int32_t left, std::int32_t right) {
-    for (std::int32_t y = y0; y <= y1; ++y) {
+    // Edge e at a row: k = dx (py - ay) + dy ax - 128 dy at the row's first
+    // column's centre, growing by 256 dx a row, and a = -256 dy a column.
+    // Its pixels are those with k + a x >= need: x >= ceil((need - k) / a)
+    // for a > 0, x <= floor((k - need) / -a) for a < 0, all or none for a
+    // flat edge. floor((k - need) / |a|) is found at the first row and
+    // stepped row by row as a quotient and a remainder in [0, |a|), exact
+    // integers: the bounds of a division a row, with two divisions an edge.
+    if (y1 < y0) return;
+    std::int64_t quotient[3]{}, remainder[3]{}, divisor[3]{}, stepQuotient[3]{}, stepRemainder[3]{}, flat[3]{};
+    int side[3]{};
+    const bool stepped = y1 > y0;
+    const std::int64_t py0 = std::int64_t{y0} * 256 + 128;
+    for (int e = 0; e < 3; ++e) {
+        const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
+        const std::int64_t k = dx * (py0 - ay) + dy * ax - 128 * dy;
+        const std::int64_t a = -256 * dy;
+        const std::int64_t need = t.topLeft[e] ? 0 : 1;
+        flat[e] = k - need;
+        side[e] = a > 0 ? 1 : (a < 0 ? -1 : 0);
+        if (side[e] == 0) continue;
+        divisor[e] = a > 0 ? a : -a;
+        quotient[e] = floorDiv(k - need, divisor[e]);
+        remainder[e] = k - need - quotient[e] * divisor[e];
+        if (!stepped) continue;
+        stepQuotient[e] = floorDiv(256 * dx, divisor[e]);
+        stepRemainder[e] = 256 * dx - stepQuotient[e] * divisor[e];
+    }
+    for (std::int32_t y = y0;; ++y) {
         std::int64_t lo = left, hi = right;
-        const std::int64_t py = std::int64_t{y} * 256 + 128;
-        for (int e = 0; e < 3 && lo <= hi; ++e) {
-            const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
-            const std::int64_t k = dx * (py - ay) + dy * ax - 128 * dy;
-            const std::int64_t a = -256 * dy;
-            const std::int64_t need = t.topLeft[e] ? 0 : 1;
-            if (a > 0) {
-                const std::int64_t m = ceilDiv(need - k, a);
-                lo = m > lo ? m : lo;
-            } else if (a < 0) {
-                const std::int64_t m = floorDiv(k - need, -a);
-                hi = m < hi ? m : hi;
-            } else if (k < need) {
+        for (int e = 0; e < 3; ++e) {
+            if (side[e] > 0)
+                lo = -quotient[e] > lo ? -quotient[e] : lo;
+            else if (side[e] < 0)
+                hi = quotient[e] < hi ? quotient[e] : hi;
+            else if (flat[e] < 0)
                 hi = lo - 1;
+        }
+        if (lo <= hi)
+            span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
+        if (y >= y1) break;
+        for (int e = 0; e < 3; ++e) {
+            if (side[e] == 0) {
+                flat[e] += 256 * t.dx[e];
+                continue;
+            }
+            quotient[e] += stepQuotient[e];
+            remainder[e] += stepRemainder[e];
+            if (remainder[e] >= divisor[e]) {
+                remainder[e] -= divisor[e];
+                ++quotient[e];
             }
         }
-        if (lo > hi) continue;
-        span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
     }
 }
 
