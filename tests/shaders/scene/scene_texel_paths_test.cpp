@@ -105,8 +105,16 @@ public:
         if (!environment) return {};
         return {u, v, u * v, 0.5f - v};
     }
-    void sampleLevels(std::uint32_t, std::uint32_t, const float*, const float*, float, std::uint32_t,
-                      float (*)[16]) const override {}
+    void sampleLevels(std::uint32_t sampler, std::uint32_t index, const float* u, const float* v, float level,
+                      std::uint32_t count, float (*out)[16]) const override {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const Float4 c = sampleLevel(sampler, index, u[i], v[i], level);
+            out[0][i] = c.x;
+            out[1][i] = c.y;
+            out[2][i] = c.z;
+            out[3][i] = c.w;
+        }
+    }
 
 private:
     const TestTexture* texture(std::uint32_t index) const {
