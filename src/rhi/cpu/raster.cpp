@@ -38,9 +38,14 @@ constexpr std::int32_t kTileSize = 32;
 // thread alone.
 constexpr std::size_t kInlineBinTriangles = 512;
 // A crowded tile holds at least this many triangles and a quarter of a
-// worker's share of the batch's bin entries: it is cut into two cells, into
-// four at twice that, and so on to this many cells (squares of 8 pixels).
+// worker's share of the batch's bin entries, or costs at least this much and
+// a quarter of a worker's share of the batch's cost: it is cut into two
+// cells, into four at twice that, and so on to this many cells (squares of
+// 8 pixels). A tile's cost is the pixels of its triangles' boxes inside it
+// and this many more a triangle (its rows' set-up).
 constexpr std::uint64_t kCrowdedTileTriangles = 256;
+constexpr std::uint64_t kCrowdedTileCost = 16384;
+constexpr std::uint64_t kTriangleCost = 32;
 constexpr std::uint32_t kMostTileCells = 16;
 // A batch is drawn once it holds this many draws or would shade more vertices.
 constexpr std::size_t kBatchDraws = 4096;
@@ -608,9 +613,10 @@ struct PendingDraw {
 };
 
 // The screen tiles a triangle's box reaches, columns [x0, x1] and rows
-// [y0, y1].
+// [y0, y1], and the box in pixels (inclusive).
 struct TileSpan {
     std::uint16_t x0, x1, y0, y1;
+    std::int32_t minX, maxX, minY, maxY;
 };
 
 // Columns [left, left + width) and rows [top, top + height) of a tile,
@@ -639,8 +645,10 @@ struct RasterScratch {
     std::vector<TileSpan> batchSpans;
     // The tiles' bins, made a row of tiles at a time: tile k's triangles
     // are rowEntries[k / across][binStart[k], binStart[k] + binCount[k]),
-    // in the order of their draws; the tiles that hold any.
+    // in the order of their draws, and they cost binCost[k]; the tiles that
+    // hold any.
     std::vector<std::uint32_t> binStart, binCount, binFill;
+    std::vector<std::uint64_t> binCost;
     std::vector<std::vector<std::uint32_t>> rowEntries;
     std::vector<std::uint32_t> liveTiles;
     // The cells the workers take: a live tile whole, or a cell of a crowded one.
@@ -1499,9 +1507,14 @@ void rasterFlush(Run& run) {
                 TileSpan* spans = scratch.batchSpans.data() + at;
                 for (const Tri& t : tris) {
                     d.boxPixels += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
-                    *spans++ = {
-                        static_cast<std::uint16_t>(t.minX / kTileSize), static_cast<std::uint16_t>(t.maxX / kTileSize),
-                        static_cast<std::uint16_t>(t.minY / kTileSize), static_cast<std::uint16_t>(t.maxY / kTileSize)};
+                    *spans++ = {static_cast<std::uint16_t>(t.minX / kTileSize),
+                                static_cast<std::uint16_t>(t.maxX / kTileSize),
+                                static_cast<std::uint16_t>(t.minY / kTileSize),
+                                static_cast<std::uint16_t>(t.maxY / kTileSize),
+                                t.minX,
+                                t.maxX,
+                                t.minY,
+                                t.maxY};
                 }
             }
         }
@@ -1536,6 +1549,7 @@ void rasterFlush(Run& run) {
         scratch.binStart.resize(tiles);
         scratch.binCount.resize(tiles);
         scratch.binFill.resize(tiles);
+        scratch.binCost.resize(tiles);
     }
     if (scratch.rowEntries.size() < static_cast<std::size_t>(down))
         scratch.rowEntries.resize(static_cast<std::size_t>(down));
@@ -1547,14 +1561,25 @@ void rasterFlush(Run& run) {
             std::uint32_t* count = scratch.binCount.data() + first;
             std::uint32_t* start = scratch.binStart.data() + first;
             std::uint32_t* fill = scratch.binFill.data() + first;
+            std::uint64_t* cost = scratch.binCost.data() + first;
             std::fill_n(count, across, 0u);
+            std::fill_n(cost, across, std::uint64_t{0});
             const auto row = static_cast<std::uint16_t>(ty);
             for (std::size_t i = 0; i < draws; ++i) {
                 const PendingDraw& d = scratch.pending[i];
                 for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
                     const TileSpan& span = scratch.batchSpans[k];
                     if (span.y0 > row || span.y1 < row) continue;
-                    for (std::uint32_t tx = span.x0; tx <= span.x1; ++tx) ++count[tx];
+                    const std::int32_t boxTop = std::max(span.minY, ty * kTileSize);
+                    const std::int32_t boxBottom = std::min(span.maxY, ty * kTileSize + kTileSize - 1);
+                    const auto boxRows = static_cast<std::uint64_t>(boxBottom - boxTop + 1);
+                    for (std::uint32_t tx = span.x0; tx <= span.x1; ++tx) {
+                        ++count[tx];
+                        const auto tileLeft = static_cast<std::int32_t>(tx) * kTileSize;
+                        const std::int32_t boxLeft = std::max(span.minX, tileLeft);
+                        const std::int32_t boxRight = std::min(span.maxX, tileLeft + kTileSize - 1);
+                        cost[tx] += boxRows * static_cast<std::uint64_t>(boxRight - boxLeft + 1) + kTriangleCost;
+                    }
                 }
             }
             std::uint32_t entries = 0;
@@ -1583,28 +1608,35 @@ void rasterFlush(Run& run) {
     scratch.liveTiles.clear();
     for (std::size_t k = 0; k < tiles; ++k)
         if (scratch.binCount[k] != 0) scratch.liveTiles.push_back(static_cast<std::uint32_t>(k));
-    // The tiles, one at a time to whichever worker is free, those with the
-    // most triangles first (the last taken are the shortest): a tile is
-    // drawn whole by one worker in the draws' order, so its pixels do not
-    // depend on which worker takes it, when, or how many there are.
+    // The tiles, one at a time to whichever worker is free, the costliest
+    // first (the last taken are the shortest): a tile is drawn whole by one
+    // worker in the draws' order, so its pixels do not depend on which
+    // worker takes it, when, or how many there are.
     std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint32_t na = scratch.binCount[a], nb = scratch.binCount[b];
-        return na != nb ? na > nb : a < b;
+        const std::uint64_t ca = scratch.binCost[a], cb = scratch.binCost[b];
+        return ca != cb ? ca > cb : a < b;
     });
     // A tile that holds many times a worker's share of the bins' triangles
-    // (the far cars' thousands of small ones in a few tiles) is cut into
-    // cells, so that no one tile outlasts the others' whole work. A cell
+    // (the far cars' thousands of small ones in a few tiles) or of their
+    // cost (the near cars' layers of large ones) is cut into cells, so that
+    // no one tile outlasts the others' whole work. A cell
     // draws its pixels as the whole tile would: every row's spans are found
     // exactly and each pixel sees the draws in their order.
-    std::uint64_t binned = 0;
-    for (const std::uint32_t tile : scratch.liveTiles) binned += scratch.binCount[tile];
+    std::uint64_t binned = 0, spent = 0;
+    for (const std::uint32_t tile : scratch.liveTiles) {
+        binned += scratch.binCount[tile];
+        spent += scratch.binCost[tile];
+    }
     const std::uint64_t crowded = std::max<std::uint64_t>(kCrowdedTileTriangles, binned / (std::uint64_t{workers} * 4));
+    const std::uint64_t costly = std::max<std::uint64_t>(kCrowdedTileCost, spent / (std::uint64_t{workers} * 4));
     scratch.tileCells.clear();
     // Room for every tile cut into the most cells: no allocation in a later batch.
     if (scratch.tileCells.capacity() < tiles * kMostTileCells) scratch.tileCells.reserve(tiles * kMostTileCells);
     for (const std::uint32_t tile : scratch.liveTiles) {
         std::uint32_t cells = 1;
-        while (cells < kMostTileCells && scratch.binCount[tile] >= crowded * cells) cells *= 2;
+        while (cells < kMostTileCells &&
+               (scratch.binCount[tile] >= crowded * cells || scratch.binCost[tile] >= costly * cells))
+            cells *= 2;
         // 1, 2, 4, 8, 16 cells: 32 x 32, 32 x 16, 16 x 16, 16 x 8, 8 x 8.
         std::uint32_t columns = 1, rows = 1;
         for (std::uint32_t k = 1; k < cells; k *= 2) (rows > columns ? columns : rows) *= 2;
