@@ -1283,24 +1283,12 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         lane.lightColour = lightColour;
         alignas(16) float normal[3][rhi::cpu::kPixelBatch];
         sceneLanes(k, b, lane, normal);
-        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5) {
-            // The environment read for the whole batch at once (each pixel's
-            // bits those of its own read); the pixels not shaded read its
-            // middle.
-            constexpr std::uint32_t kLanes = rhi::cpu::kPixelBatch;
-            const std::uint32_t shaded = ~b.discard & b.kept;
-            alignas(16) float eu[kLanes], ev[kLanes];
-            float seen[4][kLanes];
+        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5)
             for (std::uint32_t j = 0; j < b.count; ++j) {
-                const bool on = (shaded & (1u << j)) != 0;
-                eu[j] = on ? normal[0][j] * 0.5f + 0.5f : 0.5f;
-                ev[j] = on ? normal[1][j] * 0.5f + 0.5f : 0.5f;
-            }
-            k.sampleLevels(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f, b.count, seen);
-            for (std::uint32_t j = 0; j < b.count; ++j) {
-                if ((shaded & (1u << j)) == 0) continue;
+                if ((b.discard & (1u << j)) != 0 || (b.kept & (1u << j)) == 0) continue;
                 const float n[3] = {normal[0][j], normal[1][j], normal[2][j]};
-                rhi::cpu::Float4 e{seen[0][j], seen[1][j], seen[2][j], seen[3][j]};
+                const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
+                rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
                 if (traced) {
                     const float p[3] = {b.varyings[kWorld][j], b.varyings[kWorld + 1][j], b.varyings[kWorld + 2][j]};
                     reflect(k, tracing, p, n, e);
@@ -1309,7 +1297,6 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
                 b.colour[0][1][j] = b.colour[0][1][j] + e.y * e.w;
                 b.colour[0][2][j] = b.colour[0][2][j] + e.z * e.w;
             }
-        }
         sceneLanesFinish(b, lane);
         motion(b);
         return;
