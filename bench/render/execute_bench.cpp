@@ -50,6 +50,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -434,14 +435,14 @@ BENCHMARK(racePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 // pictures a second over the game's 60 ticks a second (the goal is 1.0 at
 // 640 x 448 on 8 threads, 0.5 at 1280 x 720). The simulation's own cost is
 // apart: each picture redraws the one stream.
-void tick600Picture(benchmark::State& state) {
+void racePictureRounds(benchmark::State& state, std::uint64_t tick) {
     const auto width = static_cast<std::uint32_t>(state.range(0));
     const auto height = static_cast<std::uint32_t>(state.range(1));
     const auto threads = static_cast<unsigned>(state.range(2));
     const bool player = state.range(3) != 0;
-    static std::map<std::uint64_t, std::unique_ptr<Tick600>> races;
-    std::unique_ptr<Tick600>& race = races[std::uint64_t{width} << 32 | height << 1 | (player ? 1u : 0u)];
-    if (!race) race = std::make_unique<Tick600>(width, height, false, player);
+    static std::map<std::tuple<std::uint64_t, std::uint32_t, std::uint32_t, bool>, std::unique_ptr<Tick600>> races;
+    std::unique_ptr<Tick600>& race = races[{tick, width, height, player}];
+    if (!race) race = std::make_unique<Tick600>(width, height, false, player, bench::Tick600RayTracing{}, tick);
     CommandStream& stream = *race->stream;
     auto device = varnel::test::cpuDevice({}, threads);
     core::CounterClock clock;
@@ -493,12 +494,27 @@ void tick600Picture(benchmark::State& state) {
     state.counters["ticks_ratio"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
     (void)recorder.noteGpuDone();
 }
+
+void tick600Picture(benchmark::State& state) { racePictureRounds(state, 600); }
 BENCHMARK(tick600Picture)
     ->ArgNames({"w", "h", "threads", "player"})
     ->Args({640, 448, 1, 0})
     ->Args({640, 448, 8, 0})
     ->Args({1280, 720, 1, 0})
     ->Args({1280, 720, 8, 0})
+    ->Args({640, 448, 1, 1})
+    ->Args({640, 448, 8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// tick600Picture on tick 300's stream: the start, when the pack is still
+// close ahead and the pictures cost the most of the race's first minute (the
+// windowed race drops its slots there, not at tick 600).
+void tick300Picture(benchmark::State& state) { racePictureRounds(state, 300); }
+BENCHMARK(tick300Picture)
+    ->ArgNames({"w", "h", "threads", "player"})
+    ->Args({640, 448, 1, 0})
+    ->Args({640, 448, 8, 0})
     ->Args({640, 448, 1, 1})
     ->Args({640, 448, 8, 1})
     ->Unit(benchmark::kMillisecond)
@@ -521,9 +537,8 @@ Tick600& tick600FullSize() {
     return race;
 }
 
-void tick600ScenePass(benchmark::State& state) {
+void scenePassRounds(benchmark::State& state, Tick600& race, bool peerTimes) {
     const auto threads = static_cast<unsigned>(state.range(0));
-    Tick600& race = tick600FullSize();
     auto device = varnel::test::cpuDevice({}, threads);
     Executor executor(*device, race.drawer->scene, 1);
     const SceneTargets targets = makeSceneTargets(*device, 640, 448);
@@ -544,7 +559,7 @@ void tick600ScenePass(benchmark::State& state) {
     }
     allocationsPerFrame(state, before, frames);
     executor.noteGpuDone();
-    scenePassMilliseconds()[threads] = spent / static_cast<double>(std::max<std::uint64_t>(frames, 1));
+    if (peerTimes) scenePassMilliseconds()[threads] = spent / static_cast<double>(std::max<std::uint64_t>(frames, 1));
     std::size_t draws = 0, indices = 0;
     for (const auto& row : race.stream->rows)
         for (const DrawCommand& d : row) {
@@ -554,7 +569,15 @@ void tick600ScenePass(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(draws);
     state.counters["triangles"] = static_cast<double>(indices / 3);
 }
+void tick600ScenePass(benchmark::State& state) { scenePassRounds(state, tick600FullSize(), true); }
 BENCHMARK(tick600ScenePass)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scene pass of tick 300 (tick300Picture's), beside tick 600's.
+void tick300ScenePass(benchmark::State& state) {
+    static Tick600 race(640, 448, false, false, bench::Tick600RayTracing{}, 300);
+    scenePassRounds(state, race, false);
+}
+BENCHMARK(tick300ScenePass)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void llvmpipeScenePass(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));

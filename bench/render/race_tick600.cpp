@@ -14,7 +14,8 @@
 
 namespace varnel::bench {
 
-Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool player, Tick600RayTracing rayTracing) {
+Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool player, Tick600RayTracing rayTracing,
+                 std::uint64_t tick) {
     const auto disc = dir.path() / "disc";
     if (!test::writeDemoDisc(disc))
         throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
@@ -66,16 +67,17 @@ Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool pl
             stream = const_cast<render::CommandStream*>(drawn.value.streams[0]);
         }
     } else {
-        loadStream(width, height);
+        loadStream(width, height, tick);
     }
     if (!shrink) return;
     stream->camera.outputWidth = 8;
     stream->camera.outputHeight = 8;
 }
 
-void Tick600::loadStream(std::uint32_t width, std::uint32_t height) {
+void Tick600::loadStream(std::uint32_t width, std::uint32_t height, std::uint64_t tick) {
     // The texture settings change the scene, not the stream.
-    const std::string name = "tick600-" + std::to_string(width) + "x" + std::to_string(height) + ".vstream";
+    const std::string name =
+        "tick" + std::to_string(tick) + "-" + std::to_string(width) + "x" + std::to_string(height) + ".vstream";
     auto loaded = render::loadStreamFile(std::filesystem::path(VARNEL_STREAM_FOLDER) / name);
     if (!loaded.ok) throw std::runtime_error(loaded.error + " (build the target race_streams)");
     read = std::make_unique<render::CommandStream>(std::move(loaded.value));

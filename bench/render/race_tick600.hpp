@@ -32,7 +32,9 @@ namespace varnel::bench {
 // the build's stream file of the default race, made at 640 x 448 and 1280 x
 // 720 (another size or a missing file throws, naming the file); with ray
 // tracing or in the evening the race is stepped to tick 600, and the stream
-// is the drawer's (valid until its next drawing call).
+// is the drawer's (valid until its next drawing call). `tick` reads another
+// tick's stream file in place of tick 600's (the build makes tick 300's at
+// 640 x 448, one of the start's crowded pictures).
 struct Tick600RayTracing {
     bool shadows = false, reflections = false, lighting = false, evening = false;
 };
@@ -46,10 +48,10 @@ struct Tick600 {
     std::unique_ptr<render::CommandStream> read;
 
     explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false,
-                     Tick600RayTracing rayTracing = {});
+                     Tick600RayTracing rayTracing = {}, std::uint64_t tick = 600);
 
 private:
-    void loadStream(std::uint32_t width, std::uint32_t height);
+    void loadStream(std::uint32_t width, std::uint32_t height, std::uint64_t tick);
 };
 
 // An RGBA8 target of width x height the pictures measured beside the race's

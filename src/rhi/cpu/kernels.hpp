@@ -183,6 +183,10 @@ struct PixelBatch {
     float colour[4][4][kPixelBatch];
     std::uint32_t discard = 0;
     std::uint8_t stencilRef[kPixelBatch];
+    // The pixels whose outputs can still be stored (bit j: pixel j): the
+    // others have failed the depth or stencil test already, and a kernel
+    // may leave their outputs unworked. Set by the device before each call.
+    std::uint32_t kept = 0xFFFFFFFFu;
 };
 
 using VertexKernel = void (*)(const KernelContext& context, const VertexInput& in, VertexOutput& out);

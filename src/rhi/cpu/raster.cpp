@@ -39,9 +39,14 @@ constexpr std::int32_t kTileSize = 32;
 // thread alone.
 constexpr std::size_t kInlineBinTriangles = 512;
 // A crowded tile holds at least this many triangles and a quarter of a
-// worker's share of the batch's bin entries: it is cut into two cells, into
-// four at twice that, and so on to this many cells (squares of 8 pixels).
+// worker's share of the batch's bin entries, or costs at least this much and
+// a quarter of a worker's share of the batch's cost: it is cut into two
+// cells, into four at twice that, and so on to this many cells (squares of
+// 8 pixels). A tile's cost is the pixels of its triangles' boxes inside it
+// and this many more a triangle (its rows' set-up).
 constexpr std::uint64_t kCrowdedTileTriangles = 256;
+constexpr std::uint64_t kCrowdedTileCost = 16384;
+constexpr std::uint64_t kTriangleCost = 32;
 constexpr std::uint32_t kMostTileCells = 16;
 // A batch is drawn once it holds this many draws or would shade more vertices.
 constexpr std::size_t kBatchDraws = 4096;
@@ -584,6 +589,10 @@ struct DrawSetup {
     std::uint32_t varyings = 0;
     bool depthTest = false, depthWrite = false, stencil = false, early = true, kernelStencil = false;
     bool readsDepth = false;
+    // The kernel's only effects are its colours and discards, and a pixel
+    // failing the stencil or depth test writes nothing: the tests can be
+    // tried before it (see span).
+    bool pretestsDepth = false;
     std::uint32_t derivatives = 0; // the leading varyings whose ddx and ddy the kernel reads
     TextureImpl* depth = nullptr;
     TargetWriter writers[4];
@@ -605,9 +614,10 @@ struct PendingDraw {
 };
 
 // The screen tiles a triangle's box reaches, columns [x0, x1] and rows
-// [y0, y1].
+// [y0, y1], and the box in pixels (inclusive).
 struct TileSpan {
     std::uint16_t x0, x1, y0, y1;
+    std::int32_t minX, maxX, minY, maxY;
 };
 
 // Columns [left, left + width) and rows [top, top + height) of a tile,
@@ -636,8 +646,10 @@ struct RasterScratch {
     std::vector<TileSpan> batchSpans;
     // The tiles' bins, made a row of tiles at a time: tile k's triangles
     // are rowEntries[k / across][binStart[k], binStart[k] + binCount[k]),
-    // in the order of their draws; the tiles that hold any.
+    // in the order of their draws, and they cost binCost[k]; the tiles that
+    // hold any.
     std::vector<std::uint32_t> binStart, binCount, binFill;
+    std::vector<std::uint64_t> binCost;
     std::vector<std::vector<std::uint32_t>> rowEntries;
     std::vector<std::uint32_t> liveTiles;
     // The cells the workers take: a live tile whole, or a cell of a crowded one.
@@ -682,8 +694,14 @@ private:
     // refs[j], or `ref` for every pixel when refs is null.
     std::uint32_t testRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
                           const std::uint8_t* refs, std::uint8_t ref);
-    // The depth test alone (the live pixels that pass), with its writes.
-    std::uint32_t depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z);
+    // The live pixels that would pass the stencil and depth tests, written
+    // nowhere (the reference `ref`).
+    std::uint32_t passesTests(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
+                              std::uint8_t ref);
+    // The depth test alone (the live pixels that pass), with its writes
+    // where `write`.
+    std::uint32_t depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
+                           bool write);
 
     Run& run_;
     const RunState& st_;
@@ -890,11 +908,10 @@ std::uint32_t depthLanes(float* d, std::uint32_t n, std::uint32_t live, const fl
 } // namespace
 
 std::uint32_t Rasteriser::depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                                   const float* z) {
+                                   const float* z, bool write) {
     if (!s_.depthTest) return live;
     const Plane& plane = s_.depth->planes[0];
     float* d = reinterpret_cast<float*>(plane.data.get() + std::size_t{y} * plane.pitch) + x;
-    const bool write = s_.depthWrite;
     switch (p_.desc.depthCompare) {
         case CompareOp::Never:
             return 0;
@@ -917,7 +934,7 @@ std::uint32_t Rasteriser::depthRun(std::uint32_t x, std::uint32_t y, std::uint32
 
 std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
                                   const std::uint8_t* refs, std::uint8_t ref) {
-    if (!s_.stencil) return depthRun(x, y, n, live, z);
+    if (!s_.stencil) return depthRun(x, y, n, live, z, s_.depthWrite);
     // Each pixel is tested on its own texels: first the stencil, whose
     // failures take the fail operation; of those passing, the depth test's
     // failures take the depth-fail operation and the rest the pass operation.
@@ -932,7 +949,7 @@ std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_
             if ((live & (1u << j)) != 0 && !compare<std::uint32_t>(g.stencilCompare, r & readMask, st[j] & readMask))
                 stencilPass &= ~(1u << j);
         }
-    const std::uint32_t pass = depthRun(x, y, n, stencilPass, z);
+    const std::uint32_t pass = depthRun(x, y, n, stencilPass, z, s_.depthWrite);
     if (writeMask == 0) return pass;
     for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t bit = 1u << j;
@@ -947,6 +964,21 @@ std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_
     return pass;
 }
 
+std::uint32_t Rasteriser::passesTests(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                      const float* z, std::uint8_t ref) {
+    if (s_.stencil) {
+        const GraphicsPipelineDesc& g = p_.desc;
+        const std::uint8_t* st = s_.depth->stencil.get() + std::size_t{y} * s_.depth->planes[0].width + x;
+        const std::uint8_t readMask = g.stencilReadMask;
+        if (g.stencilCompare != CompareOp::Always)
+            for (std::uint32_t j = 0; j < n; ++j)
+                if ((live & (1u << j)) != 0 &&
+                    !compare<std::uint32_t>(g.stencilCompare, ref & readMask, st[j] & readMask))
+                    live &= ~(1u << j);
+    }
+    return depthRun(x, y, n, live, z, false);
+}
+
 void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, const Tri& t, std::int32_t y,
                       std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
@@ -959,6 +991,14 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     const bool readsDepth = s_.readsDepth;
     const float minDepth = s_.minDepth, maxDepth = s_.maxDepth;
     const std::uint32_t varyingCount = s_.varyings, targets = s_.targets;
+    // A kernel that may discard is tested after it runs; where it writes
+    // nothing but its colours and discards, the pixels that fail the stencil
+    // or depth test now fail it after the kernel too (the kernel changes
+    // neither the targets it is tested on nor the depth), so a run that none
+    // of them passes skips the kernel and the kernel may leave the failing
+    // ones unworked, as long as a failing pixel writes no stencil. The tests
+    // after the kernel are the ones that count.
+    const bool pretest = !early && tests && s_.pretestsDepth;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
@@ -977,11 +1017,17 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                 b.depth[j] = z;
             }
         }
+        std::uint32_t kept = live;
         if (tests && early) {
             live =
                 testRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth, nullptr, ref);
             if (live == 0) continue;
+            kept = live;
+        } else if (pretest) {
+            kept = passesTests(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth, ref);
+            if (kept == 0) continue;
         }
+        b.kept = kept;
         b.x = bx;
         b.y = y;
         b.count = n;
@@ -1057,26 +1103,58 @@ void Rasteriser::band(unsigned worker, std::int32_t top, std::int32_t bottom, co
 
 void Rasteriser::rows(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y0,
                       std::int32_t y1, std::int32_t left, std::int32_t right) {
-    for (std::int32_t y = y0; y <= y1; ++y) {
+    // Edge e at a row: k = dx (py - ay) + dy ax - 128 dy at the row's first
+    // column's centre, growing by 256 dx a row, and a = -256 dy a column.
+    // Its pixels are those with k + a x >= need: x >= ceil((need - k) / a)
+    // for a > 0, x <= floor((k - need) / -a) for a < 0, all or none for a
+    // flat edge. floor((k - need) / |a|) is found at the first row and
+    // stepped row by row as a quotient and a remainder in [0, |a|), exact
+    // integers: the bounds of a division a row, with two divisions an edge.
+    if (y1 < y0) return;
+    std::int64_t quotient[3]{}, remainder[3]{}, divisor[3]{}, stepQuotient[3]{}, stepRemainder[3]{}, flat[3]{};
+    int side[3]{};
+    const bool stepped = y1 > y0;
+    const std::int64_t py0 = std::int64_t{y0} * 256 + 128;
+    for (int e = 0; e < 3; ++e) {
+        const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
+        const std::int64_t k = dx * (py0 - ay) + dy * ax - 128 * dy;
+        const std::int64_t a = -256 * dy;
+        const std::int64_t need = t.topLeft[e] ? 0 : 1;
+        flat[e] = k - need;
+        side[e] = a > 0 ? 1 : (a < 0 ? -1 : 0);
+        if (side[e] == 0) continue;
+        divisor[e] = a > 0 ? a : -a;
+        quotient[e] = floorDiv(k - need, divisor[e]);
+        remainder[e] = k - need - quotient[e] * divisor[e];
+        if (!stepped) continue;
+        stepQuotient[e] = floorDiv(256 * dx, divisor[e]);
+        stepRemainder[e] = 256 * dx - stepQuotient[e] * divisor[e];
+    }
+    for (std::int32_t y = y0;; ++y) {
         std::int64_t lo = left, hi = right;
-        const std::int64_t py = std::int64_t{y} * 256 + 128;
-        for (int e = 0; e < 3 && lo <= hi; ++e) {
-            const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
-            const std::int64_t k = dx * (py - ay) + dy * ax - 128 * dy;
-            const std::int64_t a = -256 * dy;
-            const std::int64_t need = t.topLeft[e] ? 0 : 1;
-            if (a > 0) {
-                const std::int64_t m = ceilDiv(need - k, a);
-                lo = m > lo ? m : lo;
-            } else if (a < 0) {
-                const std::int64_t m = floorDiv(k - need, -a);
-                hi = m < hi ? m : hi;
-            } else if (k < need) {
+        for (int e = 0; e < 3; ++e) {
+            if (side[e] > 0)
+                lo = -quotient[e] > lo ? -quotient[e] : lo;
+            else if (side[e] < 0)
+                hi = quotient[e] < hi ? quotient[e] : hi;
+            else if (flat[e] < 0)
                 hi = lo - 1;
+        }
+        if (lo <= hi)
+            span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
+        if (y >= y1) break;
+        for (int e = 0; e < 3; ++e) {
+            if (side[e] == 0) {
+                flat[e] += 256 * t.dx[e];
+                continue;
+            }
+            quotient[e] += stepQuotient[e];
+            remainder[e] += stepRemainder[e];
+            if (remainder[e] >= divisor[e]) {
+                remainder[e] -= divisor[e];
+                ++quotient[e];
             }
         }
-        if (lo > hi) continue;
-        span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
     }
 }
 
@@ -1276,6 +1354,9 @@ void rasterDraw(Run& run, const DrawCall& call) {
                         : (p->ps->flags & KernelDerivativesOfTwo) != 0 ? std::min(2u, setup.varyings)
                                                                        : setup.varyings;
     setup.early = (p->ps->flags & (KernelDiscards | KernelWritesStencil | KernelWritesStorage)) == 0;
+    setup.pretestsDepth = ((p->ps->flags | p->vs->flags) & (KernelWritesStencil | KernelWritesStorage)) == 0 &&
+                          (!setup.stencil || g.stencilWriteMask == 0 ||
+                           (g.stencilFailOp == StencilOp::Keep && g.stencilDepthFailOp == StencilOp::Keep));
     const float* vp = st.viewport;
     setup.minDepth = vp[4] < vp[5] ? vp[4] : vp[5];
     setup.maxDepth = vp[4] < vp[5] ? vp[5] : vp[4];
@@ -1427,9 +1508,14 @@ void rasterFlush(Run& run) {
                 TileSpan* spans = scratch.batchSpans.data() + at;
                 for (const Tri& t : tris) {
                     d.boxPixels += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
-                    *spans++ = {
-                        static_cast<std::uint16_t>(t.minX / kTileSize), static_cast<std::uint16_t>(t.maxX / kTileSize),
-                        static_cast<std::uint16_t>(t.minY / kTileSize), static_cast<std::uint16_t>(t.maxY / kTileSize)};
+                    *spans++ = {static_cast<std::uint16_t>(t.minX / kTileSize),
+                                static_cast<std::uint16_t>(t.maxX / kTileSize),
+                                static_cast<std::uint16_t>(t.minY / kTileSize),
+                                static_cast<std::uint16_t>(t.maxY / kTileSize),
+                                t.minX,
+                                t.maxX,
+                                t.minY,
+                                t.maxY};
                 }
             }
         }
@@ -1464,6 +1550,7 @@ void rasterFlush(Run& run) {
         scratch.binStart.resize(tiles);
         scratch.binCount.resize(tiles);
         scratch.binFill.resize(tiles);
+        scratch.binCost.resize(tiles);
     }
     if (scratch.rowEntries.size() < static_cast<std::size_t>(down))
         scratch.rowEntries.resize(static_cast<std::size_t>(down));
@@ -1475,14 +1562,25 @@ void rasterFlush(Run& run) {
             std::uint32_t* count = scratch.binCount.data() + first;
             std::uint32_t* start = scratch.binStart.data() + first;
             std::uint32_t* fill = scratch.binFill.data() + first;
+            std::uint64_t* cost = scratch.binCost.data() + first;
             std::fill_n(count, across, 0u);
+            std::fill_n(cost, across, std::uint64_t{0});
             const auto row = static_cast<std::uint16_t>(ty);
             for (std::size_t i = 0; i < draws; ++i) {
                 const PendingDraw& d = scratch.pending[i];
                 for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
                     const TileSpan& span = scratch.batchSpans[k];
                     if (span.y0 > row || span.y1 < row) continue;
-                    for (std::uint32_t tx = span.x0; tx <= span.x1; ++tx) ++count[tx];
+                    const std::int32_t boxTop = std::max(span.minY, ty * kTileSize);
+                    const std::int32_t boxBottom = std::min(span.maxY, ty * kTileSize + kTileSize - 1);
+                    const auto boxRows = static_cast<std::uint64_t>(boxBottom - boxTop + 1);
+                    for (std::uint32_t tx = span.x0; tx <= span.x1; ++tx) {
+                        ++count[tx];
+                        const auto tileLeft = static_cast<std::int32_t>(tx) * kTileSize;
+                        const std::int32_t boxLeft = std::max(span.minX, tileLeft);
+                        const std::int32_t boxRight = std::min(span.maxX, tileLeft + kTileSize - 1);
+                        cost[tx] += boxRows * static_cast<std::uint64_t>(boxRight - boxLeft + 1) + kTriangleCost;
+                    }
                 }
             }
             std::uint32_t entries = 0;
@@ -1511,28 +1609,35 @@ void rasterFlush(Run& run) {
     scratch.liveTiles.clear();
     for (std::size_t k = 0; k < tiles; ++k)
         if (scratch.binCount[k] != 0) scratch.liveTiles.push_back(static_cast<std::uint32_t>(k));
-    // The tiles, one at a time to whichever worker is free, those with the
-    // most triangles first (the last taken are the shortest): a tile is
-    // drawn whole by one worker in the draws' order, so its pixels do not
-    // depend on which worker takes it, when, or how many there are.
+    // The tiles, one at a time to whichever worker is free, the costliest
+    // first (the last taken are the shortest): a tile is drawn whole by one
+    // worker in the draws' order, so its pixels do not depend on which
+    // worker takes it, when, or how many there are.
     std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint32_t na = scratch.binCount[a], nb = scratch.binCount[b];
-        return na != nb ? na > nb : a < b;
+        const std::uint64_t ca = scratch.binCost[a], cb = scratch.binCost[b];
+        return ca != cb ? ca > cb : a < b;
     });
     // A tile that holds many times a worker's share of the bins' triangles
-    // (the far cars' thousands of small ones in a few tiles) is cut into
-    // cells, so that no one tile outlasts the others' whole work. A cell
+    // (the far cars' thousands of small ones in a few tiles) or of their
+    // cost (the near cars' layers of large ones) is cut into cells, so that
+    // no one tile outlasts the others' whole work. A cell
     // draws its pixels as the whole tile would: every row's spans are found
     // exactly and each pixel sees the draws in their order.
-    std::uint64_t binned = 0;
-    for (const std::uint32_t tile : scratch.liveTiles) binned += scratch.binCount[tile];
+    std::uint64_t binned = 0, spent = 0;
+    for (const std::uint32_t tile : scratch.liveTiles) {
+        binned += scratch.binCount[tile];
+        spent += scratch.binCost[tile];
+    }
     const std::uint64_t crowded = std::max<std::uint64_t>(kCrowdedTileTriangles, binned / (std::uint64_t{workers} * 4));
+    const std::uint64_t costly = std::max<std::uint64_t>(kCrowdedTileCost, spent / (std::uint64_t{workers} * 4));
     scratch.tileCells.clear();
     // Room for every tile cut into the most cells: no allocation in a later batch.
     if (scratch.tileCells.capacity() < tiles * kMostTileCells) scratch.tileCells.reserve(tiles * kMostTileCells);
     for (const std::uint32_t tile : scratch.liveTiles) {
         std::uint32_t cells = 1;
-        while (cells < kMostTileCells && scratch.binCount[tile] >= crowded * cells) cells *= 2;
+        while (cells < kMostTileCells &&
+               (scratch.binCount[tile] >= crowded * cells || scratch.binCost[tile] >= costly * cells))
+            cells *= 2;
         // 1, 2, 4, 8, 16 cells: 32 x 32, 32 x 16, 16 x 16, 16 x 8, 8 x 8.
         std::uint32_t columns = 1, rows = 1;
         for (std::uint32_t k = 1; k < cells; k *= 2) (rows > columns ? columns : rows) *= 2;

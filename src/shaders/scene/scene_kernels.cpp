@@ -919,6 +919,11 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
         for (auto& plane : texels)
             for (std::uint32_t j = b.count; j < end; ++j) plane[j] = 0.0f;
         for (std::uint32_t j = 0; j < b.count; ++j) {
+            if ((b.kept & (1u << j)) == 0) {
+                // Never stored: read as a pixel past the count.
+                for (auto& plane : texels) plane[j] = 0.0f;
+                continue;
+            }
             const rhi::cpu::Float4 v = sampleTexture(k, *s.texture, b.varyings[kU][j], b.varyings[kV][j], b.ddx[kU][j],
                                                      b.ddx[kV][j], b.ddy[kU][j], b.ddy[kV][j]);
             texels[0][j] = v.x;
@@ -962,7 +967,7 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
             for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm_mul_ps(c[q], scale);
         // A group whose pixels are all dropped or past the count keeps no
         // colour: its lights are not worked out.
-        const std::uint32_t inGroup = b.count - j >= 4 ? 0xFu : (1u << (b.count - j)) - 1u;
+        const std::uint32_t inGroup = (b.count - j >= 4 ? 0xFu : (1u << (b.count - j)) - 1u) & (b.kept >> j);
         if (s.lights != 0 && (inGroup & ~dropped) != 0) {
             // The normal turned to unit length (a zero or NaN length gives
             // a zero normal), the ambient plus each light by its facing.
@@ -1280,7 +1285,7 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         sceneLanes(k, b, lane, normal);
         if (lights != 0 && environmentMode >= 1 && environmentMode <= 5)
             for (std::uint32_t j = 0; j < b.count; ++j) {
-                if ((b.discard & (1u << j)) != 0) continue;
+                if ((b.discard & (1u << j)) != 0 || (b.kept & (1u << j)) == 0) continue;
                 const float n[3] = {normal[0][j], normal[1][j], normal[2][j]};
                 const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
                 rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);

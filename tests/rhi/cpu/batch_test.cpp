@@ -19,6 +19,11 @@ constexpr int kDraws = 40;
 constexpr int kFaultingDraw = 17;
 constexpr std::uint32_t kUnwrittenIndex = 123456;
 constexpr int kCrowdDraws = 64;
+constexpr int kLayerDraws = 48;
+
+// What is drawn past the scene's own draws round the corner where four tiles
+// meet: nothing, a crowd of small triangles or layers of large ones.
+enum class Crowd { none, small, layers };
 
 struct BatchScene {
     std::vector<Vertex> vertices;
@@ -28,11 +33,12 @@ struct BatchScene {
 
 // Overlapping triangles over and past the target, of every size from a
 // pixel to the whole target, about 750 of them; draws of two pipelines in turn, blended over
-// what is there (the order of draws shows in every overlap). With `crowd`,
-// 64 more draws of 64 triangles of a few pixels each round the corner where
-// four tiles meet: tiles the raster cuts into cells, into more of them the
-// more threads it has.
-BatchScene batchScene(bool crowd) {
+// what is there (the order of draws shows in every overlap). With a small
+// crowd, 64 more draws of 64 triangles of a few pixels each round the corner
+// where four tiles meet; with layers, 48 more draws of a quad some 60 pixels
+// wide over that corner: tiles the raster cuts into cells (by their
+// triangles or by their pixels), into more of them the more threads it has.
+BatchScene batchScene(Crowd crowd) {
     BatchScene s;
     std::uint32_t seed = 12345;
     const auto next = [&] {
@@ -55,7 +61,7 @@ BatchScene batchScene(bool crowd) {
         s.colours.push_back({next(), next(), next(), next()});
     }
     // The corner of the tiles at pixels (64, 64) is x -0.36, y 0.06.
-    for (int d = 0; crowd && d < kCrowdDraws; ++d) {
+    for (int d = 0; crowd == Crowd::small && d < kCrowdDraws; ++d) {
         s.firsts.push_back(static_cast<std::uint32_t>(s.vertices.size()));
         for (int t = 0; t < 64; ++t) {
             const float cx = -0.36f + (next() - 0.5f) * 0.4f, cy = 0.06f + (next() - 0.5f) * 0.4f;
@@ -64,6 +70,16 @@ BatchScene batchScene(bool crowd) {
                                       next(), next(), next()});
         }
         s.counts.push_back(64 * 3);
+        s.colours.push_back({next(), next(), next(), next()});
+    }
+    for (int d = 0; crowd == Crowd::layers && d < kLayerDraws; ++d) {
+        s.firsts.push_back(static_cast<std::uint32_t>(s.vertices.size()));
+        const float cx = -0.36f + (next() - 0.5f) * 0.1f, cy = 0.06f + (next() - 0.5f) * 0.1f;
+        const float half = 0.25f + next() * 0.1f;
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners)
+            s.vertices.push_back({cx + c[0] * half, cy + c[1] * half, next(), 1.0f, next(), next(), next(), next()});
+        s.counts.push_back(6);
         s.colours.push_back({next(), next(), next(), next()});
     }
     return s;
@@ -76,7 +92,7 @@ struct Drawn {
 
 // The scene's draws into an RGBA16F target cleared first, all in one list
 // (batched) or each in a list of its own.
-Drawn drawBatchScene(unsigned threads, bool oneList, bool crowd = false) {
+Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) {
     DeviceOptions reportOnly;
     reportOnly.debugReportOnly = true;
     Fixture f(threads, reportOnly);
@@ -160,23 +176,27 @@ TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
     EXPECT_NE(apart.pixels, none.pixels);
 }
 
-// Thousands of small triangles in four tiles: the raster cuts those tiles
-// into cells for its workers, more cells with more threads; every cell
-// draws its pixels as the whole tile would.
+// Thousands of small triangles in four tiles, or four tiles under dozens of
+// layers: the raster cuts those tiles into cells for its workers, more cells
+// with more threads; every cell draws its pixels as the whole tile would.
 TEST(CpuBatch, CrowdedTilesCutIntoCellsGiveTheBitsOfOneListEachAtEveryThreadCount) {
-    const Drawn apart = drawBatchScene(1, true, true);
-    for (unsigned threads : {1u, 3u, 8u, 16u}) {
-        const Drawn batched = drawBatchScene(threads, false, true);
-        EXPECT_EQ(batched.pixels, apart.pixels) << threads << " threads";
+    const Drawn plain = drawBatchScene(1, true);
+    for (const Crowd crowd : {Crowd::small, Crowd::layers}) {
+        SCOPED_TRACE(crowd == Crowd::small ? "small triangles" : "layers of large ones");
+        const Drawn apart = drawBatchScene(1, true, crowd);
+        for (unsigned threads : {1u, 3u, 8u, 16u}) {
+            const Drawn batched = drawBatchScene(threads, false, crowd);
+            EXPECT_EQ(batched.pixels, apart.pixels) << threads << " threads";
+        }
+        EXPECT_NE(apart.pixels, plain.pixels) << "the crowd is drawn";
     }
-    EXPECT_NE(apart.pixels, drawBatchScene(1, true).pixels) << "the crowd is drawn";
 }
 
 // The draws' colour read once a draw by the vertex kernel's prepare
 // ("t-prep-vs") or at every pixel ("t-const-ps"): one picture, each batched
 // draw with its own constants, at every thread count.
 TEST(CpuBatch, APreparedVertexStateIsEachDrawsOwn) {
-    const BatchScene s = batchScene(false);
+    const BatchScene s = batchScene(Crowd::none);
     const auto drawAll = [&](unsigned threads, bool prepared) {
         Fixture f(threads);
         auto target = f.target(Format::RGBA16F, kWidth, kHeight);

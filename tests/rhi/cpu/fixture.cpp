@@ -78,6 +78,17 @@ void rootKernel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
+// "t-cut-ps": "t-ps"'s colour, dropping the pixels whose alpha is under
+// 0.5; the pixels the device marks as failing already get -1, left
+// unworked as a kernel may leave them.
+void cutKernel(const KernelContext&, PixelBatch& b) {
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const bool kept = (b.kept & (1u << j)) != 0;
+        for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = kept ? b.varyings[c][j] : -1.0f;
+        if (b.varyings[3][j] < 0.5f) b.discard |= 1u << j;
+    }
+}
+
 void fillKernel(const KernelContext& k, std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     k.storeWord(0, std::uint64_t{x + y * 8 + z * 64} * 4, x + y * 8 + z * 64 + 1);
 }
@@ -87,7 +98,7 @@ void fillKernel(const KernelContext& k, std::uint32_t x, std::uint32_t y, std::u
 void registerTestKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        KernelInfo k[9];
+        KernelInfo k[10];
         k[0] = {"t-vs", Stage::Vertex, vertexKernel, nullptr, nullptr, 4, 0};
         k[1] = {"t-ps", Stage::Pixel, nullptr, colourKernel, nullptr, 0, 0};
         k[2] = {"t-const-ps", Stage::Pixel, nullptr, constKernel, nullptr, 0, 0};
@@ -97,6 +108,7 @@ void registerTestKernels() {
         k[6] = {"t-consts-ps", Stage::Pixel, nullptr, constantsKernel, nullptr, 0, 0};
         k[7] = {"t-prep-vs", Stage::Vertex, preparedVertexKernel, nullptr, nullptr, 4, 0, prepareConstants};
         k[8] = {"t-root-ps", Stage::Pixel, nullptr, rootKernel, nullptr, 0, 0};
+        k[9] = {"t-cut-ps", Stage::Pixel, nullptr, cutKernel, nullptr, 0, KernelDiscards};
         registerKernels(k);
     });
 }

@@ -33,7 +33,9 @@ inline std::string refusal(const std::function<void()>& call) {
 // group's number at word x + y * 8 of root storage buffer u0; "t-prep-vs"
 // takes the position as "t-vs" does and, as its four varyings, b0[0..3] read
 // by its prepare once for the draw; "t-root-ps" writes word 0 of root
-// buffer t3 as the red.
+// buffer t3 as the red; "t-cut-ps" writes "t-ps"'s colour and discards the
+// pixels whose alpha (varying 3) is under 0.5, and writes -1 for the pixels
+// the device marks as failing their tests already (PixelBatch::kept).
 void registerTestKernels();
 
 // A clip-space triangle list drawn by "t-vs" + a pixel kernel.

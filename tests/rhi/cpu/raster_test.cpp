@@ -1,8 +1,9 @@
 // Raster rules: coverage of shared edges, the top-left rule, clipping, cull,
 // depth compares, stencil operations and write masks, blending against a
 // scalar reference, half conversion against the processor's F16C,
-// varyings flat across a row keeping each pixel's bits, and the depth of
-// the pieces of triangles cut at the near plane.
+// varyings flat across a row keeping each pixel's bits, the tests of
+// kernels that discard, and the depth of the pieces of triangles cut at the
+// near plane.
 
 #include "fixture.hpp"
 
@@ -357,6 +358,81 @@ TEST(CpuRaster, StencilTakesTheDepthFailOrPassOperationPixelByPixel) {
         }
     EXPECT_GT(passed, 4);
     EXPECT_LT(passed, 36);
+}
+
+// A cut-out kernel (one that discards) is tested after it runs, each pixel
+// on its own outcome: a pixel it keeps takes the tests' operations and
+// writes, one it drops none, whatever the tests would have said before it.
+// Across 20 x 2 pixels the alpha is x / 20 (pixels 0 to 9 dropped) and the
+// depth x / 40 against a cleared 0.375 or 0.25; the stencil starts at 5,
+// the reference is 9.
+TEST(CpuRaster, CutOutKernelsAreTestedOnEachPixelsOwnOutcome) {
+    struct CutCase {
+        const char* name;
+        float clearDepth;
+        bool depth, stencil;
+        CompareOp stencilCompare;
+        StencilOp failOp, depthFailOp;
+        int colourFrom, colourTo; // columns [from, to) written
+        int nineFrom;             // columns from it hold stencil 9, the others 5
+    };
+    const CutCase cases[] = {
+        {"depth passes left of 15", 0.375f, true, false, CompareOp::Always, StencilOp::Keep, StencilOp::Keep, 10, 15,
+         20},
+        {"the stencil fails, its operation replaces", 1.0f, false, true, CompareOp::Never, StencilOp::Replace,
+         StencilOp::Keep, 0, 0, 10},
+        {"the depth fails right of 10, its operation replaces", 0.25f, true, true, CompareOp::Always, StencilOp::Keep,
+         StencilOp::Replace, 0, 0, 10},
+        {"the stencil fails and keeps", 1.0f, false, true, CompareOp::Never, StencilOp::Keep, StencilOp::Keep, 0, 0,
+         20},
+        {"the stencil and the depth pass", 1.0f, true, true, CompareOp::Always, StencilOp::Keep, StencilOp::Keep, 10,
+         20, 20},
+    };
+    Vertex left0 = at(0, 0, 20, 2, 0.0f), right = at(40, 0, 20, 2, 1.0f), left4 = at(0, 4, 20, 2, 0.0f);
+    left0.a = 0.0f;
+    right.a = 2.0f;
+    left4.a = 0.0f;
+    for (const unsigned threads : {1u, 3u}) {
+        Fixture f(threads);
+        auto target = f.target(Format::R32F, 20, 2, "colour");
+        auto counts = f.target(Format::R32F, 20, 2, "count");
+        auto depth = f.target(Format::D32S8, 20, 2, "depth");
+        for (const CutCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            GraphicsPipelineDesc cut = f.pipeline("t-cut-ps", Format::R32F);
+            cut.depthFormat = Format::D32S8;
+            cut.depthTest = c.depth ? 1 : 0;
+            cut.depthWrite = 1;
+            cut.depthCompare = CompareOp::Less;
+            cut.stencilTest = c.stencil ? 1 : 0;
+            cut.stencilCompare = c.stencilCompare;
+            cut.stencilFailOp = c.failOp;
+            cut.stencilDepthFailOp = c.depthFailOp;
+            cut.stencilPassOp = StencilOp::Keep;
+            f.clear(*target, 0, 0, 0, 0);
+            f.draw(target.get(), depth.get(), cut, {left0, right, left4}, [&](CommandList& l) {
+                l.clearDepth(*depth, c.clearDepth, 5);
+                l.setStencilRef(9);
+            });
+            const std::vector<float> colour = f.readFloats(*target);
+            // The stencil, read as the pixels an Equal test passes.
+            GraphicsPipelineDesc check = counting(f);
+            check.depthFormat = Format::D32S8;
+            check.stencilTest = 1;
+            check.stencilCompare = CompareOp::Equal;
+            f.clear(*counts, 0, 0, 0, 0);
+            f.draw(counts.get(), depth.get(), check, {at(0, 0, 20, 2), at(40, 0, 20, 2), at(0, 4, 20, 2)},
+                   [&](CommandList& l) { l.setStencilRef(9); });
+            const std::vector<float> nines = f.readFloats(*counts);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 20; ++x) {
+                    const auto i = static_cast<std::size_t>(y * 20 + x);
+                    const bool written = x >= c.colourFrom && x < c.colourTo;
+                    EXPECT_EQ(colour[i], written ? 1.0f : 0.0f) << x << ", " << y;
+                    EXPECT_EQ(nines[i], x >= c.nineFrom ? 1.0f : 0.0f) << x << ", " << y;
+                }
+        }
+    }
 }
 
 TEST(CpuRaster, StencilReferenceFromTheKernel) {

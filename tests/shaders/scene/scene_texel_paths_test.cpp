@@ -105,8 +105,16 @@ public:
         if (!environment) return {};
         return {u, v, u * v, 0.5f - v};
     }
-    void sampleLevels(std::uint32_t, std::uint32_t, const float*, const float*, float, std::uint32_t,
-                      float (*)[16]) const override {}
+    void sampleLevels(std::uint32_t sampler, std::uint32_t index, const float* u, const float* v, float level,
+                      std::uint32_t count, float (*out)[16]) const override {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const Float4 c = sampleLevel(sampler, index, u[i], v[i], level);
+            out[0][i] = c.x;
+            out[1][i] = c.y;
+            out[2][i] = c.z;
+            out[3][i] = c.w;
+        }
+    }
 
 private:
     const TestTexture* texture(std::uint32_t index) const {
@@ -317,8 +325,9 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
 // The scene bodies shaded in lanes and pixel by pixel: the same bits of every
 // output a pixel keeps, for random rows lit by up to four lights or not,
 // with and without an environment, textured or not, every alpha source,
-// test and discard, the constant colour and fog, and normals of every length
-// (zero, NaN and infinities among them).
+// test and discard, the constant colour and fog, normals of every length
+// (zero, NaN and infinities among them), and pixels the device marks as
+// failing already.
 TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
     registerCpuKernels();
     const char* const names[] = {"scene-world-ps", "scene-sref-ps", "scene-lit-ps"};
@@ -397,14 +406,18 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
                 for (std::uint32_t q = 13; q < 16; ++q) batch.varyings[q][j] = 0.0f;
         }
         PixelBatch lanes = batch, one = batch;
+        // A third of the lane batches have pixels that failed their tests
+        // already (PixelBatch::kept): the pixels kept give the same bits.
+        if (random() % 3 == 0) lanes.kept = static_cast<std::uint32_t>(random());
+        const std::uint32_t kept = lanes.kept;
         scene::setSceneLanes(false);
         kernels[which]->pixel(k, one);
         scene::setSceneLanes(true);
         kernels[which]->pixel(k, lanes);
-        ASSERT_EQ(lanes.discard, one.discard) << "case " << c;
+        ASSERT_EQ(lanes.discard & kept, one.discard & kept) << "case " << c;
         drops += one.discard != 0;
         for (std::uint32_t j = 0; j < batch.count; ++j) {
-            if ((one.discard & (1u << j)) != 0) continue;
+            if ((one.discard & (1u << j)) != 0 || (kept & (1u << j)) == 0) continue;
             const auto same = [&](std::uint32_t target, std::uint32_t q) {
                 return floatWord(lanes.colour[target][q][j]) == floatWord(one.colour[target][q][j]);
             };

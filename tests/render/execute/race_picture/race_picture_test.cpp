@@ -82,15 +82,22 @@ TEST_F(RacePicture, Tick600StreamFileHoldsTheRacesOwnStream) {
 // Each stream file drawn as its picture (two pictures, the second with the
 // first as its history) gives the same bits, scene colour included, on 1, 2,
 // 8 and 16 device threads, over the scene with the command line's and with
-// the player's texture settings (another picture). VARNEL_KEEP_PICTURES names a folder for the PNGs.
+// the player's texture settings (another picture). Tick 300's (the start's
+// pack close ahead: most of its pixels are the cars' cut-out parts, tested
+// after their kernel) is pinned too, with both settings.
+// VARNEL_KEEP_PICTURES names a folder for the PNGs.
 TEST_F(RacePicture, Tick600StreamFilesGiveTheSameBitsOnOneToSixteenThreads) {
     struct FileCase {
         const char* name;
         bool player;
+        const char* pin; // or none
     };
     std::vector<std::uint64_t> digests;
-    for (const FileCase& c : {FileCase{"tick600-640x448.vstream", false}, FileCase{"tick600-640x448.vstream", true},
-                              FileCase{"tick600-1280x720.vstream", false}}) {
+    for (const FileCase& c :
+         {FileCase{"tick600-640x448.vstream", false, nullptr}, FileCase{"tick600-640x448.vstream", true, nullptr},
+          FileCase{"tick600-1280x720.vstream", false, nullptr},
+          FileCase{"tick300-640x448.vstream", false, "default.300.stream-picture"},
+          FileCase{"tick300-640x448.vstream", true, "default.300.stream-players-textures"}}) {
         SCOPED_TRACE(c.name);
         const auto one = tools::drawStreamPicture(disc, tick600StreamFile(c.name), 1, c.player);
         ASSERT_TRUE(one.ok) << one.error;
@@ -100,8 +107,11 @@ TEST_F(RacePicture, Tick600StreamFilesGiveTheSameBitsOnOneToSixteenThreads) {
             EXPECT_EQ(again.value.digest, one.value.digest) << "1 and " << threads << " threads";
             EXPECT_EQ(again.value.sceneDigest, one.value.sceneDigest) << "1 and " << threads << " threads";
         }
-        std::printf("%s drawn: %ux%u, digest %s\n", c.name, one.value.width, one.value.height,
-                    core::hex16(one.value.digest).c_str());
+        std::printf("%s%s drawn: %ux%u, digest %s\n", c.name, c.player ? " (player's settings)" : "", one.value.width,
+                    one.value.height, core::hex16(one.value.digest).c_str());
+        if (c.pin != nullptr) {
+            EXPECT_EQ(core::hex16(one.value.digest), pins.at(c.pin));
+        }
         digests.push_back(one.value.digest);
         if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
             const auto png = std::filesystem::path(keep) / (std::string(c.name) + (c.player ? "-player" : "") + ".png");
