@@ -39,7 +39,9 @@ TEST(CpuRowRuns, ClaimEveryRowOnceInOrderWithinTheirBoundsShorterTowardTheEnd) {
             const std::int32_t length = end - first;
             EXPECT_LE(length, longest);
             // Only the last run may be shorter than the shortest.
-            if (end <= c.bottom) EXPECT_GE(length, shortest);
+            if (end <= c.bottom) {
+                EXPECT_GE(length, shortest);
+            }
             EXPECT_LE(length, previous) << "a run longer than the one before it";
             previous = length;
             lengths.push_back(length);
@@ -49,8 +51,9 @@ TEST(CpuRowRuns, ClaimEveryRowOnceInOrderWithinTheirBoundsShorterTowardTheEnd) {
         std::int32_t first = 0, end = 0;
         EXPECT_FALSE(runs.claim(first, end)) << "a claim after the last row";
         // With more rows than the workers' share the last runs are the shortest.
-        if (c.workers > 1 && c.bottom - c.top + 1 >= 2 * longest * static_cast<std::int32_t>(c.workers))
+        if (c.workers > 1 && c.bottom - c.top + 1 >= 2 * longest * static_cast<std::int32_t>(c.workers)) {
             EXPECT_LE(lengths.back(), shortest);
+        }
     }
 }
 
