@@ -61,6 +61,21 @@ std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::
     return menu_pictures::brighterThan(rgba, x0, y0, x1, y1, 100);
 }
 
+// A harness for the grand prix's pause over the disc's tables and colour
+// words: three retries, the first series, the music left alone.
+std::size_t pauseInTheGrandPrix(test::menu::MenuHarness& h, host::MenuAssets& a) {
+    h.kitServices.tables = &a.tables->kit();
+    const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
+    for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
+    h.work.word(88) = 3;
+    h.work.word(106) = 0;
+    h.work.word(107) = 0;
+    h.work.word(109) = 1;
+    const std::size_t row = ui::menu::findScreenRowByName("pause_game");
+    h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::music) = static_cast<std::uint32_t>(-1);
+    return row;
+}
+
 TEST_F(RaceSidePictureOfTheDisc, TheReplayOverlayAndTheQuitNoticeDrawTheirTexts) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     ::testing::internal::CaptureStderr();
@@ -141,15 +156,7 @@ TEST_F(RaceSidePictureOfTheDisc, ThePausesMainPageDrawsItsLabelsDigitAndMarkerOn
     ASSERT_NE(a.pauseArt, nullptr);
 
     test::menu::MenuHarness h;
-    h.kitServices.tables = &a.tables->kit();
-    const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
-    for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
-    h.work.word(88) = 3;
-    h.work.word(106) = 0;
-    h.work.word(107) = 0;
-    h.work.word(109) = 1;
-    const std::size_t row = ui::menu::findScreenRowByName("pause_game");
-    h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::music) = static_cast<std::uint32_t>(-1);
+    const std::size_t row = pauseInTheGrandPrix(h, a);
     a.tables->setFrameText(&h.trace.text);
     for (int f = 0; f <= 121; ++f) {
         h.newFrame();
@@ -186,16 +193,8 @@ TEST_F(RaceSidePictureOfTheDisc, TheRetirePageShowsItsModesPlate) {
     ASSERT_NE(a.pauseArt, nullptr);
 
     test::menu::MenuHarness h;
-    h.kitServices.tables = &a.tables->kit();
-    const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
-    for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
-    h.work.word(88) = 3;
-    h.work.word(106) = 0;
-    h.work.word(107) = 0;
-    h.work.word(109) = 1;
+    const std::size_t row = pauseInTheGrandPrix(h, a);
     h.kit.writeHalfAt(0x1E2D14A, 2);
-    const std::size_t row = ui::menu::findScreenRowByName("pause_game");
-    h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::music) = static_cast<std::uint32_t>(-1);
     // Down to RETIRE and decide; then 100 frames of the retire page, its
     // title faded in after 60.
     a.tables->setFrameText(&h.trace.text);
