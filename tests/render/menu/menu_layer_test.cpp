@@ -414,6 +414,52 @@ TEST(MenuLayerWidening, AHandlersCentredSpanIsNotReclassified) {
     EXPECT_EQ(r.layer.quads[0].blend, 2);
 }
 
+// A results title: the mode's title plate at (120, 10) over a rule from 80 to
+// 560. Without the pause's art (the menus' own art set) the plate's piece is
+// placed on the left and keeps its x on a wide layer while the rule, centred,
+// moves by half the extra width; with the pause's art the plate joins the
+// rule and moves with it. At 640 both stand where the game put them.
+TEST(MenuLayerWidening, ATitlePlateIsLeftWithoutThePauseArtAndMovesWithItsRuleWithIt) {
+    const struct {
+        const char* name;
+        std::uint8_t present;
+        float width;
+        std::uint8_t plateMode;
+        float plateX, ruleX;
+    } cases[] = {
+        {"menus' art at 640", 0, 640.0f, kSpanLeft, 121.0f, 80.0f},
+        {"menus' art at 686", 0, 686.0f, kSpanLeft, 121.0f, 103.0f},
+        {"menus' art at 1138", 0, 1138.0f, kSpanLeft, 121.0f, 329.0f},
+        {"pause art at 640", 1, 640.0f, kSpanCentre, 121.0f, 80.0f},
+        {"pause art at 686", 1, 686.0f, kSpanCentre, 144.0f, 103.0f},
+        {"pause art at 1138", 1, 1138.0f, kSpanCentre, 370.0f, 329.0f},
+    };
+    for (const auto& c : cases) {
+        host::MenuArt art;
+        art.hud.present = c.present;
+        art.hud.pauseSprite.width = 398;
+        art.hud.pauseSprite.height = 24;
+        art.hud.references = {kSheet};
+        CallTrace trace;
+        CallRecord& plate = addCall(trace, kinds::gameCall, 0x2B1100,
+                                    {0x252CC0, 271, 120, 10, 0, 0, static_cast<std::int32_t>(0x80808080u)});
+        plate.intArgCount = 7;
+        plate.args[16] = 1;
+        const std::int32_t white = static_cast<std::int32_t>(0x80FFFFFFu);
+        addCall(trace, kinds::drawLine, 0x2BB520, {80, 35, 560, 35, white, white, 0xFFFFFF});
+        const MenuLayerResult r = buildAt(trace, art, c.width);
+        const LayerSpan* p = spanOfSite(r, 0x2B1100);
+        const LayerSpan* rule = spanOfSite(r, 0x2BB520);
+        ASSERT_NE(p, nullptr) << c.name;
+        ASSERT_NE(rule, nullptr) << c.name;
+        EXPECT_EQ(p->mode, c.plateMode) << c.name;
+        EXPECT_EQ(rule->mode, kSpanCentre) << c.name;
+        EXPECT_EQ(r.layer.quads[p->firstQuad].x, c.plateX) << c.name;
+        EXPECT_EQ(r.layer.quads[p->firstQuad].y, 11.0f) << c.name;
+        EXPECT_EQ(r.layer.quads[rule->firstQuad].x, c.ruleX) << c.name;
+    }
+}
+
 TEST(MenuLayerWidening, ATiledBackdropStretchesAndLeavesTheEdgesSpritesInPlace) {
     // Tiles of 64 x 64 drawn from one site, the arrows at both edges over them.
     host::MenuArt art;

@@ -199,6 +199,65 @@ TEST(PanelRenderers, TheRoutinesClasses) {
     EXPECT_EQ(blockListEntry(0x1E307A4u, 0), 0x2000 | 3);
 }
 
+// A mode title plate: the box routine with a plate number in its extra word
+// draws the pause sprite's picture of that plate, its corner at the call's
+// point moved by the sprite's own corner and one unit, whatever the art's
+// box rows hold.
+TEST(PanelRenderers, AModeTitlePlateStandsAtTheCallsPointPastThePauseSpritesCorner) {
+    constexpr std::int32_t kPlateA = static_cast<std::int32_t>(0x80000007u);
+    constexpr std::int32_t kPlateC = static_cast<std::int32_t>(0x80000009u);
+    host::MenuArt art;
+    art.hud.pauseSprite.x = 3;
+    art.hud.pauseSprite.y = -2;
+    art.hud.pauseSprite.width = 398;
+    art.hud.pauseSprite.height = 24;
+    art.hud.references = {kPlateA, -1, kPlateC};
+    const auto plate = [](std::int32_t number, std::int32_t x, std::int32_t a4 = 0, std::int32_t a5 = 0) {
+        CallRecord c = call({0x252CC0, 271, x, 10, a4, a5, static_cast<std::int32_t>(0x40808080u)});
+        c.args[16] = number;
+        return c;
+    };
+    const struct {
+        const char* name;
+        CallRecord call;
+        float x;
+        std::int32_t picture;
+    } drawn[] = {
+        {"plate 3 at (120, 10)", plate(3, 120), 124.0f, kPlateC},
+        {"plate 1 at x -1 (the low half of 0x1FFFF)", plate(1, 0x1FFFF), 3.0f, kPlateA},
+    };
+    for (const auto& c : drawn) {
+        const Drawn d = draw(c.call, art);
+        ASSERT_TRUE(d.ok) << c.name;
+        ASSERT_EQ(d.piece.quads.size(), 1u) << c.name;
+        const HudQuad& q = d.piece.quads[0];
+        EXPECT_EQ(q.x, c.x) << c.name;
+        EXPECT_EQ(q.y, 9.0f) << c.name; // -2 + 10 + 1
+        EXPECT_EQ(q.w, 398.0f) << c.name;
+        EXPECT_EQ(q.h, 24.0f) << c.name;
+        EXPECT_EQ(q.picture, c.picture) << c.name;
+        EXPECT_EQ(q.colour[0], 1.0f) << c.name << ": a console colour";
+        EXPECT_EQ(q.colour[3], 0.5f) << c.name;
+    }
+    host::MenuArt flat = art;
+    flat.hud.pauseSprite.height = 0;
+    const struct {
+        const char* name;
+        const host::MenuArt& art;
+        CallRecord call;
+    } refused[] = {
+        {"a plate with no picture", art, plate(2, 120)}, {"a plate past the list", art, plate(4, 120)},
+        {"args[4] = 1", art, plate(1, 120, 1)},          {"args[5] = 1", art, plate(1, 120, 0, 1)},
+        {"a pause sprite 0 high", flat, plate(1, 120)},
+    };
+    for (const auto& c : refused) {
+        const Drawn d = draw(c.call, c.art);
+        EXPECT_FALSE(d.ok) << c.name;
+        EXPECT_TRUE(d.piece.quads.empty()) << c.name;
+        EXPECT_EQ(d.piece.value, 77u) << c.name;
+    }
+}
+
 TEST(PanelRenderers, TitlePlateAndEndingTitle) {
     LayerPiece plate;
     titlePlateBands(false, plate);
