@@ -1417,19 +1417,19 @@ TEST_F(WindowedRun, AHiddenFlowsTimeAttackEndsOnItsResultsAndRetriesOrGoesBack) 
 }
 
 // The same time attack driven by the game's autopilot (--autodrive in the
-// hidden flow): slow and weaving, the car finishes its three laps at race
-// tick 33,158, inside the ten minutes, so the run is complete and its
-// replay is shown before the results, at flow ticks 35,198 to 67,875. The
-// autopilot drives the replay's car again from the replay's own start, so
-// the replay does not retrace the race: it runs the recording's length and
-// gives way to the results by itself. Their first page has the replay
-// line: down twice and decide replay the race again, which Start ends
-// after 300 ticks, and the results come back on their first page; down
-// three times and decide go on to the records (the run ranks in neither
-// table) and the retry question, whose Back (up once) leaves for the time
-// attack's pages. Each replay picture is the race's view (sky, grass and
-// road, next to no black), each results picture the board on black, the
-// same first page on both visits.
+// hidden flow): slow and weaving, the car crosses the line after its third
+// lap at race tick 32,917, inside the ten minutes, and the race ends at its
+// tick 33,158. The run is complete, so its replay is shown before the
+// results, at flow ticks 35,198 to 67,875: the autopilot drives the
+// replay's car again from the race's own start, so the replay retraces the
+// race to the line, and it gives way to the results by itself after its
+// fade. Their first page has the replay line: down twice and decide replay
+// the race again, which Start ends after 300 ticks, and the results come
+// back on their first page; down three times and decide go on to the
+// records (the run ranks in neither table) and the retry question, whose
+// Back (up once) leaves for the time attack's pages. Each replay picture is
+// the race's view (sky, grass and road, next to no black), each results
+// picture the board on black, the same first page on both visits.
 TEST_F(WindowedRun, AHiddenFlowsAutodrivenTimeAttackIsCompleteAndItsResultsReplayIt) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-cars.vcar";
