@@ -25,8 +25,10 @@ std::string checkMenusOptions(ParseState& state, bool race) {
     if (race && (o.jump || o.browse || !o.screen.empty() || !o.save.empty() || o.menusStates))
         return "--browse, --screen, --jump, --save and --menus-states are options of the game's menus (the flow, and "
                "--menus --shot): not of --race";
-    if (!race && (o.shotRange || !o.soundOut.empty() || o.autodrive))
-        return "--shot-range, --sound-out and --autodrive are options of --race";
+    if (!race && (o.shotRange || !o.soundOut.empty())) return "--shot-range and --sound-out are options of --race";
+    if (!race && o.autodrive && (!o.hidden || o.shot || o.deterministic))
+        return "--autodrive is an option of --race and of a hidden flow (--hidden, with its --press script): not of a "
+               "window someone plays or of the menus' shot";
     if (o.jump &&
         (!o.menus || !o.shot || o.shots.empty() || o.shotRace || o.shotAsync || o.shotTimes || !o.screen.empty()))
         return "--jump goes with --menus --shot T --shots T1,T2,... (the results' ticks, or the turntable's frames) "
@@ -147,7 +149,10 @@ std::string checkDeterministicRun(ParseState& state) {
         return "--out names the file of a --shot (the stem of the pictures of a --shot-range or of --flow-shots)";
     if (o.shot && ticksGiven(o)) return "--shot T runs ticks 0 to T: it does not take --ticks";
     if (o.shotRange && ticksGiven(o)) return "--shot-range A-B runs ticks 0 to B: it does not take --ticks";
-    if ((o.autodrive || !o.viewPresses.empty()) && !o.deterministic && !o.headless)
+    if (o.autodrive && !o.replayFile.empty())
+        return "--autodrive drives a race with no replay: a replay's race is driven by its own pad samples, which the "
+               "autopilot would override";
+    if (((o.autodrive && !o.flow) || !o.viewPresses.empty()) && !o.deterministic && !o.headless)
         return "--autodrive and --race-press view@T are options of the deterministic run (--deterministic, --shot or "
                "--shot-range) and of --headless: not of a run played in a window";
     if (o.deterministic && o.headless) return "--deterministic draws on a device, and --headless makes none";

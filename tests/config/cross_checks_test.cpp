@@ -37,7 +37,24 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{{"--race", "--browse"},
                   "--browse, --screen, --jump, --save and --menus-states are options of the game's menus (the flow, "
                   "and --menus --shot): not of --race"},
-        CheckCase{{"--autodrive"}, "--shot-range, --sound-out and --autodrive are options of --race"},
+        CheckCase{{"--sound-out", "a.wav"}, "--shot-range and --sound-out are options of --race"},
+        // The autopilot drives the races of --race and of a hidden flow's press script only.
+        CheckCase{{"--autodrive"},
+                  "--autodrive is an option of --race and of a hidden flow (--hidden, with its --press script): not "
+                  "of a window someone plays or of the menus' shot"},
+        CheckCase{{"--menus", "--shot", "5", "--autodrive"},
+                  "--autodrive is an option of --race and of a hidden flow (--hidden, with its --press script): not "
+                  "of a window someone plays or of the menus' shot"},
+        CheckCase{{"--hidden", "--press", "start@1", "--autodrive"}, ""},
+        CheckCase{{"--hidden", "--press", "start@1", "--record-flow", "a", "--autodrive"},
+                  "--record-flow cannot be reproduced with --settings-hold, --settings-menu-at, --dev-win-key, "
+                  "--debug-camera-cycle or --autodrive"},
+        CheckCase{{"--hidden", "--play-flow", "a", "--autodrive"},
+                  "--play-flow cannot be reproduced with --settings-hold, --settings-menu-at, --dev-win-key, "
+                  "--debug-camera-cycle or --autodrive"},
+        CheckCase{{"--race", "r.vrpl", "--headless", "--autodrive"},
+                  "--autodrive drives a race with no replay: a replay's race is driven by its own pad samples, which "
+                  "the autopilot would override"},
         CheckCase{{"--menus", "--shot", "5", "--shots", "1", "--jump", "duel", "--shot-async"},
                   "--jump goes with --menus --shot T --shots T1,T2,... (the results' ticks, or the turntable's frames) "
                   "and not with --screen, --shot-race, --shot-async or --shot-times"},

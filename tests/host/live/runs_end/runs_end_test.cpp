@@ -1416,6 +1416,98 @@ TEST_F(WindowedRun, AHiddenFlowsTimeAttackEndsOnItsResultsAndRetriesOrGoesBack) 
     EXPECT_EQ(menusAgain.find("menus: tick "), std::string::npos) << "the retry never went through the menus";
 }
 
+// The same time attack driven by the game's autopilot (--autodrive in the
+// hidden flow): slow and weaving, the car crosses the line after its third
+// lap at race tick 32,917, inside the ten minutes, and the race ends at its
+// tick 33,158. The run is complete, so its replay is shown before the
+// results, at flow ticks 35,198 to 67,875: the autopilot drives the
+// replay's car again from the race's own start, so the replay retraces the
+// race to the line, and it gives way to the results by itself after its
+// fade. Their first page has the replay line: down twice and decide replay
+// the race again, which Start ends after 300 ticks, and the results come
+// back on their first page; down three times and decide go on to the
+// records (the run ranks in neither table) and the retry question, whose
+// Back (up once) leaves for the time attack's pages. Each replay picture is
+// the race's view (sky, grass and road, next to no black), each results
+// picture the board on black, the same first page on both visits.
+TEST_F(WindowedRun, AHiddenFlowsAutodrivenTimeAttackIsCompleteAndItsResultsReplayIt) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer(disc(), career);
+    constexpr std::uint64_t kMenusStart = 626;
+    constexpr std::uint64_t kRaceTicks = 33158;
+    constexpr std::uint64_t kFirstReplay = 35300;  // inside the replay shown before the results
+    constexpr std::uint64_t kResults = 67876;      // the results' first flow tick, after that replay
+    constexpr std::uint64_t kReplay = 68008;       // the first tick of the replay chosen there
+    constexpr std::uint64_t kResultsAgain = 68429; // the results back after it
+    const auto at = [](std::uint64_t tick) { return std::to_string(tick); };
+    std::vector<std::string> arguments = {"--hidden",    "--fast-forward",
+                                          "--size",      "32x24",
+                                          "--save",      career.string(),
+                                          "--screen",    "runner_time_attack",
+                                          "--autodrive", "--menus-states",
+                                          "--press",     "start@400",
+                                          "--press",     "start@500",
+                                          "--press",     "down@" + at(kResults + 60),
+                                          "--press",     "down@" + at(kResults + 80),
+                                          "--press",     "confirm@" + at(kResults + 100),
+                                          "--press",     "start@" + at(kReplay + 300),
+                                          "--press",     "down@" + at(kResultsAgain + 60),
+                                          "--press",     "down@" + at(kResultsAgain + 80),
+                                          "--press",     "down@" + at(kResultsAgain + 100),
+                                          "--press",     "confirm@" + at(kResultsAgain + 120),
+                                          "--press",     "up@" + at(kResultsAgain + 180),
+                                          "--press",     "confirm@" + at(kResultsAgain + 200)};
+    const std::vector<std::string> presses = freeRunPresses(kMenusStart);
+    arguments.insert(arguments.end(), presses.begin(), presses.end());
+    const std::uint64_t last = kResultsAgain + 400;
+    const std::string shot = (out / "autodrive.png").string();
+    const std::vector<std::uint64_t> replays = {kFirstReplay, kReplay + 250};
+    const std::vector<std::uint64_t> results = {kResults + 40, kResultsAgain + 40};
+    arguments.insert(arguments.end(), {"--flow-shots",
+                                       at(replays[0]) + "," + at(results[0]) + "," + at(replays[1]) + "," +
+                                           at(results[1]) + "," + at(last),
+                                       "--out", shot});
+    const ProgramRun r = run(arguments, false);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.err.find("menus: race chosen: Time Attack, course group 0 day, 3 laps, car 0, music track 0\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("results: "), std::string::npos) << "no refusal in the results: " << r.err;
+    const std::string race = test::textAfter(r.out, "the player's race in place: ");
+    EXPECT_TRUE(race.starts_with(at(kRaceTicks) + " ticks, ")) << "three laps before the time ran out: " << r.out;
+    EXPECT_TRUE(race.ends_with("; the flow ended in the menus")) << r.out;
+    EXPECT_NE(r.out.find("\nflow: " + at(last) + " ticks, " + at(kRaceTicks) + " of them the race's\n"),
+              std::string::npos)
+        << "the replays are not the race's ticks: " << r.out;
+    // The menus resume on the time attack's pages at the flow tick the whole
+    // path leads to (the two replays, the two visits of the results).
+    EXPECT_NE(r.err.find("menus: tick 1232 (flow " + at(kResultsAgain + 232) +
+                         "): runner_time_attack group 5 screen 29 state 1 sub 0 "),
+              std::string::npos)
+        << r.err;
+
+    // The share of a picture's pixels that are near black.
+    const auto darkShare = [&](std::uint64_t tick) {
+        const auto pixels = readPngPixels(shot.substr(0, shot.size() - 4) + "-" + at(tick) + ".png");
+        EXPECT_EQ(pixels.size(), 32u * 24 * 4) << tick;
+        std::size_t dark = 0;
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+            if (pixels[i] + pixels[i + 1] + pixels[i + 2] < 60) ++dark;
+        return pixels.empty() ? 0.0 : static_cast<double>(dark) / static_cast<double>(pixels.size() / 4);
+    };
+    for (const std::uint64_t tick : replays) EXPECT_LT(darkShare(tick), 0.15) << "the replay at flow tick " << tick;
+    for (const std::uint64_t tick : results) EXPECT_GT(darkShare(tick), 0.25) << "the results at flow tick " << tick;
+    // Both visits open on the same first page.
+    const auto hashOf = [&](std::uint64_t tick) {
+        return test::textAfter(r.out, "flow shot: tick " + at(tick) + " " + shot.substr(0, shot.size() - 4) + "-" +
+                                          at(tick) + ".png, pixel hash ");
+    };
+    EXPECT_EQ(hashOf(results[0]).size(), 16u) << r.out;
+    EXPECT_EQ(hashOf(results[0]), hashOf(results[1]));
+    EXPECT_NE(hashOf(replays[0]), hashOf(replays[1])) << "two moments of the replay";
+}
+
 // A flow recorded in a shown window, closed inside the cinematic, played
 // back hidden with --flow-shots at ticks of the cinematic: over the city
 // (tick 450), its card (650) and the city's road with the two cars (760).

@@ -158,6 +158,17 @@ TEST_F(DiscOpeners, ADemoTakesItsVolumesAndNoAutopilot) {
     EXPECT_NE(rotating.value.mixer, nullptr) << "every kind gets its mixer";
 }
 
+// The races the menus choose (a hidden flow's, with --autodrive) are of kind 0.
+TEST_F(DiscOpeners, AMenusRaceTakesTheAutopilot) {
+    core::CounterClock clock;
+    for (const bool autodrive : {false, true}) {
+        auto race = loadPlayerRace(test::defaultRaceWords(), 0, test::discRaceOptions(disc(), autodrive), disc(), clock,
+                                   nullptr);
+        ASSERT_TRUE(race.ok) << race.error;
+        EXPECT_EQ(race.value.session->simData().autopilot, autodrive ? 1 : 0);
+    }
+}
+
 TEST_F(DiscOpeners, EveryDemoTheRotationCanPickLoads) {
     // The disc's demo selector and car counts, as the flow's data reads them.
     const RaceOptions options = test::discRaceOptions(disc(), true);
