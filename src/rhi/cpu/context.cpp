@@ -18,6 +18,7 @@ constexpr std::size_t kUnpackedTexels = 16384;
 } // namespace
 
 void Context::begin(Run& run, int kind, const RunState* state) {
+    ++binds_;
     run_ = &run;
     state_ = state != nullptr ? state : &run.state;
     kind_ = kind;
@@ -32,6 +33,7 @@ void Context::begin(Run& run, int kind, const RunState* state) {
 }
 
 void Context::rebind(const RunState& state) {
+    ++binds_;
     state_ = &state;
     // The draw's views resolve again (each draw reports its own faults);
     // the levels unpacked and rows converted stay: no barrier, copy or

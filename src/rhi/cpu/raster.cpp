@@ -1072,6 +1072,7 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                 }
             }
         }
+        b.prepared = p_.ps->prepare != nullptr ? context.preparedPixels(p_.ps->prepare) : nullptr;
         p_.ps->pixel(context, b);
         const std::uint8_t* copied = context.takeCopied();
         live &= ~b.discard;

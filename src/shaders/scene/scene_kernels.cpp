@@ -60,6 +60,8 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1192,60 +1194,82 @@ void reflect(const KernelContext& k, const Tracing& tr, const float p[3], const 
     seen.z = colour[2];
 }
 
-void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
+// What scenePixels reads the same for every pixel of a draw: its root
+// constants, the material's words, the texture's reading state (with the
+// levels the draw has read so far), the fog, a lit row's lights and what
+// its reflections trace. Made once a draw on a thread (prepareScenePixels)
+// or, where the device prepares nothing, once a batch.
+struct SceneSetup {
+    Body body = Body::Scene;
+    std::uint32_t base = 0, kind = 0, test = 0;
+    std::uint32_t words[12]{};
+    bool textured = false, fog = false, blended = false, constantColour = false, litRow = false, traced = false;
+    float constantScale = 1.0f, fogStart = 0.0f, fogEnd = 0.0f;
+    float fogColour[3]{};
+    std::uint32_t lights = 0, environmentMode = 0, environmentPicture = 0;
+    float ambient[3]{};
+    float direction[4][3]{}, lightColour[4][3]{};
+    Tracing tracing;
+    TextureRead t;
+};
+static_assert(sizeof(SceneSetup) <= rhi::cpu::kPixelStateBytes && alignof(SceneSetup) <= 16);
+static_assert(std::is_trivially_destructible_v<SceneSetup>); // left in its room without a destructor
+
+void sceneSetup(const KernelContext& k, Body body, SceneSetup& s) {
+    s.body = body;
     std::uint32_t root[10];
     k.constants(0, 0, 10, root);
-    const std::uint32_t base = root[0], material = root[1];
-    const std::uint32_t kind = root[3] & 0xFF, lit = root[8], test = root[9];
-    std::uint32_t words[12];
+    s.base = root[0];
+    const std::uint32_t base = s.base, material = root[1];
+    s.kind = root[3] & 0xFF;
+    const std::uint32_t lit = root[8];
+    s.test = root[9];
+    std::uint32_t* words = s.words;
     k.heapWords(base + kMaterials, std::uint64_t{material} * 48, 12, words);
     const std::uint32_t flags = words[1];
-    TextureRead t;
-    const bool textured = textureOf(k, base, words, t);
+    s.textured = textureOf(k, base, words, s.t);
     // fogStart, fogEnd, fogOn, fogZero, fogColour: five words in a row.
     static_assert(offsetof(StreamCamera, fogColour) == offsetof(StreamCamera, fogStart) + 16);
     std::uint32_t fogWords[5];
     k.heapWords(base + kCamera, offsetof(StreamCamera, fogStart), 5, fogWords);
-    const bool fog = (flags & 4) != 0 && wordFloat(fogWords[2]) != 0.0f;
-    const float fogStart = wordFloat(fogWords[0]);
-    const float fogEnd = wordFloat(fogWords[1]);
+    s.fog = (flags & 4) != 0 && wordFloat(fogWords[2]) != 0.0f;
+    s.fogStart = wordFloat(fogWords[0]);
+    s.fogEnd = wordFloat(fogWords[1]);
     const std::uint32_t fogWord = fogWords[4];
-    const float fogColour[3] = {static_cast<float>(fogWord & 0xFF) / 255.0f,
-                                static_cast<float>((fogWord >> 8) & 0xFF) / 255.0f,
-                                static_cast<float>((fogWord >> 16) & 0xFF) / 255.0f};
-    const bool blended = (flags & (1u << 10)) != 0;
-    const bool constantColour = (words[9] & 8) != 0;
-    const float constantScale = static_cast<float>((words[9] >> 8) & 0xFF) / 128.0f;
+    s.fogColour[0] = static_cast<float>(fogWord & 0xFF) / 255.0f;
+    s.fogColour[1] = static_cast<float>((fogWord >> 8) & 0xFF) / 255.0f;
+    s.fogColour[2] = static_cast<float>((fogWord >> 16) & 0xFF) / 255.0f;
+    s.blended = (flags & (1u << 10)) != 0;
+    s.constantColour = (words[9] & 8) != 0;
+    s.constantScale = static_cast<float>((words[9] >> 8) & 0xFF) / 128.0f;
 
     // Lighting of lit rows.
-    const bool litRow = kind == 2 || kind == 3 || kind == 7;
+    s.litRow = s.kind == 2 || s.kind == 3 || s.kind == 7;
     const std::uint64_t litBase = std::uint64_t{lit} * sizeof(LitConstants);
-    std::uint32_t lights = 0, environmentMode = 0, environmentPicture = 0;
-    float ambient[3] = {0, 0, 0};
-    float direction[4][3]{}, lightColour[4][3]{};
-    if (litRow && sceneBody(body)) {
+    if (s.litRow && sceneBody(body)) {
         // The block's words from the environment mode to its end, in one read.
         constexpr std::size_t first = offsetof(LitConstants, environmentMode);
         constexpr std::uint32_t count = (sizeof(LitConstants) - first) / 4;
         const auto at = [](std::size_t offset) { return (offset - first) / 4; };
         std::uint32_t block[count];
         k.heapWords(base + kLit, litBase + first, count, block);
-        lights = std::min<std::uint32_t>(4, block[at(offsetof(LitConstants, litLightCount))]);
-        environmentMode = block[at(offsetof(LitConstants, environmentMode))];
-        environmentPicture = block[at(offsetof(LitConstants, environmentPictures))];
-        for (std::uint32_t c = 0; c < 3; ++c) ambient[c] = wordFloat(block[at(offsetof(LitConstants, rtAmbient)) + c]);
-        for (std::uint32_t l = 0; l < lights; ++l)
+        s.lights = std::min<std::uint32_t>(4, block[at(offsetof(LitConstants, litLightCount))]);
+        s.environmentMode = block[at(offsetof(LitConstants, environmentMode))];
+        s.environmentPicture = block[at(offsetof(LitConstants, environmentPictures))];
+        for (std::uint32_t c = 0; c < 3; ++c)
+            s.ambient[c] = wordFloat(block[at(offsetof(LitConstants, rtAmbient)) + c]);
+        for (std::uint32_t l = 0; l < s.lights; ++l)
             for (std::uint32_t c = 0; c < 3; ++c) {
-                direction[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightDirections)) + l * 4 + c]);
-                lightColour[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightColours)) + l * 4 + c]);
+                s.direction[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightDirections)) + l * 4 + c]);
+                s.lightColour[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightColours)) + l * 4 + c]);
             }
     }
 
     // Reflection rays where the row shows an environment.
-    Tracing tracing;
-    const bool traced = (body == Body::Traced || body == Body::TracedHits) && lights != 0 && environmentMode >= 1 &&
-                        environmentMode <= 5;
-    if (traced) {
+    s.traced = (body == Body::Traced || body == Body::TracedHits) && s.lights != 0 && s.environmentMode >= 1 &&
+               s.environmentMode <= 5;
+    if (s.traced) {
+        Tracing& tracing = s.tracing;
         const std::uint32_t worldSet = k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtSetBase));
         if (worldSet != 0) {
             tracing.worldBase = worldSet - 1;
@@ -1257,6 +1281,37 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         for (std::uint32_t q = 0; q < 3; ++q) tracing.camera[q] = wordFloat(camera[q]);
         tracing.bakedCourse = body == Body::TracedHits;
     }
+}
+
+// The device's prepare of a scene pixel kernel of body B: its set-up for
+// the draw, which its batches then read at PixelBatch::prepared.
+template <Body B> void prepareScenePixels(const KernelContext& k, void* state) {
+    sceneSetup(k, B, *::new (state) SceneSetup);
+}
+
+void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
+    std::optional<SceneSetup> own;
+    const auto* prepared = static_cast<const SceneSetup*>(b.prepared);
+    if (prepared == nullptr || prepared->body != body) {
+        own.emplace();
+        sceneSetup(k, body, *own);
+        prepared = &*own;
+    }
+    const SceneSetup& setup = *prepared;
+    const std::uint32_t base = setup.base, test = setup.test;
+    const std::uint32_t* words = setup.words;
+    const TextureRead& t = setup.t;
+    const bool textured = setup.textured, fog = setup.fog, blended = setup.blended,
+               constantColour = setup.constantColour;
+    const float constantScale = setup.constantScale, fogStart = setup.fogStart, fogEnd = setup.fogEnd;
+    const float* fogColour = setup.fogColour;
+    const bool litRow = setup.litRow, traced = setup.traced;
+    const std::uint32_t lights = setup.lights, environmentMode = setup.environmentMode,
+                        environmentPicture = setup.environmentPicture;
+    const float* ambient = setup.ambient;
+    const float(*direction)[3] = setup.direction;
+    const float(*lightColour)[3] = setup.lightColour;
+    const Tracing& tracing = setup.tracing;
 
 #if defined(__SSE2__)
     // The scene's bodies: the batch in lanes (sceneLanes), the same
@@ -1490,25 +1545,30 @@ void registerSceneKernels() {
     // (the halo none).
     constexpr std::uint32_t uv = rhi::cpu::KernelDerivativesOfTwo;
     constexpr std::uint32_t discards = rhi::cpu::KernelDiscards | uv;
+    // The pixel kernels' set-up, once a draw.
+    constexpr rhi::cpu::PixelPrepare scene = prepareScenePixels<Body::Scene>,
+                                     hits = prepareScenePixels<Body::TracedHits>;
     const KernelInfo kernels[] = {
         {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0, prepareSceneDraw},
-        {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-        {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
-        {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-        {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
-        {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-        {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
-        {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil},
-        {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
-        {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv},
+        {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
+        {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
+        {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
+        {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
+        {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
+        {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
+        {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil,
+         prepareScenePixels<Body::StencilRef>},
+        {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives,
+         prepareScenePixels<Body::Halo>},
+        {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv, prepareScenePixels<Body::Glare>},
         {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
-        {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
+        {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene},
         {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
-        {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
+        {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene},
         {"scene-rt-vs", Stage::Vertex, tracedVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
-        {"scene-rt-ps", Stage::Pixel, nullptr, tracedPixel, nullptr, 0, discards},
-        {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards},
-        {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards},
+        {"scene-rt-ps", Stage::Pixel, nullptr, tracedPixel, nullptr, 0, discards, prepareScenePixels<Body::Traced>},
+        {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards, hits},
+        {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards, hits},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
         {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
     };

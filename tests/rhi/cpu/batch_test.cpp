@@ -195,46 +195,65 @@ TEST(CpuBatch, CrowdedTilesCutIntoCellsGiveTheBitsOfOneListEachAtEveryThreadCoun
 // The draws' colour read once a draw by the vertex kernel's prepare
 // ("t-prep-vs") or at every pixel ("t-const-ps"): one picture, each batched
 // draw with its own constants, at every thread count.
-TEST(CpuBatch, APreparedVertexStateIsEachDrawsOwn) {
+// The batch scene's draws, each its own colour in b0, blended over one
+// another with kernels `vs` (null: "t-vs") and `ps`; draw `manyInstances`
+// (none where -1) is drawn 2,200 times over, more vertices than a batch
+// takes, so it is drawn at once in bands.
+std::vector<std::uint8_t> drawColoured(unsigned threads, const char* vs, const char* ps, int manyInstances = -1) {
     const BatchScene s = batchScene(Crowd::none);
-    const auto drawAll = [&](unsigned threads, bool prepared) {
-        Fixture f(threads);
-        auto target = f.target(Format::RGBA16F, kWidth, kHeight);
-        f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
-        GraphicsPipelineDesc desc = f.pipeline(prepared ? "t-ps" : "t-const-ps", Format::RGBA16F);
-        if (prepared) desc.vs = kernelCode("t-prep-vs");
-        desc.blend[0] = {1,
-                         BlendFactor::SrcAlpha,
-                         BlendFactor::InvSrcAlpha,
-                         BlendFactor::One,
-                         BlendFactor::InvSrcAlpha,
-                         BlendOp::Add,
-                         BlendOp::Add,
-                         0xF};
-        auto pso = f.device->graphicsPipeline(desc);
-        auto vb = f.upload(s.vertices.data(), s.vertices.size() * sizeof(Vertex));
-        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(s.vertices.size() * sizeof(Vertex)),
-                                          sizeof(Vertex)};
-        CommandList* list = f.device->createCommandList();
-        Targets t;
-        t.colour[0].texture = target.get();
-        list->setTargets(t);
-        list->setViewport(0, 0, kWidth, kHeight, 0, 1);
-        list->setScissor(0, 0, kWidth, kHeight);
-        list->setVertexBuffers(0, &binding, 1);
-        list->setPipeline(*pso);
-        for (int d = 0; d < kDraws; ++d) {
-            std::uint32_t words[4];
-            std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
-            list->setConstants(0, words, 4, 0);
-            list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)], 1, 0);
-        }
-        f.device->waitIdle(f.device->submit(list));
-        EXPECT_TRUE(f.device->debugMessages().empty());
-        return f.read(*target);
-    };
-    const std::vector<std::uint8_t> perPixel = drawAll(1, false);
-    for (unsigned threads : {1u, 2u, 8u, 16u}) EXPECT_EQ(drawAll(threads, true), perPixel) << threads << " threads";
+    Fixture f(threads);
+    auto target = f.target(Format::RGBA16F, kWidth, kHeight);
+    f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
+    GraphicsPipelineDesc desc = f.pipeline(ps, Format::RGBA16F);
+    if (vs != nullptr) desc.vs = kernelCode(vs);
+    desc.blend[0] = {1,
+                     BlendFactor::SrcAlpha,
+                     BlendFactor::InvSrcAlpha,
+                     BlendFactor::One,
+                     BlendFactor::InvSrcAlpha,
+                     BlendOp::Add,
+                     BlendOp::Add,
+                     0xF};
+    auto pso = f.device->graphicsPipeline(desc);
+    auto vb = f.upload(s.vertices.data(), s.vertices.size() * sizeof(Vertex));
+    const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(s.vertices.size() * sizeof(Vertex)),
+                                      sizeof(Vertex)};
+    CommandList* list = f.device->createCommandList();
+    Targets t;
+    t.colour[0].texture = target.get();
+    list->setTargets(t);
+    list->setViewport(0, 0, kWidth, kHeight, 0, 1);
+    list->setScissor(0, 0, kWidth, kHeight);
+    list->setVertexBuffers(0, &binding, 1);
+    list->setPipeline(*pso);
+    for (int d = 0; d < kDraws; ++d) {
+        std::uint32_t words[4];
+        std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
+        list->setConstants(0, words, 4, 0);
+        list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)],
+                   d == manyInstances ? 2200u : 1u, 0);
+    }
+    f.device->waitIdle(f.device->submit(list));
+    EXPECT_TRUE(f.device->debugMessages().empty());
+    return f.read(*target);
+}
+
+TEST(CpuBatch, APreparedVertexStateIsEachDrawsOwn) {
+    const std::vector<std::uint8_t> perPixel = drawColoured(1, nullptr, "t-const-ps");
+    for (unsigned threads : {1u, 2u, 8u, 16u})
+        EXPECT_EQ(drawColoured(threads, "t-prep-vs", "t-ps"), perPixel) << threads << " threads";
+}
+
+// A pixel kernel's prepared state is made for each draw on each worker
+// that draws it: draws of one pipeline, each its own constants, meet in
+// the same tiles in turn, batched and drawn at once.
+TEST(CpuBatch, APreparedPixelStateIsEachDrawsOwn) {
+    for (const int many : {-1, 3}) {
+        const std::vector<std::uint8_t> perBatch = drawColoured(1, nullptr, "t-const-ps", many);
+        for (unsigned threads : {1u, 2u, 8u, 16u})
+            EXPECT_EQ(drawColoured(threads, nullptr, "t-prep-ps", many), perBatch)
+                << threads << " threads, draw drawn many times " << many;
+    }
 }
 
 // Indices met again in a draw: each instance's vertices are its own, and a
