@@ -628,36 +628,59 @@ struct ProbePlaces {
     int inside;
 };
 
+// columnAt and rowAt of four integers.
+[[gnu::always_inline]] inline __m128i columnLanes(const TextureRead& t, const LevelAt& l, __m128i i) {
+    const __m128i w = wrapLanes(i, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW);
+    return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutX)), 0, l.w - 1);
+}
+
+[[gnu::always_inline]] inline __m128i rowLanes(const TextureRead& t, const LevelAt& l, __m128i i) {
+    const __m128i w = wrapLanes(i, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH);
+    return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutY)), 0, l.h - 1);
+}
+
+// levelReadAt's place in the level's texels of four reads, x and y, and
+// the reads inside its bounds (inside: bit i for read i, false for NaN as
+// the scalar test; the others' places are found at 0).
+[[gnu::always_inline]] inline void levelPlaces(const TextureRead& t, __m128 pu, __m128 pv, float scale, __m128& x,
+                                               __m128& y, int& inside) {
+    const __m128 s = _mm_set1_ps(scale);
+    const __m128 lo = _mm_set1_ps(-1.0e9f), hi = _mm_set1_ps(1.0e9f);
+    x = _mm_mul_ps(_mm_mul_ps(pu, _mm_set1_ps(static_cast<float>(t.wholeWidth))), s);
+    y = _mm_mul_ps(_mm_mul_ps(pv, _mm_set1_ps(static_cast<float>(t.wholeHeight))), s);
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, lo), _mm_cmplt_ps(x, hi)),
+                                 _mm_and_ps(_mm_cmpgt_ps(y, lo), _mm_cmplt_ps(y, hi)));
+    inside = _mm_movemask_ps(in);
+    x = _mm_and_ps(in, x);
+    y = _mm_and_ps(in, y);
+}
+
 [[gnu::always_inline]] inline void probePlaces(const TextureRead& t, const LevelAt& l, __m128 pu, __m128 pv,
                                                float scale, ProbePlaces& out) {
-    const __m128 s = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
-    const __m128 lo = _mm_set1_ps(-1.0e9f), hi = _mm_set1_ps(1.0e9f);
-    __m128 x = _mm_mul_ps(_mm_mul_ps(pu, _mm_set1_ps(static_cast<float>(t.wholeWidth))), s);
-    __m128 y = _mm_mul_ps(_mm_mul_ps(pv, _mm_set1_ps(static_cast<float>(t.wholeHeight))), s);
-    // Inside is false for NaN, as the scalar test; the others are read at 0.
-    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, lo), _mm_cmplt_ps(x, hi)),
-                                     _mm_and_ps(_mm_cmpgt_ps(y, lo), _mm_cmplt_ps(y, hi)));
-    out.inside = _mm_movemask_ps(inside);
-    x = _mm_and_ps(inside, x);
-    y = _mm_and_ps(inside, y);
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 x, y;
+    levelPlaces(t, pu, pv, scale, x, y, out.inside);
     const __m128 fx = _mm_sub_ps(x, half), fy = _mm_sub_ps(y, half);
     // Exact floors: the values are below 10^9 in size.
     const __m128 x0 = rhi::cpu::lanes::floors(fx), y0 = rhi::cpu::lanes::floors(fy);
     _mm_store_ps(out.wx, _mm_sub_ps(fx, x0));
     _mm_store_ps(out.wy, _mm_sub_ps(fy, y0));
     const __m128i ix = _mm_cvttps_epi32(x0), iy = _mm_cvttps_epi32(y0), one = _mm_set1_epi32(1);
-    const auto column = [&](__m128i i) {
-        const __m128i w = wrapLanes(i, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW);
-        return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutX)), 0, l.w - 1);
-    };
-    const auto row = [&](__m128i i) {
-        const __m128i w = wrapLanes(i, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH);
-        return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutY)), 0, l.h - 1);
-    };
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), column(ix));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), column(_mm_add_epi32(ix, one)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), row(iy));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.y1), row(_mm_add_epi32(iy, one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), columnLanes(t, l, ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), columnLanes(t, l, _mm_add_epi32(ix, one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), rowLanes(t, l, iy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y1), rowLanes(t, l, _mm_add_epi32(iy, one)));
+}
+
+// The texel columns and rows of four nearest reads (levelReadAt's unfiltered
+// read) in x0 and y0.
+[[gnu::always_inline]] inline void nearestPlaces(const TextureRead& t, const LevelAt& l, __m128 pu, __m128 pv,
+                                                 float scale, ProbePlaces& out) {
+    __m128 x, y;
+    levelPlaces(t, pu, pv, scale, x, y, out.inside);
+    const __m128i ix = _mm_cvttps_epi32(rhi::cpu::lanes::floors(x)), iy = _mm_cvttps_epi32(rhi::cpu::lanes::floors(y));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), columnLanes(t, l, ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), rowLanes(t, l, iy));
 }
 
 // Probe j's bilinear read of a level read from its rows, at its places:
@@ -907,6 +930,117 @@ std::uint32_t laneGroupsEnd(const PixelBatch& b) {
     return std::min<std::uint32_t>((b.count + 3) & ~3u, rhi::cpu::kPixelBatch);
 }
 
+// The texels of a group of four pixels (bit i of `group`: pixel j + i)
+// reading one level from its rows at their places: bilinearly (kLinear)
+// or the nearest texel, whose four words become the component planes at
+// once (each n / 255, rgba8Quad's operation; a read outside the bounds
+// reads the zero word).
+template <bool kWide, bool kPlane, bool kLinear> void groupTexels(const LevelAt& l, const ProbePlaces& at,
+                                                                  std::uint32_t group, std::uint32_t j,
+                                                                  float (*texels)[rhi::cpu::kPixelBatch]) {
+    if constexpr (kLinear) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            if ((group & (1u << i)) == 0) continue;
+            const rhi::cpu::Float4 v = float4Of(probeRead<kWide, kPlane>(l, at, i));
+            texels[0][j + i] = v.x;
+            texels[1][j + i] = v.y;
+            texels[2][j + i] = v.z;
+            texels[3][j + i] = v.w;
+        }
+    } else {
+        alignas(16) std::uint32_t words[4] = {0, 0, 0, 0};
+        const auto reads = group & static_cast<std::uint32_t>(at.inside);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            if ((reads & (1u << i)) != 0) words[i] = texelWordOf<kWide, kPlane>(l, at.x0[i], at.y0[i]);
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(words)), byte = _mm_set1_epi32(0xFF);
+        const __m128 scale = _mm_set1_ps(255.0f);
+        const auto plane = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
+        _mm_storeu_ps(texels[0] + j, plane(_mm_and_si128(w, byte)));
+        _mm_storeu_ps(texels[1] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 8), byte)));
+        _mm_storeu_ps(texels[2] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 16), byte)));
+        _mm_storeu_ps(texels[3] + j, plane(_mm_srli_epi32(w, 24)));
+    }
+}
+
+// groupTexels for a level's texel size and alpha plane.
+template <bool kLinear> void groupTexelsOf(const TextureRead& t, const LevelAt& l, const ProbePlaces& at,
+                                           std::uint32_t group, std::uint32_t j,
+                                           float (*texels)[rhi::cpu::kPixelBatch]) {
+    if (l.colour.bytes == 4)
+        (t.alphaPlane ? groupTexels<true, true, kLinear> : groupTexels<true, false, kLinear>)(l, at, group, j, texels);
+    else
+        (t.alphaPlane ? groupTexels<false, true, kLinear> : groupTexels<false, false, kLinear>)(l, at, group, j,
+                                                                                                texels);
+}
+
+// sampleTexture's texels for the pixels the batch keeps, into
+// texels[component][pixel], zeros for the others in its groups of four. A
+// group whose pixels all read one level from its rows with one filter (no
+// anisotropy, and the same level by their footprints or the fixed one)
+// finds its places (and weights) four at a time, each texel and mix
+// levelReadAt's; the other groups read pixel by pixel.
+void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
+                 float (*texels)[rhi::cpu::kPixelBatch]) {
+    const std::uint32_t end = laneGroupsEnd(b);
+    const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
+    const std::uint32_t last = std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1);
+    const bool fixed = t.fixedLevel != 0.0f;
+    std::uint32_t fixedLevel = 0;
+    if (fixed) {
+        const float nearest = std::floor(std::clamp(t.fixedLevel, 0.0f, 255.0f) + 0.5f);
+        fixedLevel = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
+    }
+    const bool fixedLinear = t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear;
+    for (std::uint32_t j = 0; j < end; j += 4) {
+        for (std::uint32_t q = 0; q < 4; ++q)
+            for (std::uint32_t i = 0; i < 4; ++i) texels[q][j + i] = 0.0f;
+        std::uint32_t group = (b.kept >> j) & 0xFu;
+        if (b.count - j < 4) group &= (1u << (b.count - j)) - 1u;
+        if (group == 0) continue;
+        if (!t.anisotropic) {
+            std::uint32_t level = fixedLevel;
+            bool linear = fixedLinear, same = true, first = true;
+            for (std::uint32_t i = 0; !fixed && i < 4; ++i) {
+                if ((group & (1u << i)) == 0) continue;
+                const std::uint32_t p = j + i;
+                const float ax = b.ddx[kU][p] * W, ay = b.ddx[kV][p] * H, bx = b.ddy[kU][p] * W, by = b.ddy[kV][p] * H;
+                const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+                const std::uint32_t at = t.mips ? pickLevel(length2, last) : 0u;
+                const bool atLinear = at == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
+                same = same && (first || (at == level && atLinear == linear));
+                level = at;
+                linear = atLinear;
+                first = false;
+            }
+            if (same && level < kHeldLevels) {
+                const LevelAt& l = heldLevel(k, t, level);
+                if (l.rows) {
+                    ProbePlaces at;
+                    const __m128 u = _mm_loadu_ps(b.varyings[kU] + j), v = _mm_loadu_ps(b.varyings[kV] + j);
+                    if (linear) {
+                        probePlaces(t, l, u, v, levelScale(level), at);
+                        groupTexelsOf<true>(t, l, at, group, j, texels);
+                    } else {
+                        nearestPlaces(t, l, u, v, levelScale(level), at);
+                        groupTexelsOf<false>(t, l, at, group, j, texels);
+                    }
+                    continue;
+                }
+            }
+        }
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            if ((group & (1u << i)) == 0) continue;
+            const std::uint32_t p = j + i;
+            const rhi::cpu::Float4 v = sampleTexture(k, t, b.varyings[kU][p], b.varyings[kV][p], b.ddx[kU][p],
+                                                     b.ddx[kV][p], b.ddy[kU][p], b.ddy[kV][p]);
+            texels[0][p] = v.x;
+            texels[1][p] = v.y;
+            texels[2][p] = v.z;
+            texels[3][p] = v.w;
+        }
+    }
+}
+
 // The scene body's first half for the lanes of the batch's groups of four
 // that hold its pixels: texel x colour, alpha by word 9, the pass's
 // discards, the constant colour and a lit row's lights, the colour left in
@@ -917,23 +1051,8 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
     constexpr std::uint32_t kLanes = rhi::cpu::kPixelBatch;
     const std::uint32_t end = laneGroupsEnd(b);
     alignas(16) float texels[4][kLanes];
-    if (s.texture != nullptr) {
-        for (auto& plane : texels)
-            for (std::uint32_t j = b.count; j < end; ++j) plane[j] = 0.0f;
-        for (std::uint32_t j = 0; j < b.count; ++j) {
-            if ((b.kept & (1u << j)) == 0) {
-                // Never stored: read as a pixel past the count.
-                for (auto& plane : texels) plane[j] = 0.0f;
-                continue;
-            }
-            const rhi::cpu::Float4 v = sampleTexture(k, *s.texture, b.varyings[kU][j], b.varyings[kV][j], b.ddx[kU][j],
-                                                     b.ddx[kV][j], b.ddy[kU][j], b.ddy[kV][j]);
-            texels[0][j] = v.x;
-            texels[1][j] = v.y;
-            texels[2][j] = v.z;
-            texels[3][j] = v.w;
-        }
-    }
+    // The pixels not kept are never stored: read as pixels past the count.
+    if (s.texture != nullptr) batchTexels(k, *s.texture, b, texels);
     const __m128i all = _mm_set1_epi32(-1), mark = _mm_set1_epi32(127);
     const __m128 scale = _mm_set1_ps(s.constantScale), zero = _mm_setzero_ps();
     // The lights' directions and colours, each component in every lane.

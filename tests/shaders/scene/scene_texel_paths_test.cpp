@@ -219,6 +219,14 @@ TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
             batch.varyings[9][j] = batch.varyings[12][j] = 1.0f;                                 // the motion's w
             for (std::uint32_t q = 13; q < 16; ++q) batch.varyings[q][j] = uniform(-1.0f, 1.0f); // the normal
         }
+        // A third of the batches keep one footprint a group of four: its
+        // pixels read their level together.
+        if (c % 3 == 1)
+            for (std::uint32_t j = 0; j < batch.count; ++j)
+                for (std::uint32_t q = 0; q < 2; ++q) {
+                    batch.ddx[q][j] = batch.ddx[q][j & ~3u];
+                    batch.ddy[q][j] = batch.ddy[q][j & ~3u];
+                }
         // The lanes' body (no lights), and the lit loop (a lit row) on every
         // fourth.
         if (c % 4 == 3) {
