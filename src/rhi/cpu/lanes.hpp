@@ -382,21 +382,26 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
 // rounding toward zero: halfFromFloat's bits for every float (past the
 // largest half 0x7BFF, the subnormal halves truncated, float subnormals to
 // zeros, a NaN quiet with the top of its mantissa kept).
-[[gnu::target("f16c")]] inline __m128i processorHalves(__m128 v) { return _mm_cvtps_ph(v, _MM_FROUND_TO_ZERO); }
+[[gnu::target("f16c"), gnu::always_inline]] inline __m128i processorHalves(__m128 v) {
+    return _mm_cvtps_ph(v, _MM_FROUND_TO_ZERO);
+}
+
+// planesToHalfTexels through processorHalves.
+[[gnu::target("f16c"), gnu::always_inline]] inline void halfTexelsF16c(__m128 r, __m128 g, __m128 b, __m128 a,
+                                                                       __m128i& t01, __m128i& t23) {
+    const __m128i rg = _mm_unpacklo_epi16(processorHalves(r), processorHalves(g));
+    const __m128i ba = _mm_unpacklo_epi16(processorHalves(b), processorHalves(a));
+    t01 = _mm_unpacklo_epi32(rg, ba);
+    t23 = _mm_unpackhi_epi32(rg, ba);
+}
 
 // planesToRgba16f through processorHalves.
 [[gnu::target("f16c")]] inline void planesToRgba16fF16c(const float* r, const float* g, const float* b, const float* a,
                                                         std::uint32_t count, std::uint8_t* row) {
-    const auto texels = [](__m128 r4, __m128 g4, __m128 b4, __m128 a4, __m128i& t01, __m128i& t23) {
-        const __m128i rg = _mm_unpacklo_epi16(processorHalves(r4), processorHalves(g4));
-        const __m128i ba = _mm_unpacklo_epi16(processorHalves(b4), processorHalves(a4));
-        t01 = _mm_unpacklo_epi32(rg, ba);
-        t23 = _mm_unpackhi_epi32(rg, ba);
-    };
     std::uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         __m128i t01, t23;
-        texels(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01, t23);
+        halfTexelsF16c(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01, t23);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8), t01);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16), t23);
     }
@@ -408,8 +413,8 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
         std::memcpy(planes[2], b + i, n * 4);
         std::memcpy(planes[3], a + i, n * 4);
         __m128i t01, t23;
-        texels(_mm_load_ps(planes[0]), _mm_load_ps(planes[1]), _mm_load_ps(planes[2]), _mm_load_ps(planes[3]), t01,
-               t23);
+        halfTexelsF16c(_mm_load_ps(planes[0]), _mm_load_ps(planes[1]), _mm_load_ps(planes[2]), _mm_load_ps(planes[3]),
+                       t01, t23);
         alignas(16) std::uint8_t rest[32];
         _mm_store_si128(reinterpret_cast<__m128i*>(rest), t01);
         _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), t23);

@@ -199,6 +199,7 @@ private:
     const RunState* state_ = nullptr;
     int kind_ = 0;
     mutable std::vector<View> cache_;
+    static constexpr std::size_t kKeptViews = 16; // views a rebind keeps
 };
 
 // The Direct3D 12 debug layer's message numbers of the faults a run finds

@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::uint32_t kWidth = 200, kHeight = 136; // tiles cut at both edges
 constexpr int kDraws = 40;
-constexpr int kFaultingDraw = 17;
+// Two draws read a view never written, each reporting its own fault.
+constexpr int kFaultingDraws[] = {17, 19};
+bool faulting(int d) { return d == kFaultingDraws[0] || d == kFaultingDraws[1]; }
 constexpr std::uint32_t kUnwrittenIndex = 123456;
 constexpr int kCrowdDraws = 64;
 constexpr int kLayerDraws = 48;
@@ -141,11 +143,11 @@ Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) 
             submit();
             open();
         }
-        Pipeline& pso = d == kFaultingDraw ? *readPso : (d % 2 == 0 ? *overPso : *underPso);
+        Pipeline& pso = faulting(d) ? *readPso : (d % 2 == 0 ? *overPso : *underPso);
         list->setPipeline(pso);
         std::uint32_t words[4];
         std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
-        if (d == kFaultingDraw) words[0] = kUnwrittenIndex;
+        if (faulting(d)) words[0] = kUnwrittenIndex;
         list->setConstants(0, words, 4, 0);
         list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)], 1, 0);
     }
@@ -159,12 +161,14 @@ Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) 
 TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
     const Drawn apart = drawBatchScene(1, true);
     // The list's commands before a draw: four of state, then three a draw.
-    const std::string fault = "draw #" + std::to_string(4 + kFaultingDraw * 3 + 2) + " in scope '(none)': heap index " +
-                              std::to_string(kUnwrittenIndex) + " is read or written but was never written";
+    std::vector<std::string> faults;
+    for (const int d : kFaultingDraws)
+        faults.push_back("draw #" + std::to_string(4 + d * 3 + 2) + " in scope '(none)': heap index " +
+                         std::to_string(kUnwrittenIndex) + " is read or written but was never written");
     for (unsigned threads : {1u, 2u, 4u, 8u, 16u}) {
         const Drawn batched = drawBatchScene(threads, false);
         EXPECT_EQ(batched.pixels, apart.pixels) << threads << " threads";
-        EXPECT_EQ(batched.messages, std::vector<std::string>{fault}) << threads << " threads";
+        EXPECT_EQ(batched.messages, faults) << threads << " threads";
     }
     // The draws do overlap: the picture is not the clear's.
     const Drawn none = [] {
