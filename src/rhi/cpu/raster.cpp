@@ -890,18 +890,43 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
 
 namespace {
 
+#if defined(__SSE2__)
+// compare(Op, z, current) in four lanes: all ones where it holds (the
+// ordered comparisons false for a NaN, not-equal true, as in C++).
+template <CompareOp Op> [[gnu::always_inline]] inline __m128 compareLanes(__m128 z, __m128 current) {
+    if constexpr (Op == CompareOp::Less) return _mm_cmplt_ps(z, current);
+    if constexpr (Op == CompareOp::Equal) return _mm_cmpeq_ps(z, current);
+    if constexpr (Op == CompareOp::LessEqual) return _mm_cmple_ps(z, current);
+    if constexpr (Op == CompareOp::Greater) return _mm_cmpgt_ps(z, current);
+    if constexpr (Op == CompareOp::NotEqual) return _mm_cmpneq_ps(z, current);
+    if constexpr (Op == CompareOp::GreaterEqual) return _mm_cmpge_ps(z, current);
+    return _mm_castsi128_ps(_mm_set1_epi32(-1));
+}
+#endif
+
+static_assert(kPixelBatch < 32); // a run's mask of n pixels is (1 << n) - 1
+
 template <CompareOp Op>
 std::uint32_t depthLanes(float* d, std::uint32_t n, std::uint32_t live, const float* z, bool write) {
-    std::uint32_t pass = 0;
-    for (std::uint32_t j = 0; j < n; ++j) {
+    std::uint32_t pass = 0, j = 0;
+#if defined(__SSE2__)
+    for (; j + 4 <= n; j += 4)
+        pass |= static_cast<std::uint32_t>(_mm_movemask_ps(compareLanes<Op>(_mm_loadu_ps(z + j), _mm_loadu_ps(d + j))))
+                << j;
+#endif
+    for (; j < n; ++j) {
         float current;
         std::memcpy(&current, d + j, 4);
         pass |= static_cast<std::uint32_t>(compare(Op, z[j], current)) << j;
     }
     live &= pass;
-    if (write)
-        for (std::uint32_t j = 0; j < n; ++j)
-            if ((live & (1u << j)) != 0) std::memcpy(d + j, z + j, 4);
+    if (!write || live == 0) return live;
+    if (live == (1u << n) - 1u) {
+        std::memcpy(d, z, std::size_t{n} * 4);
+        return live;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        if ((live & (1u << i)) != 0) std::memcpy(d + i, z + i, 4);
     return live;
 }
 
