@@ -731,12 +731,14 @@ void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
                 return c.p[3] * gy - c.p[1];
         }
     };
-    bool inside = true;
-    for (int plane = 0; plane < 7 && inside; ++plane) {
-        if (!depthClip && (plane == 1 || plane == 2)) continue;
-        for (int k = 0; k < 3; ++k) inside = inside && distance(v[k], plane) >= 0.0f;
-    }
-    if (inside) {
+    // Inside every plane: distance's values, each vertex's at once.
+    const auto within = [&](const ClipVertex& c) {
+        const float x = c.p[0], y = c.p[1], z = c.p[2], w = c.p[3];
+        const bool sides =
+            w - kMinW >= 0.0f && w * gx + x >= 0.0f && w * gx - x >= 0.0f && w * gy + y >= 0.0f && w * gy - y >= 0.0f;
+        return sides && (!depthClip || (z >= 0.0f && w - z >= 0.0f));
+    };
+    if (within(v[0]) && within(v[1]) && within(v[2])) {
         emit(v[0], v[1], v[2], out);
         return;
     }
@@ -1188,12 +1190,6 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, TargetWriter* writers
 
 namespace {
 
-float attributeFloat(const std::uint8_t* at) {
-    float v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
 // Vertices [begin, end) of a group of a draw's instances (the group's
 // first instance firstOfGroup), to out[n] for vertex n of the group.
 void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const DrawCall& call, Context& context,
@@ -1257,8 +1253,22 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
                 if (attr.format == AttributeFormat::Unorm8x4) {
                     value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
                 } else {
-                    float* c = &value.x;
-                    for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
+                    // The attribute's floats over the first components (copies of a fixed size).
+                    static_assert(sizeof(Float4) == 16);
+                    switch (bytes) {
+                        case 16:
+                            std::memcpy(static_cast<void*>(&value), src, 16);
+                            break;
+                        case 12:
+                            std::memcpy(static_cast<void*>(&value), src, 12);
+                            break;
+                        case 8:
+                            std::memcpy(static_cast<void*>(&value), src, 8);
+                            break;
+                        default:
+                            std::memcpy(static_cast<void*>(&value), src, 4);
+                            break;
+                    }
                 }
             }
             attributes[a] = value;
