@@ -60,7 +60,6 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -1408,15 +1407,8 @@ template <Body B> void prepareScenePixels(const KernelContext& k, void* state) {
     sceneSetup(k, B, *::new (state) SceneSetup);
 }
 
-void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
-    std::optional<SceneSetup> own;
-    const auto* prepared = static_cast<const SceneSetup*>(b.prepared);
-    if (prepared == nullptr || prepared->body != body) {
-        own.emplace();
-        sceneSetup(k, body, *own);
-        prepared = &*own;
-    }
-    const SceneSetup& setup = *prepared;
+// The scene's pixels of a batch by the draw's set-up.
+void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSetup& setup) {
     const std::uint32_t base = setup.base, test = setup.test;
     const std::uint32_t* words = setup.words;
     const TextureRead& t = setup.t;
@@ -1550,6 +1542,21 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         if (body == Body::StencilRef) b.stencilRef[j] = opaque ? 0x80 : 0;
     }
     if (sceneBody(body) || body == Body::StencilRef) motion(b);
+}
+
+// shadeScene with a set-up of the batch's own, where the device prepared none.
+[[gnu::noinline]] void shadeUnprepared(const KernelContext& k, PixelBatch& b, Body body) {
+    SceneSetup own;
+    sceneSetup(k, body, own);
+    shadeScene(k, b, body, own);
+}
+
+void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
+    const auto* prepared = static_cast<const SceneSetup*>(b.prepared);
+    if (prepared != nullptr && prepared->body == body)
+        shadeScene(k, b, body, *prepared);
+    else
+        shadeUnprepared(k, b, body);
 }
 
 void scenePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Scene); }
