@@ -11,6 +11,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <xmmintrin.h>
@@ -22,9 +23,18 @@ namespace varnel::rhi::cpu::lanes {
 
 #if defined(__SSE2__)
 // Whether the processor converts floats to halves itself (F16C, whose
-// VEX-coded instructions need the system to keep the AVX state).
+// VEX-coded instructions need the system to keep the AVX state): CPUID
+// leaf 1's OSXSAVE, AVX and F16C bits, and XCR0's SSE and AVX state bits.
 inline bool processorHasF16c() {
-    static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+        const unsigned needed = 1u << 27 | 1u << 28 | 1u << 29;
+        if ((c & needed) != needed) return false;
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        return (low & 6u) == 6u;
+    }();
     return has;
 }
 #else
