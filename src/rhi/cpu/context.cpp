@@ -18,6 +18,7 @@ constexpr std::size_t kUnpackedTexels = 16384;
 } // namespace
 
 void Context::begin(Run& run, int kind, const RunState* state) {
+    ++binds_;
     run_ = &run;
     state_ = state != nullptr ? state : &run.state;
     kind_ = kind;
@@ -32,11 +33,15 @@ void Context::begin(Run& run, int kind, const RunState* state) {
 }
 
 void Context::rebind(const RunState& state) {
+    ++binds_;
     state_ = &state;
-    // The draw's views resolve again (each draw reports its own faults);
-    // the levels unpacked and rows converted stay: no barrier, copy or
-    // storage write lies between the draws of a batch.
-    cache_.clear();
+    // No barrier, copy or storage write lies between the draws of a batch:
+    // the levels unpacked and rows converted stay, and so do the views found
+    // usable (each would resolve the same again, without a fault), the first
+    // kKeptViews of them (those every draw reads come first). The others
+    // resolve again: each draw reports its own faults.
+    std::erase_if(cache_, [](const View& v) { return !v.usable; });
+    if (cache_.size() > kKeptViews) cache_.erase(cache_.begin() + kKeptViews, cache_.end());
     copied_ = nullptr;
     const PipelineImpl* pipeline = state.pipeline;
     keepsRows_ =

@@ -146,8 +146,10 @@ public:
     virtual const TopLevelData* topLevel(std::uint32_t index) const;
 };
 
-// Bytes of a draw's state a vertex kernel's prepare may write.
+// Bytes of a draw's state a vertex kernel's prepare may write, and a pixel
+// kernel's.
 inline constexpr std::size_t kVertexStateBytes = 512;
+inline constexpr std::size_t kPixelStateBytes = 4096;
 
 struct VertexInput {
     std::uint32_t vertexId = 0, instanceId = 0;
@@ -187,6 +189,11 @@ struct PixelBatch {
     // others have failed the depth or stencil test already, and a kernel
     // may leave their outputs unworked. Set by the device before each call.
     std::uint32_t kept = 0xFFFFFFFFu;
+    // What the kernel's prepare wrote for this draw (kPixelStateBytes,
+    // aligned to 64), the same room for all the draw's batches on one
+    // thread; null for a kernel without one, or where the device prepares
+    // nothing (the kernel then finds its set-up itself).
+    void* prepared = nullptr;
 };
 
 using VertexKernel = void (*)(const KernelContext& context, const VertexInput& in, VertexOutput& out);
@@ -196,6 +203,13 @@ using VertexKernel = void (*)(const KernelContext& context, const VertexInput& i
 // then find it at VertexInput::prepared. The context is the draw's, as its
 // vertices see it.
 using VertexPrepare = void (*)(const KernelContext& context, void* state);
+// A pixel kernel's: what its batches read the same for every pixel of a
+// draw, made into `state` (kPixelStateBytes) once a draw on each thread that
+// draws it, before its first batch there: the batches find it at
+// PixelBatch::prepared. They may keep in it what they learn of the draw
+// (levels they have found), so long as their outputs are the same bits as
+// without it.
+using PixelPrepare = void (*)(const KernelContext& context, void* state);
 using PixelKernel = void (*)(const KernelContext& context, PixelBatch& batch);
 // One thread group (x, y, z); the kernel walks its own threads.
 using ComputeKernel = void (*)(const KernelContext& context, std::uint32_t x, std::uint32_t y, std::uint32_t z);
@@ -224,7 +238,7 @@ struct KernelInfo {
     ComputeKernel compute = nullptr;
     std::uint32_t varyings = 0; // a vertex kernel's varyings (at most 32)
     std::uint32_t flags = 0;
-    VertexPrepare prepare = nullptr; // a vertex kernel's, or none
+    VertexPrepare prepare = nullptr; // a vertex or pixel kernel's (VertexPrepare, PixelPrepare), or none
 };
 
 // Adds kernels to the process's registry (a name registered again replaces

@@ -11,11 +11,47 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 #endif
 
+#include <atomic>
+
 namespace varnel::rhi::cpu::lanes {
+
+#if defined(__SSE2__)
+// Whether the processor converts floats to halves itself (F16C, whose
+// VEX-coded instructions need the system to keep the AVX state): CPUID
+// leaf 1's OSXSAVE, AVX and F16C bits, and XCR0's SSE and AVX state bits.
+inline bool processorHasF16c() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+        const unsigned needed = 1u << 27 | 1u << 28 | 1u << 29;
+        if ((c & needed) != needed) return false;
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        return (low & 6u) == 6u;
+    }();
+    return has;
+}
+#else
+inline bool processorHasF16c() { return false; }
+#endif
+
+// Whether the float-to-half conversions below take the processor's own
+// conversion where it has one: on unless set off (the tests compare both).
+// Either way gives halfFromFloat's bits.
+inline std::atomic<bool>& processorHalvesSetting() {
+    static std::atomic<bool> on{true};
+    return on;
+}
+inline void setProcessorHalves(bool on) { processorHalvesSetting().store(on, std::memory_order_relaxed); }
+inline bool processorHalvesOn() {
+    return processorHalvesSetting().load(std::memory_order_relaxed) && processorHasF16c();
+}
 
 // A float to UNORM8 (NaN 0, clamped, x 255 + 0.5 truncated), as a word.
 inline std::uint32_t unorm8Bits(float v) {
@@ -351,12 +387,71 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
     }
 }
 
+#if defined(__SSE2__)
+// Four floats to halves in the low 64 bits by the processor's conversion
+// rounding toward zero: halfFromFloat's bits for every float (past the
+// largest half 0x7BFF, the subnormal halves truncated, float subnormals to
+// zeros, a NaN quiet with the top of its mantissa kept).
+[[gnu::target("f16c"), gnu::always_inline]] inline __m128i processorHalves(__m128 v) {
+    return _mm_cvtps_ph(v, _MM_FROUND_TO_ZERO);
+}
+
+// planesToHalfTexels through processorHalves.
+[[gnu::target("f16c"), gnu::always_inline]] inline void halfTexelsF16c(__m128 r, __m128 g, __m128 b, __m128 a,
+                                                                       __m128i& t01, __m128i& t23) {
+    const __m128i rg = _mm_unpacklo_epi16(processorHalves(r), processorHalves(g));
+    const __m128i ba = _mm_unpacklo_epi16(processorHalves(b), processorHalves(a));
+    t01 = _mm_unpacklo_epi32(rg, ba);
+    t23 = _mm_unpackhi_epi32(rg, ba);
+}
+
+// planesToRgba16f through processorHalves.
+[[gnu::target("f16c")]] inline void planesToRgba16fF16c(const float* r, const float* g, const float* b, const float* a,
+                                                        std::uint32_t count, std::uint8_t* row) {
+    std::uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i t01, t23;
+        halfTexelsF16c(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01, t23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8), t01);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16), t23);
+    }
+    if (i < count) {
+        alignas(16) float planes[4][4] = {};
+        const std::size_t n = count - i;
+        std::memcpy(planes[0], r + i, n * 4);
+        std::memcpy(planes[1], g + i, n * 4);
+        std::memcpy(planes[2], b + i, n * 4);
+        std::memcpy(planes[3], a + i, n * 4);
+        __m128i t01, t23;
+        halfTexelsF16c(_mm_load_ps(planes[0]), _mm_load_ps(planes[1]), _mm_load_ps(planes[2]), _mm_load_ps(planes[3]),
+                       t01, t23);
+        alignas(16) std::uint8_t rest[32];
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest), t01);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), t23);
+        std::memcpy(row + std::size_t{i} * 8, rest, n * 8);
+    }
+}
+
+// packRg16f through processorHalves.
+[[gnu::target("f16c")]] inline void packRg16fF16c(const float* r, const float* g, std::uint32_t* texels) {
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        const __m128i pairs =
+            _mm_unpacklo_epi16(processorHalves(_mm_loadu_ps(r + j)), processorHalves(_mm_loadu_ps(g + j)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + j), pairs);
+    }
+}
+#endif
+
 // `count` texels from four component planes into RGBA16F (halfFromFloat).
 inline void planesToRgba16f(const float* r, const float* g, const float* b, const float* a, std::uint32_t count,
                             std::uint8_t* row) {
     std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
+        if (processorHalvesOn()) {
+            planesToRgba16fF16c(r, g, b, a, count, row);
+            return;
+        }
         for (; i + 4 <= count; i += 4) {
             __m128i t01, t23;
             planesToHalfTexels(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01,
@@ -788,6 +883,10 @@ template <bool SrcProduct, bool DstProduct>
 // low half of each word.
 inline void packRg16f(const float* r, const float* g, std::uint32_t* texels) {
 #if defined(__SSE2__)
+    if (std::endian::native == std::endian::little && processorHalvesOn()) {
+        packRg16fF16c(r, g, texels);
+        return;
+    }
     for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
         // halvesOfFloats leaves the upper 16 bits of each lane zero.
         const __m128i red = halvesOfFloats(_mm_loadu_ps(r + j)), green = halvesOfFloats(_mm_loadu_ps(g + j));

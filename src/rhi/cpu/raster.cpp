@@ -731,12 +731,14 @@ void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
                 return c.p[3] * gy - c.p[1];
         }
     };
-    bool inside = true;
-    for (int plane = 0; plane < 7 && inside; ++plane) {
-        if (!depthClip && (plane == 1 || plane == 2)) continue;
-        for (int k = 0; k < 3; ++k) inside = inside && distance(v[k], plane) >= 0.0f;
-    }
-    if (inside) {
+    // Inside every plane: distance's values, each vertex's at once.
+    const auto within = [&](const ClipVertex& c) {
+        const float x = c.p[0], y = c.p[1], z = c.p[2], w = c.p[3];
+        const bool sides =
+            w - kMinW >= 0.0f && w * gx + x >= 0.0f && w * gx - x >= 0.0f && w * gy + y >= 0.0f && w * gy - y >= 0.0f;
+        return sides && (!depthClip || (z >= 0.0f && w - z >= 0.0f));
+    };
+    if (within(v[0]) && within(v[1]) && within(v[2])) {
         emit(v[0], v[1], v[2], out);
         return;
     }
@@ -890,18 +892,43 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
 
 namespace {
 
+#if defined(__SSE2__)
+// compare(Op, z, current) in four lanes: all ones where it holds (the
+// ordered comparisons false for a NaN, not-equal true, as in C++).
+template <CompareOp Op> [[gnu::always_inline]] inline __m128 compareLanes(__m128 z, __m128 current) {
+    if constexpr (Op == CompareOp::Less) return _mm_cmplt_ps(z, current);
+    if constexpr (Op == CompareOp::Equal) return _mm_cmpeq_ps(z, current);
+    if constexpr (Op == CompareOp::LessEqual) return _mm_cmple_ps(z, current);
+    if constexpr (Op == CompareOp::Greater) return _mm_cmpgt_ps(z, current);
+    if constexpr (Op == CompareOp::NotEqual) return _mm_cmpneq_ps(z, current);
+    if constexpr (Op == CompareOp::GreaterEqual) return _mm_cmpge_ps(z, current);
+    return _mm_castsi128_ps(_mm_set1_epi32(-1));
+}
+#endif
+
+static_assert(kPixelBatch < 32); // a run's mask of n pixels is (1 << n) - 1
+
 template <CompareOp Op>
 std::uint32_t depthLanes(float* d, std::uint32_t n, std::uint32_t live, const float* z, bool write) {
-    std::uint32_t pass = 0;
-    for (std::uint32_t j = 0; j < n; ++j) {
+    std::uint32_t pass = 0, j = 0;
+#if defined(__SSE2__)
+    for (; j + 4 <= n; j += 4)
+        pass |= static_cast<std::uint32_t>(_mm_movemask_ps(compareLanes<Op>(_mm_loadu_ps(z + j), _mm_loadu_ps(d + j))))
+                << j;
+#endif
+    for (; j < n; ++j) {
         float current;
         std::memcpy(&current, d + j, 4);
         pass |= static_cast<std::uint32_t>(compare(Op, z[j], current)) << j;
     }
     live &= pass;
-    if (write)
-        for (std::uint32_t j = 0; j < n; ++j)
-            if ((live & (1u << j)) != 0) std::memcpy(d + j, z + j, 4);
+    if (!write || live == 0) return live;
+    if (live == (1u << n) - 1u) {
+        std::memcpy(d, z, std::size_t{n} * 4);
+        return live;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        if ((live & (1u << i)) != 0) std::memcpy(d + i, z + i, 4);
     return live;
 }
 
@@ -1072,6 +1099,7 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                 }
             }
         }
+        b.prepared = p_.ps->prepare != nullptr ? context.preparedPixels(p_.ps->prepare) : nullptr;
         p_.ps->pixel(context, b);
         const std::uint8_t* copied = context.takeCopied();
         live &= ~b.discard;
@@ -1162,12 +1190,6 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, TargetWriter* writers
 
 namespace {
 
-float attributeFloat(const std::uint8_t* at) {
-    float v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
 // Vertices [begin, end) of a group of a draw's instances (the group's
 // first instance firstOfGroup), to out[n] for vertex n of the group.
 void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const DrawCall& call, Context& context,
@@ -1231,8 +1253,22 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
                 if (attr.format == AttributeFormat::Unorm8x4) {
                     value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
                 } else {
-                    float* c = &value.x;
-                    for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
+                    // The attribute's floats over the first components (copies of a fixed size).
+                    static_assert(sizeof(Float4) == 16);
+                    switch (bytes) {
+                        case 16:
+                            std::memcpy(static_cast<void*>(&value), src, 16);
+                            break;
+                        case 12:
+                            std::memcpy(static_cast<void*>(&value), src, 12);
+                            break;
+                        case 8:
+                            std::memcpy(static_cast<void*>(&value), src, 8);
+                            break;
+                        default:
+                            std::memcpy(static_cast<void*>(&value), src, 4);
+                            break;
+                    }
                 }
             }
             attributes[a] = value;

@@ -95,6 +95,16 @@ public:
         return copied;
     }
     static const std::uint8_t kZeroed[1];
+    // The room of the draw's pixel kernel's state, made by `prepare` at the
+    // first ask since the context was last begun or rebound (a draw on this
+    // worker), then kept for the draw's later batches.
+    void* preparedPixels(PixelPrepare prepare) {
+        if (preparedAt_ != binds_) {
+            prepare(*this, pixelState_->bytes);
+            preparedAt_ = binds_;
+        }
+        return pixelState_->bytes;
+    }
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;
     Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const override;
@@ -178,10 +188,18 @@ private:
     mutable bool rowsHeld_ = false; // a slot may hold a row
     bool keepsRows_ = false;        // the draw's pixel kernel rereads rows
     mutable const std::uint8_t* copied_ = nullptr;
+    // Each begin and rebind counts a bind; the pixel state was made in
+    // bind preparedAt_ (0: never).
+    struct alignas(64) PixelState {
+        unsigned char bytes[kPixelStateBytes];
+    };
+    std::unique_ptr<PixelState> pixelState_ = std::make_unique<PixelState>();
+    std::uint64_t binds_ = 0, preparedAt_ = 0;
     Run* run_ = nullptr;
     const RunState* state_ = nullptr;
     int kind_ = 0;
     mutable std::vector<View> cache_;
+    static constexpr std::size_t kKeptViews = 16; // views a rebind keeps
 };
 
 // The Direct3D 12 debug layer's message numbers of the faults a run finds

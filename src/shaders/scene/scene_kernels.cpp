@@ -60,6 +60,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -626,36 +627,59 @@ struct ProbePlaces {
     int inside;
 };
 
+// columnAt and rowAt of four integers.
+[[gnu::always_inline]] inline __m128i columnLanes(const TextureRead& t, const LevelAt& l, __m128i i) {
+    const __m128i w = wrapLanes(i, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW);
+    return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutX)), 0, l.w - 1);
+}
+
+[[gnu::always_inline]] inline __m128i rowLanes(const TextureRead& t, const LevelAt& l, __m128i i) {
+    const __m128i w = wrapLanes(i, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH);
+    return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutY)), 0, l.h - 1);
+}
+
+// levelReadAt's place in the level's texels of four reads, x and y, and
+// the reads inside its bounds (inside: bit i for read i, false for NaN as
+// the scalar test; the others' places are found at 0).
+[[gnu::always_inline]] inline void levelPlaces(const TextureRead& t, __m128 pu, __m128 pv, float scale, __m128& x,
+                                               __m128& y, int& inside) {
+    const __m128 s = _mm_set1_ps(scale);
+    const __m128 lo = _mm_set1_ps(-1.0e9f), hi = _mm_set1_ps(1.0e9f);
+    x = _mm_mul_ps(_mm_mul_ps(pu, _mm_set1_ps(static_cast<float>(t.wholeWidth))), s);
+    y = _mm_mul_ps(_mm_mul_ps(pv, _mm_set1_ps(static_cast<float>(t.wholeHeight))), s);
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, lo), _mm_cmplt_ps(x, hi)),
+                                 _mm_and_ps(_mm_cmpgt_ps(y, lo), _mm_cmplt_ps(y, hi)));
+    inside = _mm_movemask_ps(in);
+    x = _mm_and_ps(in, x);
+    y = _mm_and_ps(in, y);
+}
+
 [[gnu::always_inline]] inline void probePlaces(const TextureRead& t, const LevelAt& l, __m128 pu, __m128 pv,
                                                float scale, ProbePlaces& out) {
-    const __m128 s = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
-    const __m128 lo = _mm_set1_ps(-1.0e9f), hi = _mm_set1_ps(1.0e9f);
-    __m128 x = _mm_mul_ps(_mm_mul_ps(pu, _mm_set1_ps(static_cast<float>(t.wholeWidth))), s);
-    __m128 y = _mm_mul_ps(_mm_mul_ps(pv, _mm_set1_ps(static_cast<float>(t.wholeHeight))), s);
-    // Inside is false for NaN, as the scalar test; the others are read at 0.
-    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, lo), _mm_cmplt_ps(x, hi)),
-                                     _mm_and_ps(_mm_cmpgt_ps(y, lo), _mm_cmplt_ps(y, hi)));
-    out.inside = _mm_movemask_ps(inside);
-    x = _mm_and_ps(inside, x);
-    y = _mm_and_ps(inside, y);
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 x, y;
+    levelPlaces(t, pu, pv, scale, x, y, out.inside);
     const __m128 fx = _mm_sub_ps(x, half), fy = _mm_sub_ps(y, half);
     // Exact floors: the values are below 10^9 in size.
     const __m128 x0 = rhi::cpu::lanes::floors(fx), y0 = rhi::cpu::lanes::floors(fy);
     _mm_store_ps(out.wx, _mm_sub_ps(fx, x0));
     _mm_store_ps(out.wy, _mm_sub_ps(fy, y0));
     const __m128i ix = _mm_cvttps_epi32(x0), iy = _mm_cvttps_epi32(y0), one = _mm_set1_epi32(1);
-    const auto column = [&](__m128i i) {
-        const __m128i w = wrapLanes(i, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW);
-        return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutX)), 0, l.w - 1);
-    };
-    const auto row = [&](__m128i i) {
-        const __m128i w = wrapLanes(i, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH);
-        return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutY)), 0, l.h - 1);
-    };
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), column(ix));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), column(_mm_add_epi32(ix, one)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), row(iy));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.y1), row(_mm_add_epi32(iy, one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), columnLanes(t, l, ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), columnLanes(t, l, _mm_add_epi32(ix, one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), rowLanes(t, l, iy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y1), rowLanes(t, l, _mm_add_epi32(iy, one)));
+}
+
+// The texel columns and rows of four nearest reads (levelReadAt's unfiltered
+// read) in x0 and y0.
+[[gnu::always_inline]] inline void nearestPlaces(const TextureRead& t, const LevelAt& l, __m128 pu, __m128 pv,
+                                                 float scale, ProbePlaces& out) {
+    __m128 x, y;
+    levelPlaces(t, pu, pv, scale, x, y, out.inside);
+    const __m128i ix = _mm_cvttps_epi32(rhi::cpu::lanes::floors(x)), iy = _mm_cvttps_epi32(rhi::cpu::lanes::floors(y));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), columnLanes(t, l, ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), rowLanes(t, l, iy));
 }
 
 // Probe j's bilinear read of a level read from its rows, at its places:
@@ -905,6 +929,117 @@ std::uint32_t laneGroupsEnd(const PixelBatch& b) {
     return std::min<std::uint32_t>((b.count + 3) & ~3u, rhi::cpu::kPixelBatch);
 }
 
+// The texels of a group of four pixels (bit i of `group`: pixel j + i)
+// reading one level from its rows at their places: bilinearly (kLinear)
+// or the nearest texel, whose four words become the component planes at
+// once (each n / 255, rgba8Quad's operation; a read outside the bounds
+// reads the zero word).
+template <bool kWide, bool kPlane, bool kLinear> void groupTexels(const LevelAt& l, const ProbePlaces& at,
+                                                                  std::uint32_t group, std::uint32_t j,
+                                                                  float (*texels)[rhi::cpu::kPixelBatch]) {
+    if constexpr (kLinear) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            if ((group & (1u << i)) == 0) continue;
+            const rhi::cpu::Float4 v = float4Of(probeRead<kWide, kPlane>(l, at, i));
+            texels[0][j + i] = v.x;
+            texels[1][j + i] = v.y;
+            texels[2][j + i] = v.z;
+            texels[3][j + i] = v.w;
+        }
+    } else {
+        alignas(16) std::uint32_t words[4] = {0, 0, 0, 0};
+        const auto reads = group & static_cast<std::uint32_t>(at.inside);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            if ((reads & (1u << i)) != 0) words[i] = texelWordOf<kWide, kPlane>(l, at.x0[i], at.y0[i]);
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(words)), byte = _mm_set1_epi32(0xFF);
+        const __m128 scale = _mm_set1_ps(255.0f);
+        const auto plane = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
+        _mm_storeu_ps(texels[0] + j, plane(_mm_and_si128(w, byte)));
+        _mm_storeu_ps(texels[1] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 8), byte)));
+        _mm_storeu_ps(texels[2] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 16), byte)));
+        _mm_storeu_ps(texels[3] + j, plane(_mm_srli_epi32(w, 24)));
+    }
+}
+
+// groupTexels for a level's texel size and alpha plane.
+template <bool kLinear> void groupTexelsOf(const TextureRead& t, const LevelAt& l, const ProbePlaces& at,
+                                           std::uint32_t group, std::uint32_t j,
+                                           float (*texels)[rhi::cpu::kPixelBatch]) {
+    if (l.colour.bytes == 4)
+        (t.alphaPlane ? groupTexels<true, true, kLinear> : groupTexels<true, false, kLinear>)(l, at, group, j, texels);
+    else
+        (t.alphaPlane ? groupTexels<false, true, kLinear> : groupTexels<false, false, kLinear>)(l, at, group, j,
+                                                                                                texels);
+}
+
+// sampleTexture's texels for the pixels the batch keeps, into
+// texels[component][pixel], zeros for the others in its groups of four. A
+// group whose pixels all read one level from its rows with one filter (no
+// anisotropy, and the same level by their footprints or the fixed one)
+// finds its places (and weights) four at a time, each texel and mix
+// levelReadAt's; the other groups read pixel by pixel.
+void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
+                 float (*texels)[rhi::cpu::kPixelBatch]) {
+    const std::uint32_t end = laneGroupsEnd(b);
+    const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
+    const std::uint32_t last = std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1);
+    const bool fixed = t.fixedLevel != 0.0f;
+    std::uint32_t fixedLevel = 0;
+    if (fixed) {
+        const float nearest = std::floor(std::clamp(t.fixedLevel, 0.0f, 255.0f) + 0.5f);
+        fixedLevel = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
+    }
+    const bool fixedLinear = t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear;
+    for (std::uint32_t j = 0; j < end; j += 4) {
+        for (std::uint32_t q = 0; q < 4; ++q)
+            for (std::uint32_t i = 0; i < 4; ++i) texels[q][j + i] = 0.0f;
+        std::uint32_t group = (b.kept >> j) & 0xFu;
+        if (b.count - j < 4) group &= (1u << (b.count - j)) - 1u;
+        if (group == 0) continue;
+        if (!t.anisotropic) {
+            std::uint32_t level = fixedLevel;
+            bool linear = fixedLinear, same = true, first = true;
+            for (std::uint32_t i = 0; !fixed && i < 4; ++i) {
+                if ((group & (1u << i)) == 0) continue;
+                const std::uint32_t p = j + i;
+                const float ax = b.ddx[kU][p] * W, ay = b.ddx[kV][p] * H, bx = b.ddy[kU][p] * W, by = b.ddy[kV][p] * H;
+                const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+                const std::uint32_t at = t.mips ? pickLevel(length2, last) : 0u;
+                const bool atLinear = at == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
+                same = same && (first || (at == level && atLinear == linear));
+                level = at;
+                linear = atLinear;
+                first = false;
+            }
+            if (same && level < kHeldLevels) {
+                const LevelAt& l = heldLevel(k, t, level);
+                if (l.rows) {
+                    ProbePlaces at;
+                    const __m128 u = _mm_loadu_ps(b.varyings[kU] + j), v = _mm_loadu_ps(b.varyings[kV] + j);
+                    if (linear) {
+                        probePlaces(t, l, u, v, levelScale(level), at);
+                        groupTexelsOf<true>(t, l, at, group, j, texels);
+                    } else {
+                        nearestPlaces(t, l, u, v, levelScale(level), at);
+                        groupTexelsOf<false>(t, l, at, group, j, texels);
+                    }
+                    continue;
+                }
+            }
+        }
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            if ((group & (1u << i)) == 0) continue;
+            const std::uint32_t p = j + i;
+            const rhi::cpu::Float4 v = sampleTexture(k, t, b.varyings[kU][p], b.varyings[kV][p], b.ddx[kU][p],
+                                                     b.ddx[kV][p], b.ddy[kU][p], b.ddy[kV][p]);
+            texels[0][p] = v.x;
+            texels[1][p] = v.y;
+            texels[2][p] = v.z;
+            texels[3][p] = v.w;
+        }
+    }
+}
+
 // The scene body's first half for the lanes of the batch's groups of four
 // that hold its pixels: texel x colour, alpha by word 9, the pass's
 // discards, the constant colour and a lit row's lights, the colour left in
@@ -915,23 +1050,8 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
     constexpr std::uint32_t kLanes = rhi::cpu::kPixelBatch;
     const std::uint32_t end = laneGroupsEnd(b);
     alignas(16) float texels[4][kLanes];
-    if (s.texture != nullptr) {
-        for (auto& plane : texels)
-            for (std::uint32_t j = b.count; j < end; ++j) plane[j] = 0.0f;
-        for (std::uint32_t j = 0; j < b.count; ++j) {
-            if ((b.kept & (1u << j)) == 0) {
-                // Never stored: read as a pixel past the count.
-                for (auto& plane : texels) plane[j] = 0.0f;
-                continue;
-            }
-            const rhi::cpu::Float4 v = sampleTexture(k, *s.texture, b.varyings[kU][j], b.varyings[kV][j], b.ddx[kU][j],
-                                                     b.ddx[kV][j], b.ddy[kU][j], b.ddy[kV][j]);
-            texels[0][j] = v.x;
-            texels[1][j] = v.y;
-            texels[2][j] = v.z;
-            texels[3][j] = v.w;
-        }
-    }
+    // The pixels not kept are never stored: read as pixels past the count.
+    if (s.texture != nullptr) batchTexels(k, *s.texture, b, texels);
     const __m128i all = _mm_set1_epi32(-1), mark = _mm_set1_epi32(127);
     const __m128 scale = _mm_set1_ps(s.constantScale), zero = _mm_setzero_ps();
     // The lights' directions and colours, each component in every lane.
@@ -1192,60 +1312,82 @@ void reflect(const KernelContext& k, const Tracing& tr, const float p[3], const 
     seen.z = colour[2];
 }
 
-void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
+// What scenePixels reads the same for every pixel of a draw: its root
+// constants, the material's words, the texture's reading state (with the
+// levels the draw has read so far), the fog, a lit row's lights and what
+// its reflections trace. Made once a draw on a thread (prepareScenePixels)
+// or, where the device prepares nothing, once a batch.
+struct SceneSetup {
+    Body body = Body::Scene;
+    std::uint32_t base = 0, kind = 0, test = 0;
+    std::uint32_t words[12]{};
+    bool textured = false, fog = false, blended = false, constantColour = false, litRow = false, traced = false;
+    float constantScale = 1.0f, fogStart = 0.0f, fogEnd = 0.0f;
+    float fogColour[3]{};
+    std::uint32_t lights = 0, environmentMode = 0, environmentPicture = 0;
+    float ambient[3]{};
+    float direction[4][3]{}, lightColour[4][3]{};
+    Tracing tracing;
+    TextureRead t;
+};
+static_assert(sizeof(SceneSetup) <= rhi::cpu::kPixelStateBytes && alignof(SceneSetup) <= 16);
+static_assert(std::is_trivially_destructible_v<SceneSetup>); // left in its room without a destructor
+
+void sceneSetup(const KernelContext& k, Body body, SceneSetup& s) {
+    s.body = body;
     std::uint32_t root[10];
     k.constants(0, 0, 10, root);
-    const std::uint32_t base = root[0], material = root[1];
-    const std::uint32_t kind = root[3] & 0xFF, lit = root[8], test = root[9];
-    std::uint32_t words[12];
+    s.base = root[0];
+    const std::uint32_t base = s.base, material = root[1];
+    s.kind = root[3] & 0xFF;
+    const std::uint32_t lit = root[8];
+    s.test = root[9];
+    std::uint32_t* words = s.words;
     k.heapWords(base + kMaterials, std::uint64_t{material} * 48, 12, words);
     const std::uint32_t flags = words[1];
-    TextureRead t;
-    const bool textured = textureOf(k, base, words, t);
+    s.textured = textureOf(k, base, words, s.t);
     // fogStart, fogEnd, fogOn, fogZero, fogColour: five words in a row.
     static_assert(offsetof(StreamCamera, fogColour) == offsetof(StreamCamera, fogStart) + 16);
     std::uint32_t fogWords[5];
     k.heapWords(base + kCamera, offsetof(StreamCamera, fogStart), 5, fogWords);
-    const bool fog = (flags & 4) != 0 && wordFloat(fogWords[2]) != 0.0f;
-    const float fogStart = wordFloat(fogWords[0]);
-    const float fogEnd = wordFloat(fogWords[1]);
+    s.fog = (flags & 4) != 0 && wordFloat(fogWords[2]) != 0.0f;
+    s.fogStart = wordFloat(fogWords[0]);
+    s.fogEnd = wordFloat(fogWords[1]);
     const std::uint32_t fogWord = fogWords[4];
-    const float fogColour[3] = {static_cast<float>(fogWord & 0xFF) / 255.0f,
-                                static_cast<float>((fogWord >> 8) & 0xFF) / 255.0f,
-                                static_cast<float>((fogWord >> 16) & 0xFF) / 255.0f};
-    const bool blended = (flags & (1u << 10)) != 0;
-    const bool constantColour = (words[9] & 8) != 0;
-    const float constantScale = static_cast<float>((words[9] >> 8) & 0xFF) / 128.0f;
+    s.fogColour[0] = static_cast<float>(fogWord & 0xFF) / 255.0f;
+    s.fogColour[1] = static_cast<float>((fogWord >> 8) & 0xFF) / 255.0f;
+    s.fogColour[2] = static_cast<float>((fogWord >> 16) & 0xFF) / 255.0f;
+    s.blended = (flags & (1u << 10)) != 0;
+    s.constantColour = (words[9] & 8) != 0;
+    s.constantScale = static_cast<float>((words[9] >> 8) & 0xFF) / 128.0f;
 
     // Lighting of lit rows.
-    const bool litRow = kind == 2 || kind == 3 || kind == 7;
+    s.litRow = s.kind == 2 || s.kind == 3 || s.kind == 7;
     const std::uint64_t litBase = std::uint64_t{lit} * sizeof(LitConstants);
-    std::uint32_t lights = 0, environmentMode = 0, environmentPicture = 0;
-    float ambient[3] = {0, 0, 0};
-    float direction[4][3]{}, lightColour[4][3]{};
-    if (litRow && sceneBody(body)) {
+    if (s.litRow && sceneBody(body)) {
         // The block's words from the environment mode to its end, in one read.
         constexpr std::size_t first = offsetof(LitConstants, environmentMode);
         constexpr std::uint32_t count = (sizeof(LitConstants) - first) / 4;
         const auto at = [](std::size_t offset) { return (offset - first) / 4; };
         std::uint32_t block[count];
         k.heapWords(base + kLit, litBase + first, count, block);
-        lights = std::min<std::uint32_t>(4, block[at(offsetof(LitConstants, litLightCount))]);
-        environmentMode = block[at(offsetof(LitConstants, environmentMode))];
-        environmentPicture = block[at(offsetof(LitConstants, environmentPictures))];
-        for (std::uint32_t c = 0; c < 3; ++c) ambient[c] = wordFloat(block[at(offsetof(LitConstants, rtAmbient)) + c]);
-        for (std::uint32_t l = 0; l < lights; ++l)
+        s.lights = std::min<std::uint32_t>(4, block[at(offsetof(LitConstants, litLightCount))]);
+        s.environmentMode = block[at(offsetof(LitConstants, environmentMode))];
+        s.environmentPicture = block[at(offsetof(LitConstants, environmentPictures))];
+        for (std::uint32_t c = 0; c < 3; ++c)
+            s.ambient[c] = wordFloat(block[at(offsetof(LitConstants, rtAmbient)) + c]);
+        for (std::uint32_t l = 0; l < s.lights; ++l)
             for (std::uint32_t c = 0; c < 3; ++c) {
-                direction[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightDirections)) + l * 4 + c]);
-                lightColour[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightColours)) + l * 4 + c]);
+                s.direction[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightDirections)) + l * 4 + c]);
+                s.lightColour[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightColours)) + l * 4 + c]);
             }
     }
 
     // Reflection rays where the row shows an environment.
-    Tracing tracing;
-    const bool traced = (body == Body::Traced || body == Body::TracedHits) && lights != 0 && environmentMode >= 1 &&
-                        environmentMode <= 5;
-    if (traced) {
+    s.traced = (body == Body::Traced || body == Body::TracedHits) && s.lights != 0 && s.environmentMode >= 1 &&
+               s.environmentMode <= 5;
+    if (s.traced) {
+        Tracing& tracing = s.tracing;
         const std::uint32_t worldSet = k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtSetBase));
         if (worldSet != 0) {
             tracing.worldBase = worldSet - 1;
@@ -1257,6 +1399,30 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         for (std::uint32_t q = 0; q < 3; ++q) tracing.camera[q] = wordFloat(camera[q]);
         tracing.bakedCourse = body == Body::TracedHits;
     }
+}
+
+// The device's prepare of a scene pixel kernel of body B: its set-up for
+// the draw, which its batches then read at PixelBatch::prepared.
+template <Body B> void prepareScenePixels(const KernelContext& k, void* state) {
+    sceneSetup(k, B, *::new (state) SceneSetup);
+}
+
+// The scene's pixels of a batch by the draw's set-up.
+void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSetup& setup) {
+    const std::uint32_t base = setup.base, test = setup.test;
+    const std::uint32_t* words = setup.words;
+    const TextureRead& t = setup.t;
+    const bool textured = setup.textured, fog = setup.fog, blended = setup.blended,
+               constantColour = setup.constantColour;
+    const float constantScale = setup.constantScale, fogStart = setup.fogStart, fogEnd = setup.fogEnd;
+    const float* fogColour = setup.fogColour;
+    const bool litRow = setup.litRow, traced = setup.traced;
+    const std::uint32_t lights = setup.lights, environmentMode = setup.environmentMode,
+                        environmentPicture = setup.environmentPicture;
+    const float* ambient = setup.ambient;
+    const float(*direction)[3] = setup.direction;
+    const float(*lightColour)[3] = setup.lightColour;
+    const Tracing& tracing = setup.tracing;
 
 #if defined(__SSE2__)
     // The scene's bodies: the batch in lanes (sceneLanes), the same
@@ -1378,6 +1544,21 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
     if (sceneBody(body) || body == Body::StencilRef) motion(b);
 }
 
+// shadeScene with a set-up of the batch's own, where the device prepared none.
+[[gnu::noinline]] void shadeUnprepared(const KernelContext& k, PixelBatch& b, Body body) {
+    SceneSetup own;
+    sceneSetup(k, body, own);
+    shadeScene(k, b, body, own);
+}
+
+void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
+    const auto* prepared = static_cast<const SceneSetup*>(b.prepared);
+    if (prepared != nullptr && prepared->body == body)
+        shadeScene(k, b, body, *prepared);
+    else
+        shadeUnprepared(k, b, body);
+}
+
 void scenePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Scene); }
 void stencilRefPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::StencilRef); }
 void haloPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Halo); }
@@ -1490,25 +1671,30 @@ void registerSceneKernels() {
     // (the halo none).
     constexpr std::uint32_t uv = rhi::cpu::KernelDerivativesOfTwo;
     constexpr std::uint32_t discards = rhi::cpu::KernelDiscards | uv;
+    // The pixel kernels' set-up, once a draw.
+    constexpr rhi::cpu::PixelPrepare scene = prepareScenePixels<Body::Scene>,
+                                     hits = prepareScenePixels<Body::TracedHits>;
     const KernelInfo kernels[] = {
         {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0, prepareSceneDraw},
-        {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-        {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
-        {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-        {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
-        {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-        {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
-        {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil},
-        {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
-        {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv},
+        {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
+        {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
+        {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
+        {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
+        {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
+        {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
+        {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil,
+         prepareScenePixels<Body::StencilRef>},
+        {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives,
+         prepareScenePixels<Body::Halo>},
+        {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv, prepareScenePixels<Body::Glare>},
         {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
-        {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
+        {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene},
         {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
-        {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
+        {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene},
         {"scene-rt-vs", Stage::Vertex, tracedVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
-        {"scene-rt-ps", Stage::Pixel, nullptr, tracedPixel, nullptr, 0, discards},
-        {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards},
-        {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards},
+        {"scene-rt-ps", Stage::Pixel, nullptr, tracedPixel, nullptr, 0, discards, prepareScenePixels<Body::Traced>},
+        {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards, hits},
+        {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards, hits},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
         {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
     };

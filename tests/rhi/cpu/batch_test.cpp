@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::uint32_t kWidth = 200, kHeight = 136; // tiles cut at both edges
 constexpr int kDraws = 40;
-constexpr int kFaultingDraw = 17;
+// Two draws read a view never written, each reporting its own fault.
+constexpr int kFaultingDraws[] = {17, 19};
+bool faulting(int d) { return d == kFaultingDraws[0] || d == kFaultingDraws[1]; }
 constexpr std::uint32_t kUnwrittenIndex = 123456;
 constexpr int kCrowdDraws = 64;
 constexpr int kLayerDraws = 48;
@@ -141,11 +143,11 @@ Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) 
             submit();
             open();
         }
-        Pipeline& pso = d == kFaultingDraw ? *readPso : (d % 2 == 0 ? *overPso : *underPso);
+        Pipeline& pso = faulting(d) ? *readPso : (d % 2 == 0 ? *overPso : *underPso);
         list->setPipeline(pso);
         std::uint32_t words[4];
         std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
-        if (d == kFaultingDraw) words[0] = kUnwrittenIndex;
+        if (faulting(d)) words[0] = kUnwrittenIndex;
         list->setConstants(0, words, 4, 0);
         list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)], 1, 0);
     }
@@ -159,12 +161,14 @@ Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) 
 TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
     const Drawn apart = drawBatchScene(1, true);
     // The list's commands before a draw: four of state, then three a draw.
-    const std::string fault = "draw #" + std::to_string(4 + kFaultingDraw * 3 + 2) + " in scope '(none)': heap index " +
-                              std::to_string(kUnwrittenIndex) + " is read or written but was never written";
+    std::vector<std::string> faults;
+    for (const int d : kFaultingDraws)
+        faults.push_back("draw #" + std::to_string(4 + d * 3 + 2) + " in scope '(none)': heap index " +
+                         std::to_string(kUnwrittenIndex) + " is read or written but was never written");
     for (unsigned threads : {1u, 2u, 4u, 8u, 16u}) {
         const Drawn batched = drawBatchScene(threads, false);
         EXPECT_EQ(batched.pixels, apart.pixels) << threads << " threads";
-        EXPECT_EQ(batched.messages, std::vector<std::string>{fault}) << threads << " threads";
+        EXPECT_EQ(batched.messages, faults) << threads << " threads";
     }
     // The draws do overlap: the picture is not the clear's.
     const Drawn none = [] {
@@ -195,46 +199,65 @@ TEST(CpuBatch, CrowdedTilesCutIntoCellsGiveTheBitsOfOneListEachAtEveryThreadCoun
 // The draws' colour read once a draw by the vertex kernel's prepare
 // ("t-prep-vs") or at every pixel ("t-const-ps"): one picture, each batched
 // draw with its own constants, at every thread count.
-TEST(CpuBatch, APreparedVertexStateIsEachDrawsOwn) {
+// The batch scene's draws, each its own colour in b0, blended over one
+// another with kernels `vs` (null: "t-vs") and `ps`; draw `manyInstances`
+// (none where -1) is drawn 2,200 times over, more vertices than a batch
+// takes, so it is drawn at once in bands.
+std::vector<std::uint8_t> drawColoured(unsigned threads, const char* vs, const char* ps, int manyInstances = -1) {
     const BatchScene s = batchScene(Crowd::none);
-    const auto drawAll = [&](unsigned threads, bool prepared) {
-        Fixture f(threads);
-        auto target = f.target(Format::RGBA16F, kWidth, kHeight);
-        f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
-        GraphicsPipelineDesc desc = f.pipeline(prepared ? "t-ps" : "t-const-ps", Format::RGBA16F);
-        if (prepared) desc.vs = kernelCode("t-prep-vs");
-        desc.blend[0] = {1,
-                         BlendFactor::SrcAlpha,
-                         BlendFactor::InvSrcAlpha,
-                         BlendFactor::One,
-                         BlendFactor::InvSrcAlpha,
-                         BlendOp::Add,
-                         BlendOp::Add,
-                         0xF};
-        auto pso = f.device->graphicsPipeline(desc);
-        auto vb = f.upload(s.vertices.data(), s.vertices.size() * sizeof(Vertex));
-        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(s.vertices.size() * sizeof(Vertex)),
-                                          sizeof(Vertex)};
-        CommandList* list = f.device->createCommandList();
-        Targets t;
-        t.colour[0].texture = target.get();
-        list->setTargets(t);
-        list->setViewport(0, 0, kWidth, kHeight, 0, 1);
-        list->setScissor(0, 0, kWidth, kHeight);
-        list->setVertexBuffers(0, &binding, 1);
-        list->setPipeline(*pso);
-        for (int d = 0; d < kDraws; ++d) {
-            std::uint32_t words[4];
-            std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
-            list->setConstants(0, words, 4, 0);
-            list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)], 1, 0);
-        }
-        f.device->waitIdle(f.device->submit(list));
-        EXPECT_TRUE(f.device->debugMessages().empty());
-        return f.read(*target);
-    };
-    const std::vector<std::uint8_t> perPixel = drawAll(1, false);
-    for (unsigned threads : {1u, 2u, 8u, 16u}) EXPECT_EQ(drawAll(threads, true), perPixel) << threads << " threads";
+    Fixture f(threads);
+    auto target = f.target(Format::RGBA16F, kWidth, kHeight);
+    f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
+    GraphicsPipelineDesc desc = f.pipeline(ps, Format::RGBA16F);
+    if (vs != nullptr) desc.vs = kernelCode(vs);
+    desc.blend[0] = {1,
+                     BlendFactor::SrcAlpha,
+                     BlendFactor::InvSrcAlpha,
+                     BlendFactor::One,
+                     BlendFactor::InvSrcAlpha,
+                     BlendOp::Add,
+                     BlendOp::Add,
+                     0xF};
+    auto pso = f.device->graphicsPipeline(desc);
+    auto vb = f.upload(s.vertices.data(), s.vertices.size() * sizeof(Vertex));
+    const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(s.vertices.size() * sizeof(Vertex)),
+                                      sizeof(Vertex)};
+    CommandList* list = f.device->createCommandList();
+    Targets t;
+    t.colour[0].texture = target.get();
+    list->setTargets(t);
+    list->setViewport(0, 0, kWidth, kHeight, 0, 1);
+    list->setScissor(0, 0, kWidth, kHeight);
+    list->setVertexBuffers(0, &binding, 1);
+    list->setPipeline(*pso);
+    for (int d = 0; d < kDraws; ++d) {
+        std::uint32_t words[4];
+        std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
+        list->setConstants(0, words, 4, 0);
+        list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)],
+                   d == manyInstances ? 2200u : 1u, 0);
+    }
+    f.device->waitIdle(f.device->submit(list));
+    EXPECT_TRUE(f.device->debugMessages().empty());
+    return f.read(*target);
+}
+
+TEST(CpuBatch, APreparedVertexStateIsEachDrawsOwn) {
+    const std::vector<std::uint8_t> perPixel = drawColoured(1, nullptr, "t-const-ps");
+    for (unsigned threads : {1u, 2u, 8u, 16u})
+        EXPECT_EQ(drawColoured(threads, "t-prep-vs", "t-ps"), perPixel) << threads << " threads";
+}
+
+// A pixel kernel's prepared state is made for each draw on each worker
+// that draws it: draws of one pipeline, each its own constants, meet in
+// the same tiles in turn, batched and drawn at once.
+TEST(CpuBatch, APreparedPixelStateIsEachDrawsOwn) {
+    for (const int many : {-1, 3}) {
+        const std::vector<std::uint8_t> perBatch = drawColoured(1, nullptr, "t-const-ps", many);
+        for (unsigned threads : {1u, 2u, 8u, 16u})
+            EXPECT_EQ(drawColoured(threads, nullptr, "t-prep-ps", many), perBatch)
+                << threads << " threads, draw drawn many times " << many;
+    }
 }
 
 // Indices met again in a draw: each instance's vertices are its own, and a

@@ -28,6 +28,15 @@ void preparedVertexKernel(const KernelContext&, const VertexInput& in, VertexOut
     std::memcpy(out.varyings, in.prepared, 16);
 }
 
+// "t-prep-ps": the colour b0[0..3] as its prepare read it for the draw
+// (-1 where the device prepared nothing).
+void preparedPixelKernel(const KernelContext&, PixelBatch& b) {
+    float colour[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    if (b.prepared != nullptr) std::memcpy(colour, b.prepared, 16);
+    for (std::uint32_t c = 0; c < 4; ++c)
+        for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = colour[c];
+}
+
 void colourKernel(const KernelContext&, PixelBatch& b) {
     for (std::uint32_t c = 0; c < 4; ++c)
         for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = b.varyings[c][j];
@@ -98,7 +107,7 @@ void fillKernel(const KernelContext& k, std::uint32_t x, std::uint32_t y, std::u
 void registerTestKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        KernelInfo k[10];
+        KernelInfo k[11];
         k[0] = {"t-vs", Stage::Vertex, vertexKernel, nullptr, nullptr, 4, 0};
         k[1] = {"t-ps", Stage::Pixel, nullptr, colourKernel, nullptr, 0, 0};
         k[2] = {"t-const-ps", Stage::Pixel, nullptr, constKernel, nullptr, 0, 0};
@@ -109,6 +118,7 @@ void registerTestKernels() {
         k[7] = {"t-prep-vs", Stage::Vertex, preparedVertexKernel, nullptr, nullptr, 4, 0, prepareConstants};
         k[8] = {"t-root-ps", Stage::Pixel, nullptr, rootKernel, nullptr, 0, 0};
         k[9] = {"t-cut-ps", Stage::Pixel, nullptr, cutKernel, nullptr, 0, KernelDiscards};
+        k[10] = {"t-prep-ps", Stage::Pixel, nullptr, preparedPixelKernel, nullptr, 0, 0, prepareConstants};
         registerKernels(k);
     });
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <random>
 
 namespace varnel::rhi::cpu::test {
 namespace {
@@ -200,6 +201,9 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
         const float f = floatFromHalf(static_cast<std::uint16_t>(h));
         values.insert(values.end(), {f, std::nextafter(f, 0.0f), std::nextafter(f, inf), std::nextafter(f, -inf)});
     }
+    // And floats of any bits.
+    std::mt19937 anyBits(16);
+    for (int k = 0; k < 100000; ++k) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(anyBits())));
     while (values.size() % 4 != 0) values.push_back(0.5f);
     const std::uint32_t count = static_cast<std::uint32_t>(values.size() / 4);
     std::vector<float> r(count), g(count), b(count), a(count);
@@ -209,17 +213,23 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
         b[i] = values[2 * count + i];
         a[i] = values[3 * count + i];
     }
-    std::vector<std::uint16_t> out(std::size_t{count} * 4, 0xAAAA);
-    auto* outBytes = reinterpret_cast<std::uint8_t*>(out.data());
-    for (std::uint32_t at = 0, run = 1; at < count; at += run, run = run % 9 + 1) {
-        const std::uint32_t n = std::min(run, count - at);
-        lanes::planesToRgba16f(&r[at], &g[at], &b[at], &a[at], n, outBytes + std::size_t{at} * 8);
+    // In SSE2 and through the processor's own conversion where it has one.
+    for (const bool processor : {false, true}) {
+        lanes::setProcessorHalves(processor);
+        std::vector<std::uint16_t> out(std::size_t{count} * 4, 0xAAAA);
+        auto* outBytes = reinterpret_cast<std::uint8_t*>(out.data());
+        for (std::uint32_t at = 0, run = 1; at < count; at += run, run = run % 9 + 1) {
+            const std::uint32_t n = std::min(run, count - at);
+            lanes::planesToRgba16f(&r[at], &g[at], &b[at], &a[at], n, outBytes + std::size_t{at} * 8);
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float in[4] = {r[i], g[i], b[i], a[i]};
+            for (std::uint32_t c = 0; c < 4; ++c)
+                ASSERT_EQ(out[std::size_t{i} * 4 + c], halfFromFloat(in[c]))
+                    << in[c] << " bits " << bits(in[c]) << (lanes::processorHalvesOn() ? " (F16C)" : " (SSE2)");
+        }
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const float in[4] = {r[i], g[i], b[i], a[i]};
-        for (std::uint32_t c = 0; c < 4; ++c)
-            ASSERT_EQ(out[std::size_t{i} * 4 + c], halfFromFloat(in[c])) << in[c] << " bits " << bits(in[c]);
-    }
+    lanes::setProcessorHalves(true);
 
     // RGBA8 rows: every byte as n / 255, in runs of 1 to 9.
     std::vector<std::uint8_t> row(256 * 4 + 36);
@@ -645,13 +655,18 @@ TEST(CpuLanes, MotionAndMaskWritesGiveTheOneTexelBits) {
         }
         std::uint32_t pairs[kPixelBatch];
         std::uint8_t bytes[kPixelBatch];
-        lanes::packRg16f(red, green, pairs);
         lanes::packR8(red, bytes);
-        for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-            ASSERT_EQ(pairs[j] & 0xFFFF, halfFromFloat(red[j])) << red[j];
-            ASSERT_EQ(pairs[j] >> 16, halfFromFloat(green[j])) << green[j];
-            ASSERT_EQ(bytes[j], unorm8FromFloat(red[j])) << red[j];
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) ASSERT_EQ(bytes[j], unorm8FromFloat(red[j])) << red[j];
+        // In SSE2 and through the processor's own conversion where it has one.
+        for (const bool processor : {false, true}) {
+            lanes::setProcessorHalves(processor);
+            lanes::packRg16f(red, green, pairs);
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+                ASSERT_EQ(pairs[j] & 0xFFFF, halfFromFloat(red[j])) << red[j] << (processor ? " (F16C)" : " (SSE2)");
+                ASSERT_EQ(pairs[j] >> 16, halfFromFloat(green[j])) << green[j] << (processor ? " (F16C)" : " (SSE2)");
+            }
         }
+        lanes::setProcessorHalves(true);
     }
 
     // A signalling NaN half found in a run of any length, at any place.

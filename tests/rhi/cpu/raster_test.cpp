@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <limits>
 #include <mutex>
 
 namespace varnel::rhi::cpu::test {
@@ -203,6 +204,61 @@ TEST(CpuRaster, DepthCompares) {
             f.draw(target.get(), depth.get(), p, {at(0, 0, 2, 2, zs[k]), at(4, 0, 2, 2, zs[k]), at(0, 4, 2, 2, zs[k])},
                    [&](CommandList& l) { l.clearDepth(*depth, 0.5f, 0); });
             EXPECT_EQ(f.readFloats(*target)[0] == 1.0f, c.pass[k]) << static_cast<int>(c.op) << " z " << zs[k];
+        }
+}
+
+// A run's depths are compared four at a time and the rest one by one: a
+// row of 13 pixels whose depths differ pixel by pixel (NaN among them)
+// passes each pixel by its own comparison, for every operation.
+TEST(CpuRaster, DepthComparesEveryPixelOfARun) {
+    constexpr std::uint32_t kWidth = 13;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float depths[kWidth] = {0.25f, 0.5f, 0.75f, nan, 0.5f, 0.5f, 0.25f, 0.75f, nan, 0.75f, 0.5f, 0.25f, 0.5f};
+    const auto quad = [](float left, float right, float z) {
+        const float w = static_cast<float>(kWidth);
+        return std::vector<Vertex>{at(left, 0, w, 1, z),  at(right, 0, w, 1, z), at(left, 1, w, 1, z),
+                                   at(right, 0, w, 1, z), at(right, 1, w, 1, z), at(left, 1, w, 1, z)};
+    };
+    const CompareOp ops[] = {CompareOp::Never,   CompareOp::Less,     CompareOp::Equal,        CompareOp::LessEqual,
+                             CompareOp::Greater, CompareOp::NotEqual, CompareOp::GreaterEqual, CompareOp::Always};
+    for (const CompareOp op : ops)
+        for (const float z : {0.25f, 0.5f, 0.75f}) {
+            Fixture f;
+            auto target = f.target(Format::R32F, kWidth, 1, "count");
+            auto depth = f.target(Format::D32, kWidth, 1, "depth");
+            f.clear(*target, 0, 0, 0, 0);
+            // The depths: NaN cleared, then each other pixel's written by a quad of its own.
+            GraphicsPipelineDesc set = counting(f);
+            set.blend[0].writeMask = 0;
+            set.depthFormat = Format::D32;
+            set.depthTest = 1;
+            set.depthWrite = 1;
+            set.depthCompare = CompareOp::Always;
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                if (std::isnan(depths[x])) continue;
+                f.draw(target.get(), depth.get(), set,
+                       quad(static_cast<float>(x), static_cast<float>(x + 1), depths[x]), [&](CommandList& l) {
+                           if (x == 0) l.clearDepth(*depth, nan, 0);
+                       });
+            }
+            GraphicsPipelineDesc test = counting(f);
+            test.depthFormat = Format::D32;
+            test.depthTest = 1;
+            test.depthCompare = op;
+            f.draw(target.get(), depth.get(), test, quad(0, static_cast<float>(kWidth), z));
+            const std::vector<float> counts = f.readFloats(*target);
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const float d = depths[x];
+                const bool pass = op == CompareOp::Less           ? z < d
+                                  : op == CompareOp::Equal        ? z == d
+                                  : op == CompareOp::LessEqual    ? z <= d
+                                  : op == CompareOp::Greater      ? z > d
+                                  : op == CompareOp::NotEqual     ? z != d
+                                  : op == CompareOp::GreaterEqual ? z >= d
+                                                                  : op == CompareOp::Always;
+                EXPECT_EQ(counts[x], pass ? 1.0f : 0.0f)
+                    << "op " << static_cast<int>(op) << ", z " << z << ", pixel " << x;
+            }
         }
 }
 

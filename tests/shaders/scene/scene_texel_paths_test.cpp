@@ -219,6 +219,14 @@ TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
             batch.varyings[9][j] = batch.varyings[12][j] = 1.0f;                                 // the motion's w
             for (std::uint32_t q = 13; q < 16; ++q) batch.varyings[q][j] = uniform(-1.0f, 1.0f); // the normal
         }
+        // A third of the batches keep one footprint a group of four: its
+        // pixels read their level together.
+        if (c % 3 == 1)
+            for (std::uint32_t j = 0; j < batch.count; ++j)
+                for (std::uint32_t q = 0; q < 2; ++q) {
+                    batch.ddx[q][j] = batch.ddx[q][j & ~3u];
+                    batch.ddy[q][j] = batch.ddy[q][j & ~3u];
+                }
         // The lanes' body (no lights), and the lit loop (a lit row) on every
         // fourth.
         if (c % 4 == 3) {
@@ -232,6 +240,83 @@ TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
     }
     EXPECT_GT(aniso, 300u);
     EXPECT_GT(lit, 100u);
+}
+
+// A draw's set-up prepared once (the device's prepare, the levels it holds
+// kept from batch to batch) gives each batch the bits of the set-up the
+// kernel finds for that batch alone: every scene body, random textures
+// read in place or through load, mip chains, anisotropic and fixed levels,
+// lit rows; later batches reach levels earlier ones held and others.
+TEST(SceneTexelPaths, APreparedDrawGivesTheBitsOfEachBatchsOwnSetUp) {
+    registerCpuKernels();
+    const char* const names[] = {"scene-world-ps", "scene-sref-ps", "scene-lit-ps", "scene-halo-ps", "scene-glare-ps"};
+    std::mt19937 random(6062);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const std::uint32_t sizes[] = {1, 3, 8, 12, 33, 64};
+    for (int c = 0; c < 150; ++c) {
+        const char* name = names[static_cast<std::size_t>(c) % 5];
+        const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel(name, rhi::cpu::Stage::Pixel);
+        ASSERT_NE(kernel, nullptr) << name;
+        ASSERT_NE(kernel->prepare, nullptr) << name;
+        PathContext k;
+        k.inPlace = random() % 2 == 0;
+        const std::uint32_t w = sizes[random() % 6], h = sizes[random() % 6];
+        k.colour = randomTexture(random, w, h, 4);
+        if (random() % 3 == 0) k.alpha = randomTexture(random, w, h, 1);
+        std::uint32_t* m = k.material;
+        m[1] = (random() % 5 != 0 ? 1u : 0u) | (random() % 2) << 5 | (random() % 2) << 6 | 1u << 7 |
+               (random() % 2) << 10 | (random() % 2) << 12;
+        m[2] = random() % 4;
+        m[3] = random() % 4;
+        m[4] = (random() % w) | (random() % w) << 16;
+        m[5] = (random() % h) | (random() % h) << 16;
+        m[6] = random() % 8;
+        if (random() % 5 == 0) m[7] = floatWord(uniform(-1.0f, 6.0f));
+        m[8] = static_cast<std::uint32_t>(random() % 2) | static_cast<std::uint32_t>(random() % 256) << 8;
+        m[9] = static_cast<std::uint32_t>(random() % 4);
+        const std::uint32_t kinds[] = {0, 2, 7};
+        k.root[3] = kinds[random() % 3];
+        k.root[9] = static_cast<std::uint32_t>(random() % 4);
+        for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(uniform(0.0f, 2.0f));
+        k.environment = random() % 2 == 0;
+        alignas(64) unsigned char state[rhi::cpu::kPixelStateBytes];
+        kernel->prepare(k, state);
+        for (int round = 0; round < 6; ++round) {
+            PixelBatch batch{};
+            batch.count = 1u + static_cast<std::uint32_t>(random() % rhi::cpu::kPixelBatch);
+            for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
+                batch.varyings[0][j] = uniform(-3.0f, 3.0f);
+                batch.varyings[1][j] = uniform(-3.0f, 3.0f);
+                for (std::uint32_t q = 2; q < 6; ++q) batch.varyings[q][j] = uniform(0.0f, 1.2f);
+                // Each round's footprints about one size, the rounds' over the chain.
+                const float scale = std::exp2(uniform(-1.0f, 1.0f) - static_cast<float>(round) * 1.5f);
+                for (std::uint32_t q = 0; q < 2; ++q) {
+                    batch.ddx[q][j] = uniform(-1.0f, 1.0f) * scale;
+                    batch.ddy[q][j] = uniform(-1.0f, 1.0f) * scale * (random() % 3 == 0 ? 0.1f : 1.0f);
+                }
+                for (std::uint32_t q = 7; q < 13; ++q) batch.varyings[q][j] = uniform(0.5f, 2.0f);   // the motion
+                for (std::uint32_t q = 13; q < 16; ++q) batch.varyings[q][j] = uniform(-1.0f, 1.0f); // the normal
+            }
+            PixelBatch own = batch, prepared = batch;
+            prepared.prepared = state;
+            kernel->pixel(k, own);
+            kernel->pixel(k, prepared);
+            ASSERT_EQ(prepared.discard, own.discard) << name << ", case " << c << ", round " << round;
+            for (std::uint32_t target = 0; target < 4; ++target)
+                for (std::uint32_t q = 0; q < 4; ++q)
+                    for (std::uint32_t j = 0; j < batch.count; ++j) {
+                        if ((own.discard & (1u << j)) != 0) continue;
+                        ASSERT_EQ(floatWord(prepared.colour[target][q][j]), floatWord(own.colour[target][q][j]))
+                            << name << ", case " << c << ", round " << round << ", target " << target << ", component "
+                            << q << ", pixel " << j;
+                    }
+            for (std::uint32_t j = 0; j < batch.count; ++j) {
+                if ((own.discard & (1u << j)) == 0) {
+                    ASSERT_EQ(prepared.stencilRef[j], own.stencilRef[j]) << name << ", case " << c;
+                }
+            }
+        }
+    }
 }
 
 // Anisotropic reads of levels read in place take their probes four at a
