@@ -37,13 +37,12 @@ TEST(CpuWorkersThreads, JobsPostedAwakeAndAsleepAreDoneWholeBeforeShareReturns) 
         std::vector<std::atomic<int>> done(kItems);
         std::atomic<int> inside{0}, stillInside{0};
         const std::function<void(unsigned, std::uint64_t, std::uint64_t)> job = [&](unsigned, std::uint64_t begin,
-                                                                                      std::uint64_t end) {
+                                                                                    std::uint64_t end) {
             inside.fetch_add(1);
             for (std::uint64_t i = begin; i < end; ++i) done[i].fetch_add(1);
             // Long enough that the workers awake join in.
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
-            while (std::chrono::steady_clock::now() < until) {
-            }
+            while (std::chrono::steady_clock::now() < until) {}
             inside.fetch_sub(1);
         };
         int wrong = 0;
