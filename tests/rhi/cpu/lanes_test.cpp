@@ -144,7 +144,9 @@ TEST(CpuLanes, BatchWorkMatchesTheOnePixelRules) {
 TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
     // Every half to a float and back as the one-texel rules do: rows of
     // RGBA16F texels as component planes, in runs of every length to 9 (the
-    // lane groups and what is left after them).
+    // lane groups and what is left after them), then in runs of 61 (the
+    // processor's own conversion, eight texels at a time, up to the first
+    // eight with an infinity or a NaN).
     std::vector<std::uint16_t> halves(65536 + 4 * 3);
     for (std::size_t i = 0; i < halves.size(); ++i) halves[i] = static_cast<std::uint16_t>(i * 40503u);
     for (std::uint32_t h = 0; h < 65536; ++h) halves[h] = static_cast<std::uint16_t>(h);
@@ -160,6 +162,14 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
     for (std::uint32_t i = 0; i < texels; ++i)
         for (std::uint32_t c = 0; c < 4; ++c)
             ASSERT_EQ(bits(planes[c][i]), bits(floatFromHalf(halves[std::size_t{i} * 4 + c]))) << i << " " << c;
+    for (auto& p : planes) p.assign(texels, -7.0f);
+    for (std::uint32_t at = 0; at < texels; at += 61)
+        lanes::rgba16fToPlanes(bytes + std::size_t{at} * 8, std::min(61u, texels - at), &planes[0][at], &planes[1][at],
+                               &planes[2][at], &planes[3][at]);
+    for (std::uint32_t i = 0; i < texels; ++i)
+        for (std::uint32_t c = 0; c < 4; ++c)
+            ASSERT_EQ(bits(planes[c][i]), bits(floatFromHalf(halves[std::size_t{i} * 4 + c])))
+                << "in long runs, " << i << " " << c;
 
     // The same halves as RG16F texels: red and green planes.
     const std::uint32_t pairs = static_cast<std::uint32_t>(halves.size() / 2);
