@@ -11,6 +11,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <xmmintrin.h>
@@ -309,7 +310,11 @@ inline __m128i clampInts(__m128i i, std::int32_t last) {
 // Whether the processor converts halves itself (F16C, with AVX for the
 // eight floats a conversion gives).
 inline bool haveHalfConversion() {
-    static const bool have = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    static const bool have = [] {
+        // F16C is bit 29 of CPUID 1's ECX (not every compiler names it).
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __builtin_cpu_supports("avx") && __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & (1u << 29)) != 0;
+    }();
     return have;
 }
 
