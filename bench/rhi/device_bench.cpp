@@ -4,16 +4,20 @@
 // into it against the same memset; a textured full-screen pass RGBA8 ->
 // RGBA8 against a memcpy of the target; upload, copy in, copy out and read
 // of 1280 x 720 RGBA8 against two memcpys; a list of small one-triangle
-// draws, a draw's cost end to end against a memcpy of its records.
+// draws, a draw's cost end to end against a memcpy of its records; the
+// workers' fork and join, a picture's worth of short shared jobs against the
+// same jobs on the calling thread alone.
 // Allocations per repeated frame after warm-up are counted.
 
 #include "counting_allocator.hpp"
 #include "rhi/cpu/device.hpp"
+#include "rhi/cpu/internal.hpp"
 #include "rhi/cpu/kernels.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -289,6 +293,66 @@ void BM_smallDraws(benchmark::State& state) {
     report(state, seconds, floor, allocations, static_cast<double>(state.iterations()));
     state.counters["ns_per_draw"] = seconds * 1e9 / kSmallDraws;
 }
+
+// A picture's forks: kForks shared jobs of kForkItems pieces of about a
+// microsecond each, a serial stretch of `gap` microseconds before each (the
+// calling thread's own work between two passes, or between two pictures at
+// a gap of thousands), on `threads` workers, against the same round on the
+// calling thread alone in the same run. us_per_fork is what a fork costs
+// beyond its share of the work: the wake, the join and the workers' tail.
+constexpr std::uint32_t kForks = 24, kForkItems = 64;
+
+std::uint64_t pieceOfWork(std::uint64_t seed) {
+    for (int i = 0; i < 3000; ++i) seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed;
+}
+
+void spinFor(double microseconds) {
+    const auto until = Clock::now() + std::chrono::duration<double, std::micro>(microseconds);
+    while (Clock::now() < until) {}
+}
+
+void BM_forkJoin(benchmark::State& state) {
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const auto gap = static_cast<double>(state.range(1));
+    rhi::cpu::Workers many(threads), one(1);
+    std::atomic<std::uint64_t> sink{0};
+    const auto job = [&](unsigned, std::uint64_t begin, std::uint64_t end) {
+        std::uint64_t v = 0;
+        for (std::uint64_t i = begin; i < end; ++i) v += pieceOfWork(i);
+        sink.fetch_add(v, std::memory_order_relaxed);
+    };
+    const std::function<void(unsigned, std::uint64_t, std::uint64_t)> shared = job;
+    const auto round = [&](rhi::cpu::Workers& workers) {
+        for (std::uint32_t f = 0; f < kForks; ++f) {
+            spinFor(gap);
+            workers.run(kForkItems, shared);
+        }
+    };
+    round(many);
+    double seconds = 1e9;
+    for (auto _ : state) seconds = std::min(seconds, fastest(1, [&] { round(many); }));
+    const double alone = fastest(5, [&] { round(one); });
+    const double gaps = fastest(5, [&] {
+        for (std::uint32_t f = 0; f < kForks; ++f) spinFor(gap);
+    });
+    benchmark::DoNotOptimize(sink.load());
+    state.counters["ms"] = seconds * 1e3;
+    state.counters["alone_ms"] = alone * 1e3;
+    state.counters["x_alone"] = seconds / alone;
+    // The work's ideal time on the workers: its share each, the gaps serial.
+    const double ideal = gaps + (alone - gaps) / threads;
+    state.counters["us_per_fork"] = (seconds - ideal) * 1e6 / kForks;
+}
+
+BENCHMARK(BM_forkJoin)
+    ->Name("forkJoin")
+    ->ArgNames({"threads", "gap_us"})
+    ->Args({8, 20})
+    ->Args({8, 2000})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_smallDraws)->Name("smallDraws")->Arg(1)->Arg(8)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_clearColour)->Name("clearColour")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "rhi/cpu/accel.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -17,8 +18,17 @@ namespace {
 constexpr std::size_t kUnpackedTexels = 16384;
 } // namespace
 
+Context::Context() {
+    cache_.reserve(64);
+    // A serial of the process's contexts, so that no two give one epoch
+    // (a context made where a destroyed one lay starts apart from it).
+    static std::atomic<std::uint64_t> made{0};
+    rowsEpoch_ = (made.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+}
+
 void Context::begin(Run& run, int kind, const RunState* state) {
     ++binds_;
+    rowsChanged();
     run_ = &run;
     state_ = state != nullptr ? state : &run.state;
     kind_ = kind;
@@ -34,6 +44,7 @@ void Context::begin(Run& run, int kind, const RunState* state) {
 
 void Context::rebind(const RunState& state) {
     ++binds_;
+    rowsChanged();
     state_ = &state;
     // No barrier, copy or storage write lies between the draws of a batch:
     // the levels unpacked and rows converted stay, and so do the views found
@@ -50,12 +61,14 @@ void Context::rebind(const RunState& state) {
 
 void Context::prepareRows(std::uint32_t width) {
     if (width > 64 * kRowRun) return; // such rows are converted on each read
+    rowsChanged();
     const std::size_t need = std::size_t{width} * 4;
     for (RowSlot& slot : rows_)
         if (slot.planes.size() < need) slot.planes.resize(need);
 }
 
 void Context::end() {
+    rowsChanged();
     cache_.clear();
     for (Unpacked& u : unpacked_) u.texture = nullptr;
     forgetRows(nullptr);
@@ -93,6 +106,7 @@ void copyFloats(const float* from, std::uint32_t count, float* to) {
 
 // Null forgets every row.
 void Context::forgetRows(const TextureImpl* texture) const {
+    rowsChanged();
     if (!rowsHeld_) return;
     rowsHeld_ = texture != nullptr;
     for (RowSlot& slot : rows_)
@@ -124,6 +138,7 @@ const float* Context::convertRow(const TextureImpl& texture, std::uint32_t level
         if (slot == nullptr) {
             slot = oldest;
             slot->texture = nullptr;
+            rowsChanged();
         }
         hint = static_cast<std::uint8_t>(slot - rows_.data());
     }
@@ -538,6 +553,28 @@ void Context::rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t*
         KernelContext::rowPlanes(index, x, &ys[r], 1, count, components, spare + std::size_t{r} * components * count,
                                  &planes[r]);
     }
+}
+
+bool Context::keptRows(std::uint32_t index, const std::int32_t* ys, std::uint32_t rows, std::uint32_t components,
+                       const float* (*planes)[4]) const {
+    if (!keepsRows_ || rows > 16) return false;
+    const View& v = view(index, false);
+    const std::uint32_t level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
+    if (!v.usable || v.texture == nullptr || level >= v.texture->planes.size()) return false;
+    const Format format = v.texture->desc().format;
+    const bool raw = format == Format::R32F || format == Format::D32 || format == Format::D32S8;
+    const Plane& p = v.texture->planes[level];
+    if (components == 0 || components > (raw ? 1u : rowComponents(format)) || (!raw && p.width > 64 * kRowRun))
+        return false;
+    for (std::uint32_t r = 0; r < rows; ++r)
+        if (ys[r] < 0 || static_cast<std::uint32_t>(ys[r]) >= p.height) return false;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::int32_t y = ys[r];
+        const float* kept = raw ? reinterpret_cast<const float*>(p.data.get() + std::size_t(y) * p.pitch)
+                                : convertedRow(*v.texture, level, y, 0, p.width);
+        for (std::uint32_t c = 0; c < 4; ++c) planes[r][c] = c < components ? kept + std::size_t{c} * p.width : nullptr;
+    }
+    return true;
 }
 
 LevelTexels Context::mipTexels(std::uint32_t index, std::uint32_t mip) const {

@@ -594,17 +594,24 @@ public:
 
 private:
     void loop(unsigned worker);
+    // Waits, a short while awake and then asleep, for a job after `seen`
+    // (or the stop); returns with the lock held.
+    void await(std::unique_lock<std::mutex>& lock, std::uint64_t seen);
     unsigned count_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::uint64_t generation_ = 0;
+    // The jobs posted so far; written under the mutex, read without it by
+    // the workers that watch for the next one awake.
+    std::atomic<std::uint64_t> generation_{0};
     // share(): its job, open while the calling thread's call runs, and the
-    // workers inside it.
+    // workers inside it; the workers asleep on wake_ (under the mutex).
     const std::function<void(unsigned)>* shared_ = nullptr;
     bool open_ = false;
-    unsigned inside_ = 0;
-    bool stop_ = false;
+    std::atomic<unsigned> inside_{0};
+    unsigned asleep_ = 0;
+    bool waiting_ = false; // the calling thread sleeps on done_
+    std::atomic<bool> stop_{false};
 };
 
 // Scope records kept for collectScopeTimes; older ones go when nobody collects.

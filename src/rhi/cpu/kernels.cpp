@@ -34,6 +34,11 @@ void KernelContext::rowPlanes(std::uint32_t index, std::int32_t x, const std::in
     }
 }
 
+bool KernelContext::keptRows(std::uint32_t, const std::int32_t*, std::uint32_t, std::uint32_t,
+                             const float* (*)[4]) const {
+    return false;
+}
+
 LevelTexels KernelContext::levelTexels(std::uint32_t) const { return {}; }
 
 LevelTexels KernelContext::mipTexels(std::uint32_t, std::uint32_t) const { return {}; }

@@ -106,6 +106,20 @@ public:
     virtual void rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows,
                            std::uint32_t count, std::uint32_t components, float* spare,
                            const float* (*planes)[4]) const;
+    // Whole rows ys[0..rows) of a view, in place where the device keeps
+    // them for a kernel flagged KernelRereadsRows: planes[r][c][x] is
+    // component c of texel x of row ys[r], as rowPlanes gives it. True when
+    // every row is kept; they then stay where they are, with the same
+    // values, for as long as rowsEpoch() gives the same number, across the
+    // kernel's batches. False, with no planes given, elsewhere (rowPlanes
+    // gives the values).
+    virtual bool keptRows(std::uint32_t index, const std::int32_t* ys, std::uint32_t rows, std::uint32_t components,
+                          const float* (*planes)[4]) const;
+    // A number that changes whenever rows keptRows gave may have moved or
+    // changed (a slot given to another row, a new draw, a store to the
+    // texture); never the same for two of the process's contexts. 0: no
+    // rows are kept.
+    virtual std::uint64_t rowsEpoch() const { return 0; }
     // The texels of a texture view's first level as the device holds them,
     // for a kernel with a path of its own for their format: it reads them
     // as loadRow converts them. No data where the view is not a readable

@@ -22,8 +22,8 @@
 namespace varnel::rhi::cpu::lanes {
 
 #if defined(__SSE2__)
-// Whether the processor converts floats to halves itself (F16C, whose
-// VEX-coded instructions need the system to keep the AVX state): CPUID
+// Whether the processor converts between floats and halves itself (F16C,
+// whose VEX-coded instructions need the system to keep the AVX state): CPUID
 // leaf 1's OSXSAVE, AVX and F16C bits, and XCR0's SSE and AVX state bits.
 inline bool processorHasF16c() {
     static const bool has = [] {
@@ -41,9 +41,9 @@ inline bool processorHasF16c() {
 inline bool processorHasF16c() { return false; }
 #endif
 
-// Whether the float-to-half conversions below take the processor's own
-// conversion where it has one: on unless set off (the tests compare both).
-// Either way gives halfFromFloat's bits.
+// Whether the conversions between floats and halves below take the
+// processor's own conversion where it has one: on unless set off (the tests
+// compare both). Either way gives the same bits.
 inline std::atomic<bool>& processorHalvesSetting() {
     static std::atomic<bool> on{true};
     return on;
@@ -340,11 +340,43 @@ inline __m128i clampInts(__m128i i, std::int32_t last) {
 }
 #endif
 
+#if defined(__SSE2__)
+// rgba16fToPlanes eight texels at a time through the processor's own
+// conversion, as far as no half of the eight has the top exponent (an
+// infinity or a NaN, left to the SSE2 way, which keeps a signalling NaN's
+// bits): every other half's float is its exact value, the bits
+// floatsOfHalves8 gives. Returns the texels done.
+[[gnu::target("avx,f16c")]] inline std::uint32_t rgba16fToPlanes8(const std::uint8_t* row, std::uint32_t count,
+                                                                  float* r, float* g, float* b, float* a) {
+    const __m128i exponent = _mm_set1_epi16(0x7C00);
+    const auto top = [&](__m128i t) { return _mm_cmpeq_epi16(_mm_and_si128(t, exponent), exponent); };
+    std::uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const auto* at = reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8);
+        const __m128i t01 = _mm_loadu_si128(at), t23 = _mm_loadu_si128(at + 1), t45 = _mm_loadu_si128(at + 2),
+                      t67 = _mm_loadu_si128(at + 3);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(top(t01), top(t23)), _mm_or_si128(top(t45), top(t67)))) != 0)
+            break;
+        // The halves in component order: r0-3 g0-3 and b0-3 a0-3, then 4-7.
+        const __m128i even0 = _mm_unpacklo_epi16(t01, t23), odd0 = _mm_unpackhi_epi16(t01, t23);
+        const __m128i even1 = _mm_unpacklo_epi16(t45, t67), odd1 = _mm_unpackhi_epi16(t45, t67);
+        const __m128i rg0 = _mm_unpacklo_epi16(even0, odd0), ba0 = _mm_unpackhi_epi16(even0, odd0);
+        const __m128i rg1 = _mm_unpacklo_epi16(even1, odd1), ba1 = _mm_unpackhi_epi16(even1, odd1);
+        _mm256_storeu_ps(r + i, _mm256_cvtph_ps(_mm_unpacklo_epi64(rg0, rg1)));
+        _mm256_storeu_ps(g + i, _mm256_cvtph_ps(_mm_unpackhi_epi64(rg0, rg1)));
+        _mm256_storeu_ps(b + i, _mm256_cvtph_ps(_mm_unpacklo_epi64(ba0, ba1)));
+        _mm256_storeu_ps(a + i, _mm256_cvtph_ps(_mm_unpackhi_epi64(ba0, ba1)));
+    }
+    return i;
+}
+#endif
+
 // `count` RGBA16F texels from `row` into four component planes.
 inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g, float* b, float* a) {
     std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
+        if (count >= 8 && processorHalvesOn()) i = rgba16fToPlanes8(row, count, r, g, b, a);
         for (; i + 4 <= count; i += 4) {
             const __m128i t01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8));
             const __m128i t23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8 + 16));

@@ -8,6 +8,10 @@
 
 #include "core/copy_bytes.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -158,11 +162,30 @@ Workers::Workers(unsigned count) : count_(count < 1 ? 1 : (count > kMaxDeviceThr
 Workers::~Workers() {
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
+        stop_.store(true, std::memory_order_relaxed);
     }
     wake_.notify_all();
     for (auto& t : threads_) t.join();
 }
+
+namespace {
+
+// How long a worker that finished a job, or the calling thread whose own
+// part is done, watches awake before it sleeps: a picture's passes post
+// their jobs microseconds apart, and a thread that is awake joins at once
+// where one asleep waits for the system to wake it (tens to hundreds of
+// microseconds on a busy machine, each). A worker posted nothing for this
+// long sleeps until the next job.
+constexpr auto kAwake = std::chrono::microseconds(200);
+
+inline void pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+    std::this_thread::yield();
+}
+
+} // namespace
 
 void Workers::run(std::uint64_t items, const std::function<void(unsigned, std::uint64_t, std::uint64_t)>& job) {
     if (items == 0) return;
@@ -188,35 +211,67 @@ void Workers::share(const std::function<void(unsigned)>& job) {
         job(0);
         return;
     }
+    bool sleepers = false;
     {
         std::lock_guard lock(mutex_);
         shared_ = &job;
         open_ = true;
-        ++generation_;
+        generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        sleepers = asleep_ != 0;
     }
-    wake_.notify_all();
+    // Only the workers asleep need the system; those awake see the job.
+    if (sleepers) wake_.notify_all();
     job(0);
     std::unique_lock lock(mutex_);
     open_ = false;
-    done_.wait(lock, [this] { return inside_ == 0; });
+    if (inside_.load(std::memory_order_relaxed) != 0) {
+        // The workers still inside finish their last pieces: watched
+        // awake a while, then asleep.
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kAwake;
+        for (unsigned spins = 0; inside_.load(std::memory_order_acquire) != 0; ++spins) {
+            pause();
+            if (spins % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+        }
+        lock.lock();
+        waiting_ = true;
+        done_.wait(lock, [this] { return inside_.load(std::memory_order_relaxed) == 0; });
+        waiting_ = false;
+    }
     shared_ = nullptr;
+}
+
+void Workers::await(std::unique_lock<std::mutex>& lock, std::uint64_t seen) {
+    const auto posted = [&] {
+        return stop_.load(std::memory_order_relaxed) || generation_.load(std::memory_order_acquire) != seen;
+    };
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kAwake;
+    for (unsigned spins = 0; !posted(); ++spins) {
+        pause();
+        if (spins % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+    }
+    lock.lock();
+    ++asleep_;
+    wake_.wait(lock, posted);
+    --asleep_;
 }
 
 void Workers::loop(unsigned worker) {
     std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
+        await(lock, seen);
+        if (stop_.load(std::memory_order_relaxed)) return;
+        seen = generation_.load(std::memory_order_relaxed);
         // A shared job: joined while open, else already done.
         if (shared_ == nullptr || !open_) continue;
         const std::function<void(unsigned)>* shared = shared_;
-        ++inside_;
+        inside_.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
         (*shared)(worker);
         lock.lock();
-        if (--inside_ == 0 && !open_) done_.notify_all();
+        if (inside_.fetch_sub(1, std::memory_order_release) == 1 && !open_ && waiting_) done_.notify_all();
     }
 }
 

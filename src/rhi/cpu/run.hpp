@@ -48,7 +48,7 @@ public:
     // Room for the views of any command from the start: a worker meets a
     // draw with more views first in a later picture (bands go to whichever
     // worker is free), and growing then would allocate during a picture.
-    Context() { cache_.reserve(64); }
+    Context();
     // The command's bound state is the run's own unless `state` is given
     // (a draw deferred to a batch keeps its own copy).
     void begin(Run& run, int kind, const RunState* state = nullptr);
@@ -82,6 +82,9 @@ public:
                  float* const out[4]) const override;
     void rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows, std::uint32_t count,
                    std::uint32_t components, float* spare, const float* (*planes)[4]) const override;
+    bool keptRows(std::uint32_t index, const std::int32_t* ys, std::uint32_t rows, std::uint32_t components,
+                  const float* (*planes)[4]) const override;
+    std::uint64_t rowsEpoch() const override { return keepsRows_ ? rowsEpoch_ : 0; }
     LevelTexels levelTexels(std::uint32_t index) const override;
     LevelTexels mipTexels(std::uint32_t index, std::uint32_t mip) const override;
     void copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const override;
@@ -186,7 +189,11 @@ private:
     // their row there without walking the set.
     mutable std::array<std::uint8_t, 256> rowHints_{};
     mutable bool rowsHeld_ = false; // a slot may hold a row
-    bool keepsRows_ = false;        // the draw's pixel kernel rereads rows
+    // rowsEpoch()'s number: the context's own serial in the top bits, a
+    // count below it that moves on at each change.
+    mutable std::uint64_t rowsEpoch_ = 0;
+    void rowsChanged() const { ++rowsEpoch_; }
+    bool keepsRows_ = false; // the draw's pixel kernel rereads rows
     mutable const std::uint8_t* copied_ = nullptr;
     // Each begin and rebind counts a bind; the pixel state was made in
     // bind preparedAt_ (0: never).

@@ -518,6 +518,51 @@ bool haveWideLanes() {
 }
 #endif
 
+// The four views' three rows of a batch's neighbourhoods from column
+// `left` on, in place in the rows the device keeps for the draw: whole rows
+// asked for once, for the first of a row's batches a thread takes, and
+// found again for the next ones while the device says they have not moved
+// (their values are the ones the asks give, so the pixels are the same
+// bits). False where the device keeps no such rows.
+bool keptNeighbourhoods(const KernelContext& k, std::uint32_t base, const std::int32_t (&rows)[3], std::int32_t left,
+                        Rows& colour, Rows& depth, Rows& reactive, Rows& motion) {
+    struct Kept {
+        const KernelContext* context = nullptr;
+        std::uint64_t epoch = 0;
+        std::uint32_t base = 0;
+        std::int32_t rows[3] = {};
+        const float* t[4][3][4] = {};
+    };
+    static thread_local Kept kept;
+    const std::uint64_t epoch = k.rowsEpoch();
+    if (epoch == 0) return false;
+    Rows* const views[4] = {&colour, &depth, &reactive, &motion};
+    constexpr std::uint32_t kViews[4] = {kTaaColour, kTaaDepth, kTaaReactive, kTaaMotion};
+    constexpr std::uint32_t kComponents[4] = {3, 1, 1, 2};
+    if (kept.context != &k || kept.epoch != epoch || kept.base != base || kept.rows[0] != rows[0] ||
+        kept.rows[1] != rows[1] || kept.rows[2] != rows[2]) {
+        kept.context = nullptr;
+        for (std::uint32_t i = 0; i < 4; ++i)
+            if (!k.keptRows(base + kViews[i], rows, 3, kComponents[i], kept.t[i])) return false;
+        kept.context = &k;
+        // Read after the asks: making room for their rows moves the number on.
+        kept.epoch = k.rowsEpoch();
+        kept.base = base;
+        for (std::uint32_t r = 0; r < 3; ++r) kept.rows[r] = rows[r];
+    }
+    // Only the planes the neighbourhoods read.
+    const auto column = static_cast<std::size_t>(left);
+#pragma GCC unroll 4
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        views[i]->components = kComponents[i];
+#pragma GCC unroll 3
+        for (std::uint32_t r = 0; r < 3; ++r)
+#pragma GCC unroll 3
+            for (std::uint32_t c = 0; c < kComponents[i]; ++c) views[i]->t[r][c] = kept.t[i][r][c] + column;
+    }
+    return true;
+}
+
 // The resolve of a batch inside the picture: the neighbourhoods' texels are
 // loaded once as rows and the history sampled for the batch at once. Each
 // pixel's arithmetic is taaPixelByPixel's, in its order; four pixels at a
@@ -549,12 +594,14 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const std::int32_t left = b.x - 1;
     const std::uint32_t span = b.count + 2;
     Rows colour, depth, reactive, motion;
-    colour.load(k, base + kTaaColour, left, rows, span, 3);
-    depth.load(k, base + kTaaDepth, left, rows, span, 1);
-    reactive.load(k, base + kTaaReactive, left, rows, span, 1);
-    motion.load(k, base + kTaaMotion, left, rows, span, 2);
     // The columns past the picture's edges hold their clamped neighbours.
     const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
+    if (atLeft || atRight || !keptNeighbourhoods(k, base, rows, left, colour, depth, reactive, motion)) {
+        colour.load(k, base + kTaaColour, left, rows, span, 3);
+        depth.load(k, base + kTaaDepth, left, rows, span, 1);
+        reactive.load(k, base + kTaaReactive, left, rows, span, 1);
+        motion.load(k, base + kTaaMotion, left, rows, span, 2);
+    }
     const std::pair<Rows*, std::uint32_t> loaded[4] = {{&colour, 3}, {&depth, 1}, {&reactive, 1}, {&motion, 2}};
     if (atLeft || atRight)
         for (const auto& [view, components] : loaded)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace varnel::render {
 namespace {
@@ -226,6 +227,67 @@ TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
         resolve(1, 0, -0.45f, 0.1f);
         EXPECT_EQ(fixtures::deviceErrors(*device), "");
         EXPECT_EQ(hash, c.hash) << std::hex << hash;
+    }
+}
+
+// Rows of many batches, which a worker reads in place across its batches of
+// a row while the device keeps them, and motion that sends the history's
+// reads all over the picture: three pictures in a row give the same bits on
+// 1, 2 and 8 threads, and each picture follows its own colour.
+TEST(TaaPass, WideRowsGiveTheSameBitsOnAnyCountOfThreads) {
+    constexpr std::uint32_t w = 203, h = 21, n = w * h;
+    const auto run = [&](unsigned threads) {
+        std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(threads);
+        SceneTargets targets = makeSceneTargets(*device, w, h);
+        TaaPass pass(*device, targets);
+        std::uint32_t state = 777;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / 16777216.0f;
+        };
+        std::vector<float> depth(n);
+        for (float& d : depth) d = next();
+        std::vector<std::uint8_t> reactive(n);
+        for (auto& r : reactive) r = next() < 0.9f ? 0 : static_cast<std::uint8_t>(next() * 255.0f);
+        Pixels motion(n);
+        // Far up and down: each pixel's history from rows of its own.
+        for (auto& m : motion) m = {next() * 0.2f - 0.1f, next() - 0.5f, 0.0f, 1.0f};
+        fixtures::writeDepth(*device, *targets.depth, depth);
+        fixtures::writeTexture(*device, *targets.reactive, reactive);
+        fixtures::writeColour(*device, *targets.motion, motion);
+        std::vector<Pixels> pictures;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            Pixels colour(n);
+            for (auto& c : colour) c = {next() * 1.5f, next(), next() * 0.5f, 1.0f};
+            fixtures::writeColour(*device, *targets.colour, colour);
+            ResolvePlan p;
+            p.width = w;
+            p.height = h;
+            p.useHistory = i == 0 ? 0 : 1;
+            p.readIndex = i % 2;
+            p.jitterX = 0.125f * static_cast<float>(i);
+            p.jitterY = -0.25f;
+            p.historyWeight = 0.9f;
+            p.clipScale = 1.25f;
+            p.next = {1, w, h, 0, 1 - p.readIndex};
+            rhi::CommandList* list = device->createCommandList();
+            EXPECT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
+            device->waitIdle(device->submit(list));
+            pictures.push_back(fixtures::readColour(*device, *pass.output(p)));
+        }
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        return pictures;
+    };
+    const std::vector<Pixels> one = run(1);
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_NE(one[1], one[2]) << "a picture that does not follow its colour";
+    for (const unsigned threads : {2u, 8u}) {
+        const std::vector<Pixels> many = run(threads);
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            std::size_t differ = 0;
+            for (std::size_t k = 0; k < n; ++k) differ += std::memcmp(&one[i][k], &many[i][k], 16) != 0 ? 1u : 0u;
+            EXPECT_EQ(differ, 0u) << threads << " threads, picture " << i;
+        }
     }
 }
 

@@ -145,7 +145,9 @@ TEST(CpuLanes, BatchWorkMatchesTheOnePixelRules) {
 TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
     // Every half to a float and back as the one-texel rules do: rows of
     // RGBA16F texels as component planes, in runs of every length to 9 (the
-    // lane groups and what is left after them).
+    // lane groups and what is left after them), then in runs of 61 (the
+    // processor's own conversion, eight texels at a time, up to the first
+    // eight with an infinity or a NaN).
     std::vector<std::uint16_t> halves(65536 + 4 * 3);
     for (std::size_t i = 0; i < halves.size(); ++i) halves[i] = static_cast<std::uint16_t>(i * 40503u);
     for (std::uint32_t h = 0; h < 65536; ++h) halves[h] = static_cast<std::uint16_t>(h);
@@ -161,6 +163,14 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
     for (std::uint32_t i = 0; i < texels; ++i)
         for (std::uint32_t c = 0; c < 4; ++c)
             ASSERT_EQ(bits(planes[c][i]), bits(floatFromHalf(halves[std::size_t{i} * 4 + c]))) << i << " " << c;
+    for (auto& p : planes) p.assign(texels, -7.0f);
+    for (std::uint32_t at = 0; at < texels; at += 61)
+        lanes::rgba16fToPlanes(bytes + std::size_t{at} * 8, std::min(61u, texels - at), &planes[0][at], &planes[1][at],
+                               &planes[2][at], &planes[3][at]);
+    for (std::uint32_t i = 0; i < texels; ++i)
+        for (std::uint32_t c = 0; c < 4; ++c)
+            ASSERT_EQ(bits(planes[c][i]), bits(floatFromHalf(halves[std::size_t{i} * 4 + c])))
+                << "in long runs, " << i << " " << c;
 
     // The same halves as RG16F texels: red and green planes.
     const std::uint32_t pairs = static_cast<std::uint32_t>(halves.size() / 2);
@@ -766,6 +776,101 @@ TEST(CpuLanes, SixteenRowsAskedAtOnceStayInPlace) {
            [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
     const auto matches = f.read(*target);
     for (std::uint32_t i = 0; i < kWide * 3; ++i) ASSERT_EQ(matches[i * 4], 255) << "at " << i;
+    EXPECT_TRUE(d.debugMessages().empty());
+}
+
+// Each batch checks the row it kept whole in the batch before (or in the
+// draw before), if the device's rows epoch still says it holds, against
+// load(); asks for 16 rows of the same set of slots, none of them that row,
+// so that the device gives its slot to another; checks it again; then keeps
+// another row whole. Batches follow each other on one thread. Red: every
+// kept row the epoch said held held load()'s values; green: one was checked.
+struct KeptRow {
+    const KernelContext* context = nullptr;
+    std::uint64_t epoch = 0;
+    std::int32_t y = 0;
+    const float* planes[1][4] = {};
+    std::uint32_t width = 0;
+};
+
+bool keptRowHolds(const KernelContext& context, std::uint32_t index, const KeptRow& kept, bool& checked) {
+    if (kept.context != &context || kept.epoch == 0 || kept.epoch != context.rowsEpoch()) return true;
+    checked = true;
+    bool same = true;
+    for (std::uint32_t x = 0; x < kept.width; ++x) {
+        const Float4 t = context.load(index, static_cast<std::int32_t>(x), kept.y, 0);
+        same = same && bits(t.x) == bits(kept.planes[0][0][x]) && bits(t.y) == bits(kept.planes[0][1][x]);
+    }
+    return same;
+}
+
+void keptRowsHoldWithTheirEpoch(const KernelContext& context, PixelBatch& b) {
+    static thread_local KeptRow kept;
+    const std::uint32_t index = context.constant(0, 0);
+    bool checked = false;
+    bool same = keptRowHolds(context, index, kept, checked);
+    // 17 rows on from the batch before: its kept row is not among these.
+    const std::int32_t first = (b.x / 16 + b.y * 10) * 17;
+    std::int32_t ys[16];
+    for (std::int32_t i = 0; i < 16; ++i) ys[i] = (first + i) % 32 * 4;
+    float spare[16 * 2 * kPixelBatch];
+    const float* planes[16][4];
+    context.rowPlanes(index, b.x, ys, 16, b.count, 2, spare, planes);
+    same = keptRowHolds(context, index, kept, checked) && same;
+    kept.y = (first + 16) % 32 * 4;
+    kept.context = nullptr;
+    if (context.keptRows(index, &kept.y, 1, 2, kept.planes)) {
+        kept.context = &context;
+        kept.epoch = context.rowsEpoch();
+        kept.width = context.levelTexels(index).width;
+    }
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        b.colour[0][0][j] = same ? 1.0f : 0.0f;
+        b.colour[0][1][j] = checked ? 1.0f : 0.0f;
+        b.colour[0][2][j] = 0.0f;
+        b.colour[0][3][j] = 1.0f;
+    }
+}
+
+TEST(CpuLanes, KeptRowsHoldWhileTheirEpochDoes) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k[] = {
+            {"t-rows-kept-ps", Stage::Pixel, nullptr, keptRowsHoldWithTheirEpoch, nullptr, 0, KernelRereadsRows}};
+        registerKernels(k);
+    });
+    Fixture f;
+    Device& d = *f.device;
+    constexpr std::uint32_t kWide = 150, kHigh = 128;
+    auto source = f.target(Format::RGBA16F, kWide, kHigh, "source");
+    auto set = d.createDescriptorSet(1, "views");
+    set->set(0, source.get(), -1, false);
+    auto target = f.target(Format::RGBA8, kWide, 3, "matches");
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t index = set->baseIndex();
+    // Two draws over two different pictures in the source: the rows the
+    // first kept must not pass for the second's.
+    const std::vector<Vertex> gradients[2] = {
+        {{-1, -1, 0, 1, 0, 0, 1, 0.2f}, {3, -1, 0, 1, 2, 0, 0, 1}, {-1, 3, 0, 1, 0, 2, 0.5f, 0}},
+        {{-1, -1, 0, 1, 0.7f, 1, 0, 0.2f}, {3, -1, 0, 1, 0, 3, 1, 1}, {-1, 3, 0, 1, 2, 0, 0.5f, 0}}};
+    std::uint32_t checks = 0;
+    for (const auto& gradient : gradients) {
+        CommandList* back = d.createCommandList();
+        back->use(*source, UseRenderTarget, -1);
+        d.waitIdle(d.submit(back));
+        f.draw(source.get(), nullptr, f.pipeline("t-ps", Format::RGBA16F), gradient);
+        CommandList* list = d.createCommandList();
+        list->use(*source, UseShaderRead, -1);
+        d.waitIdle(d.submit(list));
+        f.draw(target.get(), nullptr, f.pipeline("t-rows-kept-ps", Format::RGBA8), tri,
+               [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
+        const auto matches = f.read(*target);
+        for (std::uint32_t i = 0; i < kWide * 3; ++i) {
+            ASSERT_EQ(matches[i * 4], 255) << "a kept row changed under its epoch at " << i;
+            checks += matches[i * 4 + 1] == 255 ? 1u : 0u;
+        }
+    }
+    EXPECT_GT(checks, 0u) << "no kept row was ever found again";
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
