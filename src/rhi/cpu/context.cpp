@@ -19,7 +19,8 @@ constexpr std::size_t kUnpackedTexels = 16384;
 } // namespace
 
 Context::Context() {
-    cache_.reserve(64);
+    // Any command's views, and a batch's kept ones beside its next draw's.
+    cache_.reserve(64 + kKeptViews);
     // A serial of the process's contexts, so that no two give one epoch
     // (a context made where a destroyed one lay starts apart from it).
     static std::atomic<std::uint64_t> made{0};

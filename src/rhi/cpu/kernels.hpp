@@ -204,8 +204,8 @@ struct PixelBatch {
     // may leave their outputs unworked. Set by the device before each call.
     std::uint32_t kept = 0xFFFFFFFFu;
     // What the kernel's prepare wrote for this draw (kPixelStateBytes,
-    // aligned to 64), the same room for all the draw's batches on one
-    // thread; null for a kernel without one, or where the device prepares
+    // aligned to 64), the same room for the draw's batches in one tile on
+    // one thread (made again in each tile the draw covers); null for a kernel without one, or where the device prepares
     // nothing (the kernel then finds its set-up itself).
     void* prepared = nullptr;
 };
