@@ -302,6 +302,26 @@ const std::array<float, 256> kSceneByteFloats = [] {
     return table;
 }();
 
+#if defined(__SSE2__)
+// One axis of a level's addressing as columnAt and rowAt take it, its
+// bounds in every lane: the wrap mode; the bounds a clamping mode clamps to
+// (1: [0, size - 1]; 2: the region's) or the region's mask and offset (3);
+// the whole size and its mask (-1 where it is not a power of two); the
+// cut's corner and the last stored texel.
+struct AxisLanes {
+    std::uint32_t mode;
+    std::int32_t size, mask;
+    __m128i lo, hi, maskLanes, cut, last;
+};
+
+// A level's addressing for reads four at a time: its axes, the whole size
+// and the level's scale in every lane.
+struct LevelLanes {
+    AxisLanes u, v;
+    __m128 width, height, scale;
+};
+#endif
+
 // One texture's reading state for a run of pixels.
 struct TextureRead {
     std::uint32_t colour = 0, alpha = 0;             // heap indices
@@ -315,6 +335,12 @@ struct TextureRead {
     // `held`: level l's).
     mutable std::uint32_t held = 0;
     mutable LevelAt levelAt[kHeldLevels];
+#if defined(__SSE2__)
+    // The addressing in lanes of the last two levels read four at a time
+    // (slot l & 1: level l's, made at its first such read; -1: none).
+    mutable std::int32_t lanesLevel[2] = {-1, -1};
+    mutable LevelLanes lanes[2];
+#endif
 };
 
 HeldLevel holdLevel(const KernelContext& k, std::uint32_t index, std::uint32_t level) {
@@ -584,38 +610,77 @@ Quad trilinear(const KernelContext& k, const TextureRead& t, float u, float v, f
 constexpr std::uint32_t kMaxAnisotropy = 16;
 
 #if defined(__SSE2__)
-// std::clamp(x, lo, hi) of four integers (lo <= hi).
-[[gnu::always_inline]] inline __m128i clampLanes(__m128i x, std::int32_t lo, std::int32_t hi) {
-    const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
+// std::clamp(x, lo, hi) of four integers (lo <= hi in every lane).
+[[gnu::always_inline]] inline __m128i clampLanes(__m128i x, __m128i l, __m128i h) {
     const __m128i below = _mm_cmpgt_epi32(l, x);
     x = _mm_or_si128(_mm_and_si128(below, l), _mm_andnot_si128(below, x));
     const __m128i above = _mm_cmpgt_epi32(x, h);
     return _mm_or_si128(_mm_and_si128(above, h), _mm_andnot_si128(above, x));
 }
 
-// wrapCoordinate of four integers; a size not a power of two takes its
-// remainder lane by lane.
-[[gnu::always_inline]] inline __m128i wrapLanes(__m128i x, std::uint32_t mode, std::int32_t lo, std::int32_t hi,
-                                                std::int32_t size, std::int32_t mask) {
-    switch (mode) {
+// An axis's lanes from its scalar addressing (stored: the stored size).
+AxisLanes axisLanes(std::uint32_t mode, std::int32_t lo, std::int32_t hi, std::int32_t size, std::int32_t mask,
+                    std::int32_t cut, std::int32_t stored) {
+    AxisLanes a;
+    a.mode = mode;
+    a.size = size;
+    a.mask = mask;
+    if (mode == 1) {
+        lo = 0;
+        hi = size - 1;
+    } else if (mode == 2) {
+        const std::int32_t low = std::min(lo, hi), high = std::max(lo, hi);
+        lo = low;
+        hi = high;
+    }
+    a.lo = _mm_set1_epi32(lo);
+    a.hi = _mm_set1_epi32(hi);
+    a.maskLanes = _mm_set1_epi32(mask);
+    a.cut = _mm_set1_epi32(cut);
+    a.last = _mm_set1_epi32(stored - 1);
+    return a;
+}
+
+// wrapCoordinate of four integers, then the cut's corner off and the
+// stored size's clamp (columnAt's and rowAt's); a size not a power of two
+// takes its remainder lane by lane.
+[[gnu::always_inline]] inline __m128i axisPlaces(const AxisLanes& a, __m128i x) {
+    switch (a.mode) {
         case 1:
-            return clampLanes(x, 0, size - 1);
         case 2:
-            return clampLanes(x, std::min(lo, hi), std::max(lo, hi));
+            x = clampLanes(x, a.lo, a.hi);
+            break;
         case 3:
-            x = _mm_or_si128(_mm_and_si128(x, _mm_set1_epi32(lo)), _mm_set1_epi32(hi));
-            break;
+            x = _mm_or_si128(_mm_and_si128(x, a.lo), a.hi);
+            [[fallthrough]];
         default:
+            if (a.mask >= 0) {
+                x = _mm_and_si128(x, a.maskLanes);
+            } else {
+                alignas(16) std::int32_t v[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(v), x);
+                for (std::int32_t& e : v) {
+                    const std::int32_t m = e % a.size;
+                    e = m < 0 ? m + a.size : m;
+                }
+                x = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+            }
             break;
     }
-    if (mask >= 0) return _mm_and_si128(x, _mm_set1_epi32(mask));
-    alignas(16) std::int32_t v[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(v), x);
-    for (std::int32_t& e : v) {
-        const std::int32_t m = e % size;
-        e = m < 0 ? m + size : m;
+    return clampLanes(_mm_sub_epi32(x, a.cut), _mm_setzero_si128(), a.last);
+}
+
+// Level `level`'s addressing in lanes (l its held addressing).
+const LevelLanes& heldLanes(const TextureRead& t, const LevelAt& l, std::uint32_t level) {
+    const std::uint32_t slot = level & 1;
+    if (t.lanesLevel[slot] != static_cast<std::int32_t>(level)) {
+        t.lanes[slot] = {axisLanes(t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW, l.cutX, l.w),
+                         axisLanes(t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH, l.cutY, l.h),
+                         _mm_set1_ps(static_cast<float>(t.wholeWidth)), _mm_set1_ps(static_cast<float>(t.wholeHeight)),
+                         _mm_set1_ps(levelScale(level))};
+        t.lanesLevel[slot] = static_cast<std::int32_t>(level);
     }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+    return t.lanes[slot];
 }
 
 // Where four probes read one level bilinearly, each lane levelReadAt's
@@ -627,26 +692,14 @@ struct ProbePlaces {
     int inside;
 };
 
-// columnAt and rowAt of four integers.
-[[gnu::always_inline]] inline __m128i columnLanes(const TextureRead& t, const LevelAt& l, __m128i i) {
-    const __m128i w = wrapLanes(i, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW);
-    return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutX)), 0, l.w - 1);
-}
-
-[[gnu::always_inline]] inline __m128i rowLanes(const TextureRead& t, const LevelAt& l, __m128i i) {
-    const __m128i w = wrapLanes(i, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH);
-    return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutY)), 0, l.h - 1);
-}
-
 // levelReadAt's place in the level's texels of four reads, x and y, and
 // the reads inside its bounds (inside: bit i for read i, false for NaN as
 // the scalar test; the others' places are found at 0).
-[[gnu::always_inline]] inline void levelPlaces(const TextureRead& t, __m128 pu, __m128 pv, float scale, __m128& x,
-                                               __m128& y, int& inside) {
-    const __m128 s = _mm_set1_ps(scale);
+[[gnu::always_inline]] inline void levelPlaces(const LevelLanes& l, __m128 pu, __m128 pv, __m128& x, __m128& y,
+                                               int& inside) {
     const __m128 lo = _mm_set1_ps(-1.0e9f), hi = _mm_set1_ps(1.0e9f);
-    x = _mm_mul_ps(_mm_mul_ps(pu, _mm_set1_ps(static_cast<float>(t.wholeWidth))), s);
-    y = _mm_mul_ps(_mm_mul_ps(pv, _mm_set1_ps(static_cast<float>(t.wholeHeight))), s);
+    x = _mm_mul_ps(_mm_mul_ps(pu, l.width), l.scale);
+    y = _mm_mul_ps(_mm_mul_ps(pv, l.height), l.scale);
     const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, lo), _mm_cmplt_ps(x, hi)),
                                  _mm_and_ps(_mm_cmpgt_ps(y, lo), _mm_cmplt_ps(y, hi)));
     inside = _mm_movemask_ps(in);
@@ -654,32 +707,30 @@ struct ProbePlaces {
     y = _mm_and_ps(in, y);
 }
 
-[[gnu::always_inline]] inline void probePlaces(const TextureRead& t, const LevelAt& l, __m128 pu, __m128 pv,
-                                               float scale, ProbePlaces& out) {
+[[gnu::always_inline]] inline void probePlaces(const LevelLanes& l, __m128 pu, __m128 pv, ProbePlaces& out) {
     const __m128 half = _mm_set1_ps(0.5f);
     __m128 x, y;
-    levelPlaces(t, pu, pv, scale, x, y, out.inside);
+    levelPlaces(l, pu, pv, x, y, out.inside);
     const __m128 fx = _mm_sub_ps(x, half), fy = _mm_sub_ps(y, half);
     // Exact floors: the values are below 10^9 in size.
     const __m128 x0 = rhi::cpu::lanes::floors(fx), y0 = rhi::cpu::lanes::floors(fy);
     _mm_store_ps(out.wx, _mm_sub_ps(fx, x0));
     _mm_store_ps(out.wy, _mm_sub_ps(fy, y0));
     const __m128i ix = _mm_cvttps_epi32(x0), iy = _mm_cvttps_epi32(y0), one = _mm_set1_epi32(1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), columnLanes(t, l, ix));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), columnLanes(t, l, _mm_add_epi32(ix, one)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), rowLanes(t, l, iy));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.y1), rowLanes(t, l, _mm_add_epi32(iy, one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), axisPlaces(l.u, ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), axisPlaces(l.u, _mm_add_epi32(ix, one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), axisPlaces(l.v, iy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y1), axisPlaces(l.v, _mm_add_epi32(iy, one)));
 }
 
 // The texel columns and rows of four nearest reads (levelReadAt's unfiltered
 // read) in x0 and y0.
-[[gnu::always_inline]] inline void nearestPlaces(const TextureRead& t, const LevelAt& l, __m128 pu, __m128 pv,
-                                                 float scale, ProbePlaces& out) {
+[[gnu::always_inline]] inline void nearestPlaces(const LevelLanes& l, __m128 pu, __m128 pv, ProbePlaces& out) {
     __m128 x, y;
-    levelPlaces(t, pu, pv, scale, x, y, out.inside);
+    levelPlaces(l, pu, pv, x, y, out.inside);
     const __m128i ix = _mm_cvttps_epi32(rhi::cpu::lanes::floors(x)), iy = _mm_cvttps_epi32(rhi::cpu::lanes::floors(y));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), columnLanes(t, l, ix));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), rowLanes(t, l, iy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), axisPlaces(l.u, ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), axisPlaces(l.v, iy));
 }
 
 // Probe j's bilinear read of a level read from its rows, at its places:
@@ -700,7 +751,7 @@ template <bool kWide, bool kPlane>
 // four at a time: each probe's place, levels and weights in the lanes, each
 // probe's operations the scalar loop's, and the sum taken in probe order.
 template <bool kWide, bool kPlane>
-Quad anisotropicLanes(const TextureRead& t, const LevelAt& near, const LevelAt& far, float nearScale, float farScale,
+Quad anisotropicLanes(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes, const LevelLanes& farLanes,
                       bool both, float f, float u, float v, float du, float dv, float ratio, std::uint32_t probes) {
     const __m128 half = _mm_set1_ps(0.5f), r = _mm_set1_ps(ratio);
     const __m128 U = _mm_set1_ps(u), V = _mm_set1_ps(v), DU = _mm_set1_ps(du), DV = _mm_set1_ps(dv);
@@ -711,8 +762,8 @@ Quad anisotropicLanes(const TextureRead& t, const LevelAt& near, const LevelAt& 
         const __m128 index = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
         const __m128 step = _mm_sub_ps(_mm_div_ps(_mm_add_ps(index, half), r), half);
         const __m128 pu = _mm_add_ps(U, _mm_mul_ps(DU, step)), pv = _mm_add_ps(V, _mm_mul_ps(DV, step));
-        probePlaces(t, near, pu, pv, nearScale, pn);
-        if (both) probePlaces(t, far, pu, pv, farScale, pf);
+        probePlaces(nearLanes, pu, pv, pn);
+        if (both) probePlaces(farLanes, pu, pv, pf);
         const std::uint32_t count = std::min(4u, probes - first);
         for (std::uint32_t j = 0; j < count; ++j) {
             const Quad a = probeRead<kWide, kPlane>(near, pn, j);
@@ -753,7 +804,9 @@ Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, floa
             const auto lanes = near.colour.bytes == 4
                                    ? (t.alphaPlane ? anisotropicLanes<true, true> : anisotropicLanes<true, false>)
                                    : (t.alphaPlane ? anisotropicLanes<false, true> : anisotropicLanes<false, false>);
-            return lanes(t, near, far, nearScale, farScale, both, f, u, v, du, dv, ratio, probes);
+            const LevelLanes& nearLanes = heldLanes(t, near, l0);
+            const LevelLanes& farLanes = heldLanes(t, far, both ? l0 + 1 : l0);
+            return lanes(near, far, nearLanes, farLanes, both, f, u, v, du, dv, ratio, probes);
         }
 #endif
         for (std::uint32_t i = 0; i < probes; ++i) {
@@ -1017,10 +1070,10 @@ void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch&
                     ProbePlaces at;
                     const __m128 u = _mm_loadu_ps(b.varyings[kU] + j), v = _mm_loadu_ps(b.varyings[kV] + j);
                     if (linear) {
-                        probePlaces(t, l, u, v, levelScale(level), at);
+                        probePlaces(heldLanes(t, l, level), u, v, at);
                         groupTexelsOf<true>(t, l, at, group, j, texels);
                     } else {
-                        nearestPlaces(t, l, u, v, levelScale(level), at);
+                        nearestPlaces(heldLanes(t, l, level), u, v, at);
                         groupTexelsOf<false>(t, l, at, group, j, texels);
                     }
                     continue;
