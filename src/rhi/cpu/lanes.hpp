@@ -437,30 +437,14 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
     t23 = _mm_unpackhi_epi32(rg, ba);
 }
 
-// planesToRgba16f through processorHalves.
+// planesToRgba16f's whole groups of four through processorHalves.
 [[gnu::target("f16c")]] inline void planesToRgba16fF16c(const float* r, const float* g, const float* b, const float* a,
                                                         std::uint32_t count, std::uint8_t* row) {
-    std::uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (std::uint32_t i = 0; i + 4 <= count; i += 4) {
         __m128i t01, t23;
         halfTexelsF16c(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01, t23);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8), t01);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16), t23);
-    }
-    if (i < count) {
-        alignas(16) float planes[4][4] = {};
-        const std::size_t n = count - i;
-        std::memcpy(planes[0], r + i, n * 4);
-        std::memcpy(planes[1], g + i, n * 4);
-        std::memcpy(planes[2], b + i, n * 4);
-        std::memcpy(planes[3], a + i, n * 4);
-        __m128i t01, t23;
-        halfTexelsF16c(_mm_load_ps(planes[0]), _mm_load_ps(planes[1]), _mm_load_ps(planes[2]), _mm_load_ps(planes[3]),
-                       t01, t23);
-        alignas(16) std::uint8_t rest[32];
-        _mm_store_si128(reinterpret_cast<__m128i*>(rest), t01);
-        _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), t23);
-        std::memcpy(row + std::size_t{i} * 8, rest, n * 8);
     }
 }
 
@@ -474,43 +458,44 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
 }
 #endif
 
+#if defined(__SSE2__)
+// planesToRgba16f's whole groups of four, the SSE2 way.
+inline void planesToRgba16fSse2(const float* r, const float* g, const float* b, const float* a, std::uint32_t count,
+                                std::uint8_t* row) {
+    for (std::uint32_t i = 0; i + 4 <= count; i += 4) {
+        __m128i t01, t23;
+        planesToHalfTexels(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01,
+                           t23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8), t01);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16), t23);
+    }
+}
+#endif
+
 // `count` texels from four component planes into RGBA16F (halfFromFloat).
 inline void planesToRgba16f(const float* r, const float* g, const float* b, const float* a, std::uint32_t count,
                             std::uint8_t* row) {
-    std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        if (processorHalvesOn()) {
-            planesToRgba16fF16c(r, g, b, a, count, row);
-            return;
-        }
-        for (; i + 4 <= count; i += 4) {
-            __m128i t01, t23;
-            planesToHalfTexels(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01,
-                               t23);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8), t01);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16), t23);
-        }
-        if (i < count) {
+        const auto groups = processorHalvesOn() ? planesToRgba16fF16c : planesToRgba16fSse2;
+        const std::uint32_t whole = count & ~3u;
+        groups(r, g, b, a, whole, row);
+        if (whole < count) {
             // The last one to three texels, padded with zeros to four.
             alignas(16) float planes[4][4] = {};
-            const std::size_t n = count - i;
-            std::memcpy(planes[0], r + i, n * 4);
-            std::memcpy(planes[1], g + i, n * 4);
-            std::memcpy(planes[2], b + i, n * 4);
-            std::memcpy(planes[3], a + i, n * 4);
-            __m128i t01, t23;
-            planesToHalfTexels(_mm_load_ps(planes[0]), _mm_load_ps(planes[1]), _mm_load_ps(planes[2]),
-                               _mm_load_ps(planes[3]), t01, t23);
+            const std::size_t n = count - whole;
+            std::memcpy(planes[0], r + whole, n * 4);
+            std::memcpy(planes[1], g + whole, n * 4);
+            std::memcpy(planes[2], b + whole, n * 4);
+            std::memcpy(planes[3], a + whole, n * 4);
             alignas(16) std::uint8_t rest[32];
-            _mm_store_si128(reinterpret_cast<__m128i*>(rest), t01);
-            _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), t23);
-            std::memcpy(row + std::size_t{i} * 8, rest, n * 8);
-            return;
+            groups(planes[0], planes[1], planes[2], planes[3], 4, rest);
+            std::memcpy(row + std::size_t{whole} * 8, rest, n * 8);
         }
+        return;
     }
 #endif
-    for (; i < count; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint16_t h[4] = {halfFromFloat(r[i]), halfFromFloat(g[i]), halfFromFloat(b[i]), halfFromFloat(a[i])};
         std::memcpy(row + std::size_t{i} * 8, h, 8);
     }

@@ -22,6 +22,15 @@ bool faulting(int d) { return d == kFaultingDraws[0] || d == kFaultingDraws[1]; 
 constexpr std::uint32_t kUnwrittenIndex = 123456;
 constexpr int kCrowdDraws = 64;
 constexpr int kLayerDraws = 48;
+// A draw's colour over what lies under it by its alpha, every channel written.
+constexpr TargetBlend kAlphaOver = {1,
+                                    BlendFactor::SrcAlpha,
+                                    BlendFactor::InvSrcAlpha,
+                                    BlendFactor::One,
+                                    BlendFactor::InvSrcAlpha,
+                                    BlendOp::Add,
+                                    BlendOp::Add,
+                                    0xF};
 
 // What is drawn past the scene's own draws round the corner where four tiles
 // meet: nothing, a crowd of small triangles or layers of large ones.
@@ -102,14 +111,7 @@ Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) 
     auto target = f.target(Format::RGBA16F, kWidth, kHeight);
     f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
     GraphicsPipelineDesc over = f.pipeline("t-const-ps", Format::RGBA16F);
-    over.blend[0] = {1,
-                     BlendFactor::SrcAlpha,
-                     BlendFactor::InvSrcAlpha,
-                     BlendFactor::One,
-                     BlendFactor::InvSrcAlpha,
-                     BlendOp::Add,
-                     BlendOp::Add,
-                     0xF};
+    over.blend[0] = kAlphaOver;
     GraphicsPipelineDesc under = f.pipeline("t-ps", Format::RGBA16F);
     under.blend[0] = {1,
                       BlendFactor::InvDstAlpha,
@@ -210,14 +212,7 @@ std::vector<std::uint8_t> drawColoured(unsigned threads, const char* vs, const c
     f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
     GraphicsPipelineDesc desc = f.pipeline(ps, Format::RGBA16F);
     if (vs != nullptr) desc.vs = kernelCode(vs);
-    desc.blend[0] = {1,
-                     BlendFactor::SrcAlpha,
-                     BlendFactor::InvSrcAlpha,
-                     BlendFactor::One,
-                     BlendFactor::InvSrcAlpha,
-                     BlendOp::Add,
-                     BlendOp::Add,
-                     0xF};
+    desc.blend[0] = kAlphaOver;
     auto pso = f.device->graphicsPipeline(desc);
     auto vb = f.upload(s.vertices.data(), s.vertices.size() * sizeof(Vertex));
     const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(s.vertices.size() * sizeof(Vertex)),
