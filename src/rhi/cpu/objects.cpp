@@ -185,6 +185,15 @@ inline void pause() {
     std::this_thread::yield();
 }
 
+// Watches awake, for kAwake at most, until `ready` says so.
+template <typename Ready> void watchAwake(const Ready& ready) {
+    const auto until = std::chrono::steady_clock::now() + kAwake;
+    for (unsigned spins = 0; !ready(); ++spins) {
+        pause();
+        if (spins % 64 == 63 && std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
 } // namespace
 
 void Workers::run(std::uint64_t items, const std::function<void(unsigned, std::uint64_t, std::uint64_t)>& job) {
@@ -228,11 +237,7 @@ void Workers::share(const std::function<void(unsigned)>& job) {
         // The workers still inside finish their last pieces: watched
         // awake a while, then asleep.
         lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + kAwake;
-        for (unsigned spins = 0; inside_.load(std::memory_order_acquire) != 0; ++spins) {
-            pause();
-            if (spins % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
-        }
+        watchAwake([this] { return inside_.load(std::memory_order_acquire) == 0; });
         lock.lock();
         waiting_ = true;
         done_.wait(lock, [this] { return inside_.load(std::memory_order_relaxed) == 0; });
@@ -246,11 +251,7 @@ void Workers::await(std::unique_lock<std::mutex>& lock, std::uint64_t seen) {
         return stop_.load(std::memory_order_relaxed) || generation_.load(std::memory_order_acquire) != seen;
     };
     lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + kAwake;
-    for (unsigned spins = 0; !posted(); ++spins) {
-        pause();
-        if (spins % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
-    }
+    watchAwake(posted);
     lock.lock();
     ++asleep_;
     wake_.wait(lock, posted);
