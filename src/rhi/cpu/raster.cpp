@@ -1153,55 +1153,69 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros,
     // column's centre, growing by 256 dx a row, and a = -256 dy a column.
     // Its pixels are those with k + a x >= need: x >= ceil((need - k) / a)
     // for a > 0, x <= floor((k - need) / -a) for a < 0, all or none for a
-    // flat edge. floor((k - need) / |a|) is found at the first row and
-    // stepped row by row as a quotient and a remainder in [0, |a|), exact
-    // integers: the bounds of a division a row, with two divisions an edge.
+    // flat edge. A flat edge's k - need grows by 256 dx a row: it bounds the
+    // rows instead, the first and last where it is not negative found
+    // exactly. floor((k - need) / |a|) of the others is found at the first
+    // row and stepped row by row as a quotient and a remainder in [0, |a|),
+    // exact integers: the bounds of a division a row, with two divisions an
+    // edge.
     if (y1 < y0) return;
-    std::int64_t quotient[3]{}, remainder[3]{}, divisor[3]{}, stepQuotient[3]{}, stepRemainder[3]{}, flat[3]{};
-    int side[3]{};
-    const bool stepped = y1 > y0;
-    const std::int64_t py0 = std::int64_t{y0} * 256 + 128;
+    const auto pixelCentre = [](std::int64_t y) { return y * 256 + 128; };
+    std::int64_t first = y0, last = y1;
+    for (int e = 0; e < 3; ++e) {
+        if (t.dy[e] != 0) continue;
+        const std::int64_t need = t.topLeft[e] ? 0 : 1;
+        const std::int64_t at = t.dx[e] * (pixelCentre(y0) - t.Y[e]) - need, step = 256 * t.dx[e];
+        if (at >= 0 && step >= 0) continue;
+        if (step <= 0) {
+            if (at < 0) return;
+            last = std::min(last, std::int64_t{y0} + floorDiv(at, -step));
+        } else {
+            first = std::max(first, std::int64_t{y0} + ceilDiv(-at, step));
+        }
+    }
+    if (first > last) return;
+    // The edges bounding from the left (a > 0) and from the right (a < 0),
+    // two of each: a triangle has one or two of either, the others never
+    // bind (a quotient far past any pixel, stepped by nothing).
+    struct Bound {
+        std::int64_t quotient = std::int64_t{1} << 62, remainder = 0, divisor = 1, stepQuotient = 0, stepRemainder = 0;
+        void step() {
+            quotient += stepQuotient;
+            remainder += stepRemainder;
+            const bool carry = remainder >= divisor;
+            quotient += carry ? 1 : 0;
+            remainder -= carry ? divisor : 0;
+        }
+    };
+    Bound lefts[2], rights[2];
+    int leftCount = 0, rightCount = 0;
+    const bool stepped = last > first;
     for (int e = 0; e < 3; ++e) {
         const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
-        const std::int64_t k = dx * (py0 - ay) + dy * ax - 128 * dy;
+        if (dy == 0) continue;
+        const std::int64_t k = dx * (pixelCentre(first) - ay) + dy * ax - 128 * dy;
         const std::int64_t a = -256 * dy;
         const std::int64_t need = t.topLeft[e] ? 0 : 1;
-        flat[e] = k - need;
-        side[e] = a > 0 ? 1 : (a < 0 ? -1 : 0);
-        if (side[e] == 0) continue;
-        divisor[e] = a > 0 ? a : -a;
-        quotient[e] = floorDiv(k - need, divisor[e]);
-        remainder[e] = k - need - quotient[e] * divisor[e];
+        Bound& b = a > 0 ? lefts[leftCount++] : rights[rightCount++];
+        b.divisor = a > 0 ? a : -a;
+        b.quotient = floorDiv(k - need, b.divisor);
+        b.remainder = k - need - b.quotient * b.divisor;
         if (!stepped) continue;
-        stepQuotient[e] = floorDiv(256 * dx, divisor[e]);
-        stepRemainder[e] = 256 * dx - stepQuotient[e] * divisor[e];
+        b.stepQuotient = floorDiv(256 * dx, b.divisor);
+        b.stepRemainder = 256 * dx - b.stepQuotient * b.divisor;
     }
-    for (std::int32_t y = y0;; ++y) {
-        std::int64_t lo = left, hi = right;
-        for (int e = 0; e < 3; ++e) {
-            if (side[e] > 0)
-                lo = -quotient[e] > lo ? -quotient[e] : lo;
-            else if (side[e] < 0)
-                hi = quotient[e] < hi ? quotient[e] : hi;
-            else if (flat[e] < 0)
-                hi = lo - 1;
-        }
+    for (auto y = static_cast<std::int32_t>(first);; ++y) {
+        const std::int64_t lo = std::max({std::int64_t{left}, -lefts[0].quotient, -lefts[1].quotient});
+        const std::int64_t hi = std::min({std::int64_t{right}, rights[0].quotient, rights[1].quotient});
         if (lo <= hi)
             span(context, batch, zeros, writers, t, y, static_cast<std::int32_t>(lo),
                  static_cast<std::int32_t>(hi - lo + 1));
-        if (y >= y1) break;
-        for (int e = 0; e < 3; ++e) {
-            if (side[e] == 0) {
-                flat[e] += 256 * t.dx[e];
-                continue;
-            }
-            quotient[e] += stepQuotient[e];
-            remainder[e] += stepRemainder[e];
-            if (remainder[e] >= divisor[e]) {
-                remainder[e] -= divisor[e];
-                ++quotient[e];
-            }
-        }
+        if (y >= last) break;
+        lefts[0].step();
+        lefts[1].step();
+        rights[0].step();
+        rights[1].step();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <immintrin.h>
 #include <limits>
 #include <mutex>
+#include <random>
 
 namespace varnel::rhi::cpu::test {
 namespace {
@@ -81,6 +82,72 @@ TEST(CpuRaster, SharedEdgesCoverEachPixelOnce) {
                 }
         }
     EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
+// Random triangles, each drawn alone, cover exactly the pixels whose centres
+// their edge functions take in (E = dx (py - ay) - dy (px - ax) on the
+// corners snapped to 1/256, at least 0 on a top or left edge, above 0 on
+// the others): corners on pixel centres, level edges, long thin slivers and
+// corners past the target among them, across the screen tiles' edges (each
+// tile finds its first row's bounds afresh).
+TEST(CpuRaster, RandomTrianglesCoverThePixelsOfTheirEdgeFunctions) {
+    Fixture f;
+    constexpr std::int64_t kSide = 64;
+    auto target = f.target(Format::R32F, kSide, kSide, "count");
+    std::mt19937 random(6065);
+    // A coordinate in 1/256 of a pixel, exact through clip space and back.
+    const auto coordinate = [&](std::int64_t spread) {
+        const std::int64_t whole =
+            static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(kSide + 2 * spread)) - spread;
+        switch (random() % 4) {
+            case 0:
+                return whole * 256 + 128; // a pixel centre
+            case 1:
+                return whole * 256;
+            default:
+                return whole * 256 + static_cast<std::int64_t>(random() % 256);
+        }
+    };
+    std::size_t covered = 0;
+    for (int c = 0; c < 300; ++c) {
+        std::int64_t X[3], Y[3];
+        for (int k = 0; k < 3; ++k) {
+            X[k] = coordinate(6);
+            Y[k] = coordinate(6);
+        }
+        if (c % 3 == 0) Y[1] = Y[0]; // a level edge
+        if (c % 5 == 0) {            // a sliver
+            X[2] = X[0] + static_cast<std::int64_t>(random() % 64) - 32;
+            Y[2] = Y[0] + static_cast<std::int64_t>(random() % 2 == 0 ? 7000 : -7000);
+        }
+        std::vector<Vertex> v;
+        for (int k = 0; k < 3; ++k)
+            v.push_back(at(static_cast<float>(X[k]) / 256.0f, static_cast<float>(Y[k]) / 256.0f, kSide, kSide));
+        f.clear(*target, 0, 0, 0, 0);
+        f.draw(target.get(), nullptr, counting(f), v);
+        const auto count = f.readFloats(*target);
+        // Clockwise on screen (y down), as the raster orders the corners.
+        const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        if (area < 0) {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+        for (std::int64_t y = 0; y < kSide; ++y)
+            for (std::int64_t x = 0; x < kSide; ++x) {
+                bool inside = area != 0;
+                for (int e = 0; e < 3 && inside; ++e) {
+                    const int n = (e + 1) % 3;
+                    const std::int64_t dx = X[n] - X[e], dy = Y[n] - Y[e];
+                    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+                    const std::int64_t edge = dx * (y * 256 + 128 - Y[e]) - dy * (x * 256 + 128 - X[e]);
+                    inside = edge >= (topLeft ? 0 : 1);
+                }
+                covered += inside;
+                ASSERT_EQ(count[static_cast<std::size_t>(y * kSide + x)], inside ? 1.0f : 0.0f)
+                    << "triangle " << c << " at " << x << "," << y;
+            }
+    }
+    EXPECT_GT(covered, 30000u);
 }
 
 TEST(CpuRaster, TopLeftRule) {
