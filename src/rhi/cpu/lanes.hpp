@@ -115,15 +115,24 @@ inline void clampedTexels(const float* coordinate, float size, std::int32_t coun
 #endif
 }
 
+// f(0) to f(3), written out: the four registers of a batch stay in
+// registers (a loop over them is kept as one over memory).
+template <typename F> [[gnu::always_inline]] inline void quarters(const F& f) {
+    f(0);
+    f(1);
+    f(2);
+    f(3);
+}
+
 // The pixel centres' x offsets of a batch from `x0`: (bx + j) + 0.5 - x0.
 inline void centres(std::int32_t bx, float x0, float* fx) {
 #if defined(__SSE2__)
     const __m128 half = _mm_set1_ps(0.5f), origin = _mm_set1_ps(x0);
-    __m128i x = _mm_add_epi32(_mm_set1_epi32(bx), _mm_setr_epi32(0, 1, 2, 3));
-    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
-        _mm_storeu_ps(fx + j, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), half), origin));
-        x = _mm_add_epi32(x, _mm_set1_epi32(4));
-    }
+    const __m128i x = _mm_add_epi32(_mm_set1_epi32(bx), _mm_setr_epi32(0, 1, 2, 3));
+    quarters([&](std::int32_t i) {
+        const __m128i at = _mm_add_epi32(x, _mm_set1_epi32(4 * i));
+        _mm_storeu_ps(fx + 4 * i, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(at), half), origin));
+    });
 #else
     for (std::uint32_t j = 0; j < kPixelBatch; ++j)
         fx[j] = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - x0;
@@ -149,12 +158,12 @@ inline void depths(float z0, float zx, float zy, float fy, float low, float high
 #if defined(__SSE2__)
     const __m128 base = _mm_set1_ps(z0), step = _mm_set1_ps(zx), down = _mm_set1_ps(row);
     const __m128 lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
-    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
-        const __m128 z = _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + j))), down);
+    quarters([&](std::uint32_t i) {
+        const __m128 z = _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + 4 * i))), down);
         const __m128 above = _mm_cmpgt_ps(z, hi), below = _mm_cmplt_ps(z, lo);
         const __m128 capped = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, z));
-        _mm_storeu_ps(out + j, _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, capped)));
-    }
+        _mm_storeu_ps(out + 4 * i, _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, capped)));
+    });
 #else
     for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
         const float z = z0 + zx * fx[j] + row;
@@ -168,9 +177,10 @@ inline void reciprocals(float q0, float qx, float qy, float fy, const float* fx,
     const float row = qy * fy;
 #if defined(__SSE2__)
     const __m128 base = _mm_set1_ps(q0), step = _mm_set1_ps(qx), down = _mm_set1_ps(row), one = _mm_set1_ps(1.0f);
-    for (std::uint32_t j = 0; j < kPixelBatch; j += 4)
-        _mm_storeu_ps(out + j,
-                      _mm_div_ps(one, _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + j))), down)));
+    quarters([&](std::uint32_t i) {
+        const __m128 q = _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + 4 * i))), down);
+        _mm_storeu_ps(out + 4 * i, _mm_div_ps(one, q));
+    });
 #else
     for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = 1.0f / (q0 + qx * fx[j] + row);
 #endif
@@ -178,15 +188,6 @@ inline void reciprocals(float q0, float qx, float qy, float fy, const float* fx,
 
 // A batch's centre offsets and 1 / (1/w), held (in registers where there
 // are lanes) across the batch's varyings.
-// f(0) to f(3), written out: the four registers of a batch stay in
-// registers (a loop over them is kept as one over memory).
-template <typename F> [[gnu::always_inline]] inline void quarters(const F& f) {
-    f(0);
-    f(1);
-    f(2);
-    f(3);
-}
-
 struct BatchLanes {
 #if defined(__SSE2__)
     __m128 fx[4], iq[4];

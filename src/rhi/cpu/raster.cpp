@@ -1055,8 +1055,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
         const std::int32_t bx = x0 + start;
         std::uint32_t live = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
         // Lane loops run the whole batch (lanes past n are computed and never
-        // used): fixed lengths the compiler vectorises.
-        float fx[kPixelBatch];
+        // used).
+        alignas(16) float fx[kPixelBatch];
         lanes::centres(bx, t.x0, fx);
         if (tests || readsDepth) lanes::depths(t.z0, t.zx, t.zy, fy, minDepth, maxDepth, fx, b.depth);
         std::uint32_t kept = live;
