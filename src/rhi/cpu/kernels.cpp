@@ -67,6 +67,13 @@ float KernelContext::constantFloat(std::uint8_t reg, std::uint32_t index) const 
 }
 
 namespace {
+std::atomic<bool> varyingReadsSetting{true};
+} // namespace
+
+void setVaryingReads(bool on) { varyingReadsSetting.store(on, std::memory_order_relaxed); }
+bool varyingReadsOn() { return varyingReadsSetting.load(std::memory_order_relaxed); }
+
+namespace {
 
 struct Registry {
     std::mutex mutex;

@@ -224,6 +224,13 @@ using VertexPrepare = void (*)(const KernelContext& context, void* state);
 // (levels they have found), so long as their outputs are the same bits as
 // without it.
 using PixelPrepare = void (*)(const KernelContext& context, void* state);
+// A pixel kernel's: the varyings its draw's batches read (bit k: varying k,
+// its values and, as the kernel's flags ask, its ddx and ddy), from what
+// its prepare made for the draw (`state`; null for a kernel without one).
+// Asked once a draw on each thread that draws it, after the prepare. The
+// device interpolates only those; the others (and their derivatives) hold
+// zeros. Without one, a kernel reads every varying.
+using PixelReads = std::uint32_t (*)(const KernelContext& context, const void* state);
 using PixelKernel = void (*)(const KernelContext& context, PixelBatch& batch);
 // One thread group (x, y, z); the kernel walks its own threads.
 using ComputeKernel = void (*)(const KernelContext& context, std::uint32_t x, std::uint32_t y, std::uint32_t z);
@@ -253,7 +260,14 @@ struct KernelInfo {
     std::uint32_t varyings = 0; // a vertex kernel's varyings (at most 32)
     std::uint32_t flags = 0;
     VertexPrepare prepare = nullptr; // a vertex or pixel kernel's (VertexPrepare, PixelPrepare), or none
+    PixelReads reads = nullptr;      // a pixel kernel's, or none (it reads every varying)
 };
+
+// Whether draws interpolate only the varyings their pixel kernels read
+// (KernelInfo::reads): on unless set off (the tests compare both). The
+// pictures are the same bits either way.
+void setVaryingReads(bool on);
+bool varyingReadsOn();
 
 // Adds kernels to the process's registry (a name registered again replaces
 // the kernel of that name and stage).

@@ -115,15 +115,24 @@ inline void clampedTexels(const float* coordinate, float size, std::int32_t coun
 #endif
 }
 
+// f(0) to f(3), written out: the four registers of a batch stay in
+// registers (a loop over them is kept as one over memory).
+template <typename F> [[gnu::always_inline]] inline void quarters(const F& f) {
+    f(0);
+    f(1);
+    f(2);
+    f(3);
+}
+
 // The pixel centres' x offsets of a batch from `x0`: (bx + j) + 0.5 - x0.
 inline void centres(std::int32_t bx, float x0, float* fx) {
 #if defined(__SSE2__)
     const __m128 half = _mm_set1_ps(0.5f), origin = _mm_set1_ps(x0);
-    __m128i x = _mm_add_epi32(_mm_set1_epi32(bx), _mm_setr_epi32(0, 1, 2, 3));
-    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
-        _mm_storeu_ps(fx + j, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), half), origin));
-        x = _mm_add_epi32(x, _mm_set1_epi32(4));
-    }
+    const __m128i x = _mm_add_epi32(_mm_set1_epi32(bx), _mm_setr_epi32(0, 1, 2, 3));
+    quarters([&](std::int32_t i) {
+        const __m128i at = _mm_add_epi32(x, _mm_set1_epi32(4 * i));
+        _mm_storeu_ps(fx + 4 * i, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(at), half), origin));
+    });
 #else
     for (std::uint32_t j = 0; j < kPixelBatch; ++j)
         fx[j] = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - x0;
@@ -139,6 +148,113 @@ inline void plane(float a0, float ax, const float* fx, const float* iq, float* o
                       _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + j))), _mm_loadu_ps(iq + j)));
 #else
     for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = (a0 + ax * fx[j]) * iq[j];
+#endif
+}
+
+// A batch's depths: z0 + zx x fx + zy x fy in that order, clamped to
+// [low, high] by z < low ? low : (z > high ? high : z) (NaN stays NaN).
+inline void depths(float z0, float zx, float zy, float fy, float low, float high, const float* fx, float* out) {
+    const float row = zy * fy;
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(z0), step = _mm_set1_ps(zx), down = _mm_set1_ps(row);
+    const __m128 lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
+    quarters([&](std::uint32_t i) {
+        const __m128 z = _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + 4 * i))), down);
+        const __m128 above = _mm_cmpgt_ps(z, hi), below = _mm_cmplt_ps(z, lo);
+        const __m128 capped = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, z));
+        _mm_storeu_ps(out + 4 * i, _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, capped)));
+    });
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+        const float z = z0 + zx * fx[j] + row;
+        out[j] = z < low ? low : (z > high ? high : z);
+    }
+#endif
+}
+
+// A batch's 1 / (1/w): 1 / (q0 + qx x fx + qy x fy), the sums in that order.
+inline void reciprocals(float q0, float qx, float qy, float fy, const float* fx, float* out) {
+    const float row = qy * fy;
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(q0), step = _mm_set1_ps(qx), down = _mm_set1_ps(row), one = _mm_set1_ps(1.0f);
+    quarters([&](std::uint32_t i) {
+        const __m128 q = _mm_add_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + 4 * i))), down);
+        _mm_storeu_ps(out + 4 * i, _mm_div_ps(one, q));
+    });
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = 1.0f / (q0 + qx * fx[j] + row);
+#endif
+}
+
+// A batch's centre offsets and 1 / (1/w), held (in registers where there
+// are lanes) across the batch's varyings.
+struct BatchLanes {
+#if defined(__SSE2__)
+    __m128 fx[4], iq[4];
+#else
+    const float* fx;
+    const float* iq;
+#endif
+};
+
+[[gnu::always_inline]] inline BatchLanes batchLanes(const float* fx, const float* iq) {
+    BatchLanes l;
+#if defined(__SSE2__)
+    quarters([&](std::uint32_t i) {
+        l.fx[i] = _mm_loadu_ps(fx + 4 * i);
+        l.iq[i] = _mm_loadu_ps(iq + 4 * i);
+    });
+#else
+    l.fx = fx;
+    l.iq = iq;
+#endif
+    return l;
+}
+
+// plane() over held lanes: (a0 + ax x fx) x iq.
+[[gnu::always_inline]] inline void plane(float a0, float ax, const BatchLanes& l, float* out) {
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(ax);
+    quarters([&](std::uint32_t i) {
+        _mm_storeu_ps(out + 4 * i, _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(step, l.fx[i])), l.iq[i]));
+    });
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = (a0 + ax * l.fx[j]) * l.iq[j];
+#endif
+}
+
+// planeOnce() over held lanes: (a0 + ax x fx) x iq, one iq for the batch.
+[[gnu::always_inline]] inline void planeOnce(float a0, float ax, const BatchLanes& l, float iq, float* out) {
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(ax), q = _mm_set1_ps(iq);
+    quarters([&](std::uint32_t i) {
+        _mm_storeu_ps(out + 4 * i, _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(step, l.fx[i])), q));
+    });
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = (a0 + ax * l.fx[j]) * iq;
+#endif
+}
+
+// A varying with its screen derivatives over held lanes: v = (a0 + ax x
+// fx) x iq, ddx = (ax - v x qx) x iq, ddy = (ay - v x qy) x iq.
+[[gnu::always_inline]] inline void planeDerivatives(float a0, float ax, float ay, float qx, float qy,
+                                                    const BatchLanes& l, float* value, float* dx, float* dy) {
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(ax), down = _mm_set1_ps(ay);
+    const __m128 across = _mm_set1_ps(qx), along = _mm_set1_ps(qy);
+    quarters([&](std::uint32_t i) {
+        const __m128 v = _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(step, l.fx[i])), l.iq[i]);
+        _mm_storeu_ps(value + 4 * i, v);
+        _mm_storeu_ps(dx + 4 * i, _mm_mul_ps(_mm_sub_ps(step, _mm_mul_ps(v, across)), l.iq[i]));
+        _mm_storeu_ps(dy + 4 * i, _mm_mul_ps(_mm_sub_ps(down, _mm_mul_ps(v, along)), l.iq[i]));
+    });
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+        const float v = (a0 + ax * l.fx[j]) * l.iq[j];
+        value[j] = v;
+        dx[j] = (ax - v * qx) * l.iq[j];
+        dy[j] = (ay - v * qy) * l.iq[j];
+    }
 #endif
 }
 

@@ -169,6 +169,20 @@ bool isUnorm(Format f) { return f == Format::RGBA8 || f == Format::R8; }
 
 std::int64_t snap(float v) { return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v) * 256.0)); }
 
+// The bits [0, n) of a word, n at most 32.
+std::uint32_t lowBits(std::uint32_t n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
+
+// Zeros into the varyings of `mask` of a batch (bit k: varying k), their
+// derivatives too.
+void zeroVaryings(PixelBatch& b, std::uint32_t mask) {
+    for (; mask != 0; mask &= mask - 1) {
+        const auto k = static_cast<std::uint32_t>(std::countr_zero(mask));
+        lanes::splat(0.0f, b.varyings[k]);
+        lanes::splat(0.0f, b.ddx[k]);
+        lanes::splat(0.0f, b.ddy[k]);
+    }
+}
+
 } // namespace
 
 // Scratch kept by the device between draws.
@@ -594,6 +608,8 @@ struct DrawSetup {
     // tried before it (see span).
     bool pretestsDepth = false;
     std::uint32_t derivatives = 0; // the leading varyings whose ddx and ddy the kernel reads
+    // The draw's varyings and those of them with derivatives, as bits (bit k: varying k).
+    std::uint32_t present = 0, withDerivatives = 0;
     TextureImpl* depth = nullptr;
     TargetWriter writers[4];
     std::uint32_t targets = 0;
@@ -632,7 +648,11 @@ struct RasterScratch {
     std::vector<VertexOutput> vertices;
     std::vector<Tri> tris;
     std::vector<PixelBatch> batches; // one per worker
-    std::vector<Float4> attributes;  // per worker, kMaxAttributes each
+    // Each worker's batch's varyings known to hold zeros, values and
+    // derivatives (bit k: varying k; none at first): a kernel reads zeros
+    // for the varyings it does not read or its draw has not.
+    std::vector<std::uint32_t> zeros;
+    std::vector<Float4> attributes; // per worker, kMaxAttributes each
     // The batch: its draws (the first pendingCount), the vertices they shade.
     std::vector<PendingDraw> pending;
     std::size_t pendingCount = 0;
@@ -678,17 +698,20 @@ public:
     void triangle(const ClipVertex* v, std::vector<Tri>& out);
     // Rows [top, bottom) of the triangles, in their order.
     void band(unsigned worker, std::int32_t top, std::int32_t bottom, const std::vector<Tri>& tris);
-    // Rows [top, bottom] of a triangle, its pixels in columns [left, right].
-    void rows(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t top,
-              std::int32_t bottom, std::int32_t left, std::int32_t right);
+    // Rows [top, bottom] of a triangle, its pixels in columns [left, right]
+    // (`zeros` as span's).
+    void rows(Context& context, PixelBatch& batch, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
+              std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right);
 
 private:
     // `source`: the three vertices of the triangle a clipped piece was cut
     // from (null for a triangle drawn whole), whose plane gives its depth.
     void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out,
               const ClipVertex* source = nullptr);
-    void span(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y, std::int32_t x0,
-              std::int32_t count);
+    // `zeros`: the varyings the batch holds zeros in, values and
+    // derivatives (bit k: varying k), kept up to date.
+    void span(Context& context, PixelBatch& batch, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
+              std::int32_t y, std::int32_t x0, std::int32_t count);
     // The stencil and depth tests of the live pixels of a run of n at (x, y),
     // with their writes: the pixels that pass. The stencil reference is
     // refs[j], or `ref` for every pixel when refs is null.
@@ -1006,18 +1029,18 @@ std::uint32_t Rasteriser::passesTests(std::uint32_t x, std::uint32_t y, std::uin
     return depthRun(x, y, n, live, z, false);
 }
 
-void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, const Tri& t, std::int32_t y,
-                      std::int32_t x0, std::int32_t count) {
+void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
+                      std::int32_t y, std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
     const bool tests = s_.depthTest || s_.stencil;
     const std::uint8_t ref = st_.stencilRef;
     // The draw's settings in locals: the kernel's writes through the batch
     // would otherwise make each loop read them again.
     const bool early = s_.early, kernelStencil = s_.kernelStencil;
-    const std::uint32_t derivatives = s_.derivatives;
     const bool readsDepth = s_.readsDepth;
     const float minDepth = s_.minDepth, maxDepth = s_.maxDepth;
-    const std::uint32_t varyingCount = s_.varyings, targets = s_.targets;
+    const std::uint32_t targets = s_.targets;
+    const std::uint32_t present = s_.present, withDerivatives = s_.withDerivatives;
     // A kernel that may discard is tested after it runs; where it writes
     // nothing but its colours and discards, the pixels that fail the stencil
     // or depth test now fail it after the kernel too (the kernel changes
@@ -1032,18 +1055,10 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         const std::int32_t bx = x0 + start;
         std::uint32_t live = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
         // Lane loops run the whole batch (lanes past n are computed and never
-        // used): fixed lengths the compiler vectorises.
-        float fx[kPixelBatch];
+        // used).
+        alignas(16) float fx[kPixelBatch];
         lanes::centres(bx, t.x0, fx);
-        if (tests || readsDepth) {
-            // In locals: the stores to the batch could otherwise alias them.
-            const float z0 = t.z0, zx = t.zx, zy = t.zy, low = minDepth, high = maxDepth;
-            for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-                float z = z0 + zx * fx[j] + zy * fy;
-                z = z < low ? low : (z > high ? high : z);
-                b.depth[j] = z;
-            }
-        }
+        if (tests || readsDepth) lanes::depths(t.z0, t.zx, t.zy, fy, minDepth, maxDepth, fx, b.depth);
         std::uint32_t kept = live;
         if (tests && early) {
             live =
@@ -1060,46 +1075,48 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         b.count = n;
         b.frontFacing = t.front;
         b.discard = 0;
-        if (varyingCount != 0) {
+        // The varyings the kernel reads are worked out; the others hold
+        // zeros, cleared once while the batch keeps them.
+        const Context::PixelDraw& draw = context.pixelDraw(*p_.ps);
+        const std::uint32_t read = draw.reads & present;
+        if (const std::uint32_t stale = ~(zeros | read); stale != 0) {
+            zeroVaryings(b, stale);
+            zeros |= stale;
+        }
+        zeros &= ~read;
+        if (read != 0) {
             // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
-            float iq[kPixelBatch];
+            alignas(16) float iq[kPixelBatch];
             const bool flat = t.qx == 0.0f && t.qy == 0.0f;
             const float once = t.once;
-            if (flat) {
-                if (derivatives != 0)
-                    for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = once;
-            } else {
-                for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = 1.0f / (t.q0 + t.qx * fx[j] + t.qy * fy);
-            }
+            if (flat)
+                lanes::splat(once, iq);
+            else
+                lanes::reciprocals(t.q0, t.qx, t.qy, fy, fx, iq);
+            const lanes::BatchLanes held = lanes::batchLanes(fx, iq);
             // Varyings without derivatives, then those with: each varying's
             // values are the same bits either way.
-            for (std::uint32_t k = derivatives; k < varyingCount; ++k) {
-                const float a0 = t.a0[k] + t.ay[k] * fy;
+            for (std::uint32_t left = read & ~withDerivatives; left != 0; left &= left - 1) {
+                const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
+                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
                 // A varying flat across the row (a quad's colour, its slot):
                 // ax x fx is a zero for every finite fx, and a0 plus a zero
                 // is a0 but where a0 is itself a zero (-0 + +0 is +0), so
                 // lane 0's value is every lane's.
-                if (flat && t.ax[k] == 0.0f && a0 != 0.0f)
-                    lanes::splat((a0 + t.ax[k] * fx[0]) * once, b.varyings[k]);
+                if (flat && ax == 0.0f && a0 != 0.0f)
+                    lanes::splat((a0 + ax * fx[0]) * once, b.varyings[k]);
                 else if (flat)
-                    lanes::planeOnce(a0, t.ax[k], fx, once, b.varyings[k]);
+                    lanes::planeOnce(a0, ax, held, once, b.varyings[k]);
                 else
-                    lanes::plane(a0, t.ax[k], fx, iq, b.varyings[k]);
+                    lanes::plane(a0, ax, held, b.varyings[k]);
             }
-            for (std::uint32_t k = 0; k < derivatives; ++k) {
-                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k], qx = t.qx, qy = t.qy;
-                float* value = b.varyings[k];
-                float* dx = b.ddx[k];
-                float* dy = b.ddy[k];
-                for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-                    const float v = (a0 + ax * fx[j]) * iq[j];
-                    value[j] = v;
-                    dx[j] = (ax - v * qx) * iq[j];
-                    dy[j] = (ay - v * qy) * iq[j];
-                }
+            for (std::uint32_t left = read & withDerivatives; left != 0; left &= left - 1) {
+                const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
+                lanes::planeDerivatives(t.a0[k] + t.ay[k] * fy, t.ax[k], t.ay[k], t.qx, t.qy, held, b.varyings[k],
+                                        b.ddx[k], b.ddy[k]);
             }
         }
-        b.prepared = p_.ps->prepare != nullptr ? context.preparedPixels(p_.ps->prepare) : nullptr;
+        b.prepared = draw.prepared;
         p_.ps->pixel(context, b);
         const std::uint8_t* copied = context.takeCopied();
         live &= ~b.discard;
@@ -1120,69 +1137,85 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
 void Rasteriser::band(unsigned worker, std::int32_t top, std::int32_t bottom, const std::vector<Tri>& tris) {
     Context& context = *run_.device.contexts[worker];
     PixelBatch& batch = run_.device.scratch->batches[worker];
+    std::uint32_t& zeros = run_.device.scratch->zeros[worker];
     TargetWriter writers[4];
     for (std::uint32_t k = 0; k < s_.targets; ++k) writers[k] = s_.writers[k];
     for (const Tri& t : tris) {
         if (t.maxY < top || t.minY >= bottom) continue;
-        rows(context, batch, writers, t, t.minY > top ? t.minY : top, t.maxY < bottom - 1 ? t.maxY : bottom - 1, t.minX,
-             t.maxX);
+        rows(context, batch, zeros, writers, t, t.minY > top ? t.minY : top, t.maxY < bottom - 1 ? t.maxY : bottom - 1,
+             t.minX, t.maxX);
     }
 }
 
-void Rasteriser::rows(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y0,
-                      std::int32_t y1, std::int32_t left, std::int32_t right) {
+void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
+                      std::int32_t y0, std::int32_t y1, std::int32_t left, std::int32_t right) {
     // Edge e at a row: k = dx (py - ay) + dy ax - 128 dy at the row's first
     // column's centre, growing by 256 dx a row, and a = -256 dy a column.
     // Its pixels are those with k + a x >= need: x >= ceil((need - k) / a)
     // for a > 0, x <= floor((k - need) / -a) for a < 0, all or none for a
-    // flat edge. floor((k - need) / |a|) is found at the first row and
-    // stepped row by row as a quotient and a remainder in [0, |a|), exact
-    // integers: the bounds of a division a row, with two divisions an edge.
+    // flat edge. A flat edge's k - need grows by 256 dx a row: it bounds the
+    // rows instead, the first and last where it is not negative found
+    // exactly. floor((k - need) / |a|) of the others is found at the first
+    // row and stepped row by row as a quotient and a remainder in [0, |a|),
+    // exact integers: the bounds of a division a row, with two divisions an
+    // edge.
     if (y1 < y0) return;
-    std::int64_t quotient[3]{}, remainder[3]{}, divisor[3]{}, stepQuotient[3]{}, stepRemainder[3]{}, flat[3]{};
-    int side[3]{};
-    const bool stepped = y1 > y0;
-    const std::int64_t py0 = std::int64_t{y0} * 256 + 128;
+    const auto pixelCentre = [](std::int64_t y) { return y * 256 + 128; };
+    std::int64_t first = y0, last = y1;
+    for (int e = 0; e < 3; ++e) {
+        if (t.dy[e] != 0) continue;
+        const std::int64_t need = t.topLeft[e] ? 0 : 1;
+        const std::int64_t at = t.dx[e] * (pixelCentre(y0) - t.Y[e]) - need, step = 256 * t.dx[e];
+        if (at >= 0 && step >= 0) continue;
+        if (step <= 0) {
+            if (at < 0) return;
+            last = std::min(last, std::int64_t{y0} + floorDiv(at, -step));
+        } else {
+            first = std::max(first, std::int64_t{y0} + ceilDiv(-at, step));
+        }
+    }
+    if (first > last) return;
+    // The edges bounding from the left (a > 0) and from the right (a < 0),
+    // two of each: a triangle has one or two of either, the others never
+    // bind (a quotient far past any pixel, stepped by nothing).
+    struct Bound {
+        std::int64_t quotient = std::int64_t{1} << 62, remainder = 0, divisor = 1, stepQuotient = 0, stepRemainder = 0;
+        void step() {
+            quotient += stepQuotient;
+            remainder += stepRemainder;
+            const bool carry = remainder >= divisor;
+            quotient += carry ? 1 : 0;
+            remainder -= carry ? divisor : 0;
+        }
+    };
+    Bound lefts[2], rights[2];
+    int leftCount = 0, rightCount = 0;
+    const bool stepped = last > first;
     for (int e = 0; e < 3; ++e) {
         const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
-        const std::int64_t k = dx * (py0 - ay) + dy * ax - 128 * dy;
+        if (dy == 0) continue;
+        const std::int64_t k = dx * (pixelCentre(first) - ay) + dy * ax - 128 * dy;
         const std::int64_t a = -256 * dy;
         const std::int64_t need = t.topLeft[e] ? 0 : 1;
-        flat[e] = k - need;
-        side[e] = a > 0 ? 1 : (a < 0 ? -1 : 0);
-        if (side[e] == 0) continue;
-        divisor[e] = a > 0 ? a : -a;
-        quotient[e] = floorDiv(k - need, divisor[e]);
-        remainder[e] = k - need - quotient[e] * divisor[e];
+        Bound& b = a > 0 ? lefts[leftCount++] : rights[rightCount++];
+        b.divisor = a > 0 ? a : -a;
+        b.quotient = floorDiv(k - need, b.divisor);
+        b.remainder = k - need - b.quotient * b.divisor;
         if (!stepped) continue;
-        stepQuotient[e] = floorDiv(256 * dx, divisor[e]);
-        stepRemainder[e] = 256 * dx - stepQuotient[e] * divisor[e];
+        b.stepQuotient = floorDiv(256 * dx, b.divisor);
+        b.stepRemainder = 256 * dx - b.stepQuotient * b.divisor;
     }
-    for (std::int32_t y = y0;; ++y) {
-        std::int64_t lo = left, hi = right;
-        for (int e = 0; e < 3; ++e) {
-            if (side[e] > 0)
-                lo = -quotient[e] > lo ? -quotient[e] : lo;
-            else if (side[e] < 0)
-                hi = quotient[e] < hi ? quotient[e] : hi;
-            else if (flat[e] < 0)
-                hi = lo - 1;
-        }
+    for (auto y = static_cast<std::int32_t>(first);; ++y) {
+        const std::int64_t lo = std::max({std::int64_t{left}, -lefts[0].quotient, -lefts[1].quotient});
+        const std::int64_t hi = std::min({std::int64_t{right}, rights[0].quotient, rights[1].quotient});
         if (lo <= hi)
-            span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
-        if (y >= y1) break;
-        for (int e = 0; e < 3; ++e) {
-            if (side[e] == 0) {
-                flat[e] += 256 * t.dx[e];
-                continue;
-            }
-            quotient[e] += stepQuotient[e];
-            remainder[e] += stepRemainder[e];
-            if (remainder[e] >= divisor[e]) {
-                remainder[e] -= divisor[e];
-                ++quotient[e];
-            }
-        }
+            span(context, batch, zeros, writers, t, y, static_cast<std::int32_t>(lo),
+                 static_cast<std::int32_t>(hi - lo + 1));
+        if (y >= last) break;
+        lefts[0].step();
+        lefts[1].step();
+        rights[0].step();
+        rights[1].step();
     }
 }
 
@@ -1338,6 +1371,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
     RasterScratch& scratch = *device.scratch;
     if (scratch.batches.size() < device.workers.count()) {
         scratch.batches.resize(device.workers.count());
+        scratch.zeros.resize(device.workers.count(), 0);
         scratch.attributes.resize(std::size_t{device.workers.count()} * kMaxAttributes);
     }
     DrawSetup setup;
@@ -1389,6 +1423,8 @@ void rasterDraw(Run& run, const DrawCall& call) {
     setup.derivatives = (p->ps->flags & KernelNoDerivatives) != 0      ? 0u
                         : (p->ps->flags & KernelDerivativesOfTwo) != 0 ? std::min(2u, setup.varyings)
                                                                        : setup.varyings;
+    setup.present = lowBits(setup.varyings);
+    setup.withDerivatives = lowBits(setup.derivatives);
     setup.early = (p->ps->flags & (KernelDiscards | KernelWritesStencil | KernelWritesStorage)) == 0;
     setup.pretestsDepth = ((p->ps->flags | p->vs->flags) & (KernelWritesStencil | KernelWritesStorage)) == 0 &&
                           (!setup.stencil || g.stencilWriteMask == 0 ||
@@ -1455,13 +1491,6 @@ void rasterDraw(Run& run, const DrawCall& call) {
 bool rasterPending(const DeviceImpl& device) { return device.scratch && device.scratch->pendingCount != 0; }
 
 namespace {
-
-// Clears a worker's pixel batch's varyings, and their derivatives, from
-// `first` on: a kernel that reads past the draw's varyings reads zeros.
-void clearVaryings(PixelBatch& b, std::uint32_t first, std::uint32_t end = kMaxVaryings) {
-    for (std::uint32_t k = first; k < end; ++k)
-        for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.varyings[k][j] = b.ddx[k][j] = b.ddy[k][j] = 0.0f;
-}
 
 // Sets the thread's fault origin for a job and clears it after: the workers
 // outlive the job.
@@ -1690,11 +1719,9 @@ void rasterFlush(Run& run) {
         OriginScope scope;
         Context& context = *device.contexts[worker];
         PixelBatch& batch = scratch.batches[worker];
+        std::uint32_t& zeros = scratch.zeros[worker];
         TargetWriter writers[4];
         bool begun = false;
-        // The batch's varyings from `dirty` on are zeros (past a draw's
-        // varyings spans write none); at first nothing is known.
-        std::uint32_t dirty = kMaxVaryings;
         for (std::size_t i = nextTile.fetch_add(1, std::memory_order_relaxed); i < live;
              i = nextTile.fetch_add(1, std::memory_order_relaxed)) {
             const TileCell cell = scratch.tileCells[i];
@@ -1722,10 +1749,8 @@ void rasterFlush(Run& run) {
                     begun = true;
                     raster.emplace(run, d.state, d.setup);
                     for (std::uint32_t k = 0; k < d.setup.targets; ++k) writers[k] = d.setup.writers[k];
-                    if (dirty > d.setup.varyings) clearVaryings(batch, d.setup.varyings, dirty);
-                    dirty = d.setup.varyings;
                 }
-                raster->rows(context, batch, writers, t, std::max(t.minY, top), std::min(t.maxY, last),
+                raster->rows(context, batch, zeros, writers, t, std::max(t.minY, top), std::min(t.maxY, last),
                              std::max(t.minX, left), std::min(t.maxX, end));
             }
         }
@@ -1756,7 +1781,6 @@ void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t ver
     const std::uint64_t group =
         writes ? 1 : std::max<std::uint64_t>(1, std::min<std::uint64_t>(call.instances, kGroupVertices / vertices));
     scratch.vertices.resize(static_cast<std::size_t>(vertices * group));
-    for (auto& b : scratch.batches) clearVaryings(b, setup.varyings);
     Rasteriser raster(run, st, setup);
     for (std::uint64_t firstOfGroup = 0; firstOfGroup < call.instances; firstOfGroup += group) {
         const std::uint64_t instances = std::min<std::uint64_t>(group, call.instances - firstOfGroup);

@@ -98,15 +98,27 @@ public:
         return copied;
     }
     static const std::uint8_t kZeroed[1];
-    // The room of the draw's pixel kernel's state, made by `prepare` at the
-    // first ask since the context was last begun or rebound (a draw on this
-    // worker), then kept for the draw's later batches.
-    void* preparedPixels(PixelPrepare prepare) {
+    // The room of the draw's pixel kernel's state, made by its prepare at
+    // the first ask since the context was last begun or rebound (a draw on
+    // this worker), then kept for the draw's later batches; and the
+    // varyings the batches read (kernel.reads of the state, asked then too;
+    // all for a kernel without one or with varyingReadsOn() off).
+    struct PixelDraw {
+        void* prepared = nullptr; // null for a kernel without a prepare
+        std::uint32_t reads = 0xFFFFFFFFu;
+    };
+    const PixelDraw& pixelDraw(const KernelInfo& kernel) {
         if (preparedAt_ != binds_) {
-            prepare(*this, pixelState_->bytes);
+            pixelDraw_.prepared = nullptr;
+            if (kernel.prepare != nullptr) {
+                kernel.prepare(*this, pixelState_->bytes);
+                pixelDraw_.prepared = pixelState_->bytes;
+            }
+            pixelDraw_.reads =
+                kernel.reads != nullptr && varyingReadsOn() ? kernel.reads(*this, pixelDraw_.prepared) : 0xFFFFFFFFu;
             preparedAt_ = binds_;
         }
-        return pixelState_->bytes;
+        return pixelDraw_;
     }
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;
@@ -202,6 +214,7 @@ private:
     };
     std::unique_ptr<PixelState> pixelState_ = std::make_unique<PixelState>();
     std::uint64_t binds_ = 0, preparedAt_ = 0;
+    PixelDraw pixelDraw_;
     Run* run_ = nullptr;
     const RunState* state_ = nullptr;
     int kind_ = 0;

@@ -1692,6 +1692,27 @@ void tracedObjectPixel(const KernelContext& k, PixelBatch& b) {
     lightTarget(b);
 }
 
+// The varyings a scene pixel kernel's batches read by its draw's set-up:
+// the colour; the texture's coordinates where it samples one (the halo's
+// always); for the scene's bodies and the stencil mark's, the view depth
+// under fog and the motion's positions; a lit row's normal where it has
+// lights, and the world position where it traces reflections; the light
+// of the kernels that pass it on (kLightTarget).
+template <bool kLightTarget> std::uint32_t sceneReads(const KernelContext&, const void* state) {
+    if (state == nullptr) return 0xFFFFFFFFu;
+    const SceneSetup& s = *static_cast<const SceneSetup*>(state);
+    const auto range = [](std::uint32_t first, std::uint32_t count) { return ((1u << count) - 1u) << first; };
+    std::uint32_t read = range(kRed, 4);
+    if (s.textured || s.body == Body::Halo) read |= range(kU, 2);
+    if (s.body == Body::Halo || s.body == Body::Glare) return read;
+    if (s.fog && s.fogEnd > s.fogStart) read |= range(kDepth, 1);
+    read |= range(kCurX, 6);
+    if (s.litRow && sceneBody(s.body) && s.lights != 0) read |= range(kNormal, 3);
+    if (s.traced) read |= range(kWorld, 3);
+    if (kLightTarget) read |= range(kLight, 4);
+    return read;
+}
+
 void fillVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
     out.position[0] = in.vertexId == 1 ? 3.0f : -1.0f;
     out.position[1] = in.vertexId == 2 ? 3.0f : -1.0f;
@@ -1727,27 +1748,30 @@ void registerSceneKernels() {
     // The pixel kernels' set-up, once a draw.
     constexpr rhi::cpu::PixelPrepare scene = prepareScenePixels<Body::Scene>,
                                      hits = prepareScenePixels<Body::TracedHits>;
+    // The varyings they read, by the draw's set-up.
+    constexpr rhi::cpu::PixelReads reads = sceneReads<false>, light = sceneReads<true>;
     const KernelInfo kernels[] = {
         {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0, prepareSceneDraw},
-        {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
-        {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
-        {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
-        {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
-        {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene},
-        {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene},
+        {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene, reads},
+        {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene, reads},
+        {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene, reads},
+        {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene, reads},
+        {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards, scene, reads},
+        {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv, scene, reads},
         {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil,
-         prepareScenePixels<Body::StencilRef>},
+         prepareScenePixels<Body::StencilRef>, reads},
         {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives,
-         prepareScenePixels<Body::Halo>},
-        {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv, prepareScenePixels<Body::Glare>},
+         prepareScenePixels<Body::Halo>, reads},
+        {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv, prepareScenePixels<Body::Glare>, reads},
         {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
-        {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene},
+        {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene, light},
         {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
-        {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene},
+        {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards, scene, light},
         {"scene-rt-vs", Stage::Vertex, tracedVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
-        {"scene-rt-ps", Stage::Pixel, nullptr, tracedPixel, nullptr, 0, discards, prepareScenePixels<Body::Traced>},
-        {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards, hits},
-        {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards, hits},
+        {"scene-rt-ps", Stage::Pixel, nullptr, tracedPixel, nullptr, 0, discards, prepareScenePixels<Body::Traced>,
+         reads},
+        {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards, hits, reads},
+        {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards, hits, light},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
         {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
     };

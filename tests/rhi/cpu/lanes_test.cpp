@@ -874,5 +874,63 @@ TEST(CpuLanes, KeptRowsHoldWhileTheirEpochDoes) {
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
+// The raster's per-batch lane work against its one-pixel formulas on random
+// inputs, zeros of both signs, infinities and NaN among them: the depths and
+// their clamp, the 1 / (1/w), and a varying's plane with one iq or one a
+// pixel and with its derivatives, over lanes held across the batch.
+TEST(CpuLanes, RowWorkInLanesGivesTheOnePixelBits) {
+    std::mt19937 random(6064);
+    // The bits, but that of two NaN operands either may come through (the
+    // compiler may swap a product's or a sum's operands): a NaN for a NaN.
+    const auto same = [](float got, float want) {
+        return bits(got) == bits(want) || (std::isnan(got) && std::isnan(want));
+    };
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         0.0f,
+                         -0.0f,
+                         1.0e-38f,
+                         -3.0e38f};
+    const auto value = [&](float scale) {
+        if (random() % 12 == 0) return odd[random() % 7];
+        return std::uniform_real_distribution<float>(-scale, scale)(random);
+    };
+    for (int c = 0; c < 4000; ++c) {
+        alignas(16) float fx[kPixelBatch], iq[kPixelBatch];
+        const std::int32_t bx = static_cast<std::int32_t>(random() % 2000) - 1000;
+        lanes::centres(bx, value(600.0f), fx);
+        if (random() % 8 == 0) fx[random() % kPixelBatch] = odd[random() % 7];
+        const float fy = value(600.0f);
+        float z[kPixelBatch];
+        const float z0 = value(1.0f), zx = value(0.01f), zy = value(0.01f);
+        const float low = random() % 2 == 0 ? 0.0f : value(1.0f), high = random() % 2 == 0 ? 1.0f : value(1.0f);
+        lanes::depths(z0, zx, zy, fy, low, high, fx, z);
+        const float q0 = value(2.0f), qx = value(0.01f), qy = value(0.01f);
+        lanes::reciprocals(q0, qx, qy, fy, fx, iq);
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+            float want = z0 + zx * fx[j] + zy * fy;
+            want = want < low ? low : (want > high ? high : want);
+            ASSERT_TRUE(same(z[j], want)) << "case " << c << " lane " << j;
+            ASSERT_TRUE(same(iq[j], 1.0f / (q0 + qx * fx[j] + qy * fy))) << "case " << c << " lane " << j;
+        }
+        if (random() % 6 == 0) iq[random() % kPixelBatch] = odd[random() % 7];
+        const lanes::BatchLanes held = lanes::batchLanes(fx, iq);
+        float plane[kPixelBatch], once[kPixelBatch], v[kPixelBatch], dx[kPixelBatch], dy[kPixelBatch];
+        const float a0 = value(4.0f), ax = value(0.1f), ay = value(0.1f), one = iq[random() % kPixelBatch];
+        lanes::plane(a0, ax, held, plane);
+        lanes::planeOnce(a0, ax, held, one, once);
+        lanes::planeDerivatives(a0, ax, ay, qx, qy, held, v, dx, dy);
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+            const float want = (a0 + ax * fx[j]) * iq[j];
+            ASSERT_TRUE(same(plane[j], want)) << "case " << c << " lane " << j;
+            ASSERT_TRUE(same(once[j], (a0 + ax * fx[j]) * one)) << "case " << c << " lane " << j;
+            ASSERT_TRUE(same(v[j], want)) << "case " << c << " lane " << j;
+            ASSERT_TRUE(same(dx[j], (ax - want * qx) * iq[j])) << "case " << c << " lane " << j;
+            ASSERT_TRUE(same(dy[j], (ay - want * qy) * iq[j])) << "case " << c << " lane " << j;
+        }
+    }
+}
+
 } // namespace
 } // namespace varnel::rhi::cpu::test

@@ -17,6 +17,7 @@
 #include <immintrin.h>
 #include <limits>
 #include <mutex>
+#include <random>
 
 namespace varnel::rhi::cpu::test {
 namespace {
@@ -81,6 +82,72 @@ TEST(CpuRaster, SharedEdgesCoverEachPixelOnce) {
                 }
         }
     EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
+// Random triangles, each drawn alone, cover exactly the pixels whose centres
+// their edge functions take in (E = dx (py - ay) - dy (px - ax) on the
+// corners snapped to 1/256, at least 0 on a top or left edge, above 0 on
+// the others): corners on pixel centres, level edges, long thin slivers and
+// corners past the target among them, across the screen tiles' edges (each
+// tile finds its first row's bounds afresh).
+TEST(CpuRaster, RandomTrianglesCoverThePixelsOfTheirEdgeFunctions) {
+    Fixture f;
+    constexpr std::int64_t kSide = 64;
+    auto target = f.target(Format::R32F, kSide, kSide, "count");
+    std::mt19937 random(6065);
+    // A coordinate in 1/256 of a pixel, exact through clip space and back.
+    const auto coordinate = [&](std::int64_t spread) {
+        const std::int64_t whole =
+            static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(kSide + 2 * spread)) - spread;
+        switch (random() % 4) {
+            case 0:
+                return whole * 256 + 128; // a pixel centre
+            case 1:
+                return whole * 256;
+            default:
+                return whole * 256 + static_cast<std::int64_t>(random() % 256);
+        }
+    };
+    std::size_t covered = 0;
+    for (int c = 0; c < 300; ++c) {
+        std::int64_t X[3], Y[3];
+        for (int k = 0; k < 3; ++k) {
+            X[k] = coordinate(6);
+            Y[k] = coordinate(6);
+        }
+        if (c % 3 == 0) Y[1] = Y[0]; // a level edge
+        if (c % 5 == 0) {            // a sliver
+            X[2] = X[0] + static_cast<std::int64_t>(random() % 64) - 32;
+            Y[2] = Y[0] + static_cast<std::int64_t>(random() % 2 == 0 ? 7000 : -7000);
+        }
+        std::vector<Vertex> v;
+        for (int k = 0; k < 3; ++k)
+            v.push_back(at(static_cast<float>(X[k]) / 256.0f, static_cast<float>(Y[k]) / 256.0f, kSide, kSide));
+        f.clear(*target, 0, 0, 0, 0);
+        f.draw(target.get(), nullptr, counting(f), v);
+        const auto count = f.readFloats(*target);
+        // Clockwise on screen (y down), as the raster orders the corners.
+        const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        if (area < 0) {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+        for (std::int64_t y = 0; y < kSide; ++y)
+            for (std::int64_t x = 0; x < kSide; ++x) {
+                bool inside = area != 0;
+                for (int e = 0; e < 3 && inside; ++e) {
+                    const int n = (e + 1) % 3;
+                    const std::int64_t dx = X[n] - X[e], dy = Y[n] - Y[e];
+                    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+                    const std::int64_t edge = dx * (y * 256 + 128 - Y[e]) - dy * (x * 256 + 128 - X[e]);
+                    inside = edge >= (topLeft ? 0 : 1);
+                }
+                covered += inside;
+                ASSERT_EQ(count[static_cast<std::size_t>(y * kSide + x)], inside ? 1.0f : 0.0f)
+                    << "triangle " << c << " at " << x << "," << y;
+            }
+    }
+    EXPECT_GT(covered, 30000u);
 }
 
 TEST(CpuRaster, TopLeftRule) {
@@ -823,6 +890,117 @@ TEST(CpuRaster, LargeClearsReachEveryTexelAtEveryThreadCount) {
         std::size_t wrong = 0;
         for (float c : counts) wrong += c != 1.25f;
         EXPECT_EQ(wrong, 0u) << threads << " threads";
+    }
+}
+
+namespace someread {
+
+constexpr std::uint32_t kVaryings = 24;
+
+// "t-many-vs": the position as "t-vs" takes it and 24 varyings of the
+// position and the colour, 20 and 21 the same at every vertex.
+void manyVaryings(const KernelContext&, const VertexInput& in, VertexOutput& out) {
+    const float* p = &in.attributes[0].x;
+    const float* c = &in.attributes[1].x;
+    for (std::uint32_t q = 0; q < 4; ++q) out.position[q] = p[q];
+    for (std::uint32_t k = 0; k < kVaryings; ++k)
+        out.varyings[k] = c[k % 4] * static_cast<float>(k + 1) + p[k % 2] * 0.25f * static_cast<float>(k);
+    out.varyings[20] = 0.75f;
+    out.varyings[21] = -0.0f;
+}
+
+// "t-some-ps": reads the varyings of b0[0] (its KernelInfo::reads says so),
+// with the derivatives of 0 and 1, and writes their bits folded into one
+// word as the red. Where b0[1] is 1 it checks that every other varying and
+// derivative is +0, and writes 0xDEADBEEF where one is not.
+std::uint32_t readsOfConstant(const KernelContext& k, const void*) { return k.constant(0, 0); }
+
+void someVaryings(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t reads = k.constant(0, 0);
+    const bool check = k.constant(0, 1) == 1;
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        std::uint32_t hash = 2166136261u;
+        const auto fold = [&](float v) { hash = (hash ^ std::bit_cast<std::uint32_t>(v)) * 16777619u; };
+        bool stray = false;
+        for (std::uint32_t q = 0; q < kMaxVaryings; ++q) {
+            if ((reads & (1u << q)) != 0) {
+                fold(b.varyings[q][j]);
+                if (q < 2) {
+                    fold(b.ddx[q][j]);
+                    fold(b.ddy[q][j]);
+                }
+            } else {
+                stray = stray || std::bit_cast<std::uint32_t>(b.varyings[q][j]) != 0 ||
+                        std::bit_cast<std::uint32_t>(b.ddx[q][j]) != 0 ||
+                        std::bit_cast<std::uint32_t>(b.ddy[q][j]) != 0;
+            }
+        }
+        if (check && stray) hash = 0xDEADBEEFu;
+        b.colour[0][0][j] = std::bit_cast<float>(hash);
+    }
+}
+
+} // namespace someread
+
+// A kernel that names the varyings it reads gets the bits an all-varyings
+// draw gives for each of them, and zeros for the others (and for their
+// derivatives), draw after draw on one device whatever the earlier draws
+// read, on 1, 2 and 8 threads: triangles whose w differs at each corner, one
+// of one w (1/w flat across it), and runs of every length.
+TEST(CpuRaster, AKernelThatReadsSomeVaryingsGetsTheirBitsAndZerosElsewhere) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KernelInfo k[2];
+        k[0] = {"t-many-vs", Stage::Vertex, someread::manyVaryings, nullptr, nullptr, someread::kVaryings, 0};
+        k[1] = {"t-some-ps", Stage::Pixel, nullptr, someread::someVaryings, nullptr, 0, KernelDerivativesOfTwo};
+        k[1].reads = someread::readsOfConstant;
+        registerKernels(k);
+    });
+    constexpr float kW = 45, kH = 29;
+    const auto corner = [&](float px, float py, float w, float r, float g, float b, float a) {
+        return Vertex{(px / kW * 2.0f - 1.0f) * w, (1.0f - py / kH * 2.0f) * w, 0.5f, w, r, g, b, a};
+    };
+    const std::vector<Vertex> tris = {
+        corner(-3, -2, 1.0f, 0.1f, 0.7f, -0.3f, 2.0f),        corner(40, 3, 3.5f, 0.9f, -0.2f, 0.6f, 0.4f),
+        corner(5, 31, 0.6f, -0.5f, 0.3f, 1.5f, 0.05f),        corner(44, 1, 2.0f, 0.2f, 0.4f, 0.8f, 0.1f),
+        corner(47, 27, 2.0f, 1.1f, -0.9f, 0.3f, 0.6f),        corner(20, 28, 2.0f, -0.4f, 0.5f, 0.2f, 0.9f),
+        corner(13.3f, 9.7f, 1.7f, 0.0f, -0.0f, 3.0f, 1.0f),   corner(31.1f, 14.2f, 0.8f, 0.5f, 0.5f, 0.5f, 0.5f),
+        corner(17.9f, 25.6f, 1.2f, -1.0f, 2.0f, -3.0f, 4.0f),
+    };
+    // Draw after draw: all, few, none, others, past the vertex kernel's 24.
+    const std::uint32_t masks[] = {0xFFFFFFFFu, 0x3u,        0x00F0F0F0u, 0u,          0x00300001u,
+                                   0x00FFFFFFu, 0x0000C00Cu, 0xFF000002u, 0x00FFFFFFu, 0x1u};
+    const auto run = [&](unsigned threads, bool reads) {
+        setVaryingReads(reads);
+        Fixture f(threads);
+        GraphicsPipelineDesc p = f.pipeline("t-some-ps", Format::R32F);
+        p.vs = kernelCode("t-many-vs");
+        std::vector<std::vector<float>> pictures;
+        for (const std::uint32_t mask : masks) {
+            auto target = f.target(Format::R32F, static_cast<std::uint32_t>(kW), static_cast<std::uint32_t>(kH));
+            f.clear(*target, 7, 0, 0, 0);
+            const std::uint32_t constants[2] = {mask, reads ? 1u : 0u};
+            f.draw(target.get(), nullptr, p, tris, [&](CommandList& l) { l.setConstants(0, constants, 2, 0); });
+            pictures.push_back(f.readFloats(*target));
+        }
+        setVaryingReads(true);
+        return pictures;
+    };
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        const auto all = run(threads, false), some = run(threads, true);
+        for (std::size_t d = 0; d < std::size(masks); ++d) {
+            std::size_t drawn = 0, differ = 0, stray = 0;
+            for (std::size_t i = 0; i < all[d].size(); ++i) {
+                const std::uint32_t a = std::bit_cast<std::uint32_t>(all[d][i]);
+                const std::uint32_t s = std::bit_cast<std::uint32_t>(some[d][i]);
+                drawn += a != std::bit_cast<std::uint32_t>(7.0f);
+                differ += a != s;
+                stray += s == 0xDEADBEEFu;
+            }
+            EXPECT_GT(drawn, 500u) << "draw " << d;
+            EXPECT_EQ(differ, 0u) << "draw " << d << " on " << threads << " threads";
+            EXPECT_EQ(stray, 0u) << "draw " << d << " on " << threads << " threads";
+        }
     }
 }
 

@@ -526,3 +526,115 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
 
 } // namespace
 } // namespace varnel::shaders
+
+namespace varnel::shaders {
+namespace {
+
+// Each scene pixel kernel names the varyings its draw reads (KernelInfo::
+// reads, by its prepared set-up): a batch whose other varyings, and their
+// derivatives, hold NaN gives the same bits as one holding them all, pixel
+// by pixel and in lanes, over random materials, rows, lights, fog and tests.
+TEST(SceneTexelPaths, VaryingsADrawDoesNotReadChangeNothing) {
+    registerCpuKernels();
+    const char* const names[] = {"scene-lean-ps",    "scene-world-nd-ps", "scene-sref-ps", "scene-halo-ps",
+                                 "scene-glare-ps",   "scene-lit-ps",      "scene-obj-ps",  "scene-rt-ps",
+                                 "scene-rt-hits-ps", "scene-obj-rt-ps"};
+    constexpr std::size_t kKernels = sizeof names / sizeof names[0];
+    std::mt19937 random(6063);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const auto at = [](std::size_t offset) { return offset / 4; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // How often each varying went unread: every one of the scene's is read
+    // by some draws and left by others.
+    std::uint32_t unread[rhi::cpu::kMaxVaryings]{}, readCount[rhi::cpu::kMaxVaryings]{};
+    for (int c = 0; c < 1200; ++c) {
+        const char* name = names[static_cast<std::size_t>(c) % kKernels];
+        const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel(name, rhi::cpu::Stage::Pixel);
+        ASSERT_NE(kernel, nullptr) << name;
+        ASSERT_NE(kernel->reads, nullptr) << name;
+        PathContext k;
+        k.inPlace = random() % 2 == 0;
+        const std::uint32_t size = 1u + random() % 16;
+        k.colour = randomTexture(random, size, size, 4);
+        std::uint32_t* m = k.material;
+        m[1] = (random() % 3 != 0 ? 1u : 0u) | (random() % 2) << 2 | (random() % 2) << 5 | (random() % 2) << 6 |
+               (random() % 2) << 7 | (random() % 2) << 10 | (random() % 4 == 0 ? 1u : 0u) << 12;
+        m[6] = random() % 4;
+        m[8] = static_cast<std::uint32_t>(random() % 2) | static_cast<std::uint32_t>(random() % 8) << 1 |
+               static_cast<std::uint32_t>(random() % 256) << 8;
+        m[9] = static_cast<std::uint32_t>(random() % 4) | (random() % 2) << 3 |
+               static_cast<std::uint32_t>(random() % 256) << 8;
+        const std::uint32_t kinds[] = {0, 1, 2, 3, 7};
+        k.root[3] = kinds[random() % 5];
+        k.root[9] = static_cast<std::uint32_t>(random() % 16);
+        for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(uniform(0.0f, 2.0f));
+        k.lit.assign(sizeof(render::LitConstants) / 4, 0u);
+        k.lit[at(offsetof(render::LitConstants, litLightCount))] = static_cast<std::uint32_t>(random() % 3);
+        k.lit[at(offsetof(render::LitConstants, environmentMode))] = static_cast<std::uint32_t>(random() % 7);
+        k.environment = random() % 4 != 0;
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            k.lit[at(offsetof(render::LitConstants, rtAmbient)) + q] = floatWord(uniform(0.0f, 0.5f));
+            for (std::uint32_t l = 0; l < 4; ++l) {
+                k.lit[at(offsetof(render::LitConstants, rtLightDirections)) + l * 4 + q] =
+                    floatWord(uniform(-1.0f, 1.0f));
+                k.lit[at(offsetof(render::LitConstants, rtLightColours)) + l * 4 + q] = floatWord(uniform(0.0f, 2.0f));
+            }
+        }
+        k.camera.assign(sizeof(render::StreamCamera) / 4, 0u);
+        if (random() % 2 == 0) {
+            k.camera[at(offsetof(render::StreamCamera, fogStart))] = floatWord(uniform(-1.0f, 0.5f));
+            k.camera[at(offsetof(render::StreamCamera, fogEnd))] = floatWord(uniform(-0.5f, 2.0f));
+            k.camera[at(offsetof(render::StreamCamera, fogOn))] = floatWord(1.0f);
+            k.camera[at(offsetof(render::StreamCamera, fogColour))] = static_cast<std::uint32_t>(random());
+        }
+        alignas(64) unsigned char state[rhi::cpu::kPixelStateBytes];
+        kernel->prepare(k, state);
+        const std::uint32_t reads = kernel->reads(k, state);
+        PixelBatch whole;
+        whole.prepared = state;
+        whole.count = random() % 3 == 0 ? 1u + static_cast<std::uint32_t>(random() % rhi::cpu::kPixelBatch)
+                                        : rhi::cpu::kPixelBatch;
+        for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
+            for (std::uint32_t q = 0; q < rhi::cpu::kMaxVaryings; ++q) {
+                whole.varyings[q][j] = uniform(-2.0f, 2.0f);
+                whole.ddx[q][j] = uniform(-0.1f, 0.1f);
+                whole.ddy[q][j] = uniform(-0.1f, 0.1f);
+            }
+            for (std::uint32_t q = 2; q < 6; ++q) whole.varyings[q][j] = uniform(0.0f, 1.2f);  // the colour
+            for (std::uint32_t q = 7; q < 13; ++q) whole.varyings[q][j] = uniform(0.5f, 2.0f); // the motion
+        }
+        PixelBatch some = whole;
+        for (std::uint32_t q = 0; q < rhi::cpu::kMaxVaryings; ++q) {
+            const bool read = (reads & (1u << q)) != 0;
+            ++(read ? readCount : unread)[q];
+            if (read) continue;
+            for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j)
+                some.varyings[q][j] = some.ddx[q][j] = some.ddy[q][j] = nan;
+        }
+        for (const bool lanes : {false, true}) {
+            PixelBatch a = whole, b = some;
+            scene::setSceneLanes(lanes);
+            kernel->pixel(k, a);
+            kernel->pixel(k, b);
+            scene::setSceneLanes(true);
+            ASSERT_EQ(b.discard, a.discard) << name << ", case " << c;
+            for (std::uint32_t j = 0; j < a.count; ++j) {
+                if ((a.discard & (1u << j)) != 0) continue;
+                for (std::uint32_t target = 0; target < 4; ++target)
+                    for (std::uint32_t q = 0; q < 4; ++q)
+                        ASSERT_EQ(floatWord(b.colour[target][q][j]), floatWord(a.colour[target][q][j]))
+                            << name << ", case " << c << (lanes ? ", lanes" : ", pixel by pixel") << ", target "
+                            << target << ", component " << q << ", pixel " << j << ", reads 0x" << std::hex << reads;
+                ASSERT_EQ(b.stencilRef[j], a.stencilRef[j]) << name << ", case " << c;
+            }
+        }
+    }
+    // The scene's varyings: the coordinates, colour, depth, motion and
+    // normal (0 to 15), the light passed on (16 to 19); each read by some
+    // draws, and all but the colour and the motion left by others.
+    for (std::uint32_t q = 0; q < 20; ++q) EXPECT_GT(readCount[q], 20u) << "varying " << q;
+    for (std::uint32_t q : {0u, 1u, 6u, 13u, 14u, 15u, 16u, 19u}) EXPECT_GT(unread[q], 20u) << "varying " << q;
+}
+
+} // namespace
+} // namespace varnel::shaders
