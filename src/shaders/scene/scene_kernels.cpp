@@ -64,6 +64,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -293,6 +294,7 @@ struct LevelAt {
     HeldLevel colour, alpha;
     bool direct; // colour (and alpha plane) read in place, else through load
     bool rows;   // direct, and every texel of the stored size inside the held texels
+    bool words;  // rows, and the held texels span at least a word, their byte offsets below 2^31
 };
 
 // Byte n as n / 255, the device's conversion.
@@ -443,6 +445,11 @@ LevelAt makeLevel(const KernelContext& k, const TextureRead& t, std::uint32_t le
         return h.width >= static_cast<std::uint32_t>(l.w) && h.height >= static_cast<std::uint32_t>(l.h);
     };
     l.rows = l.direct && covers(l.colour) && (!t.alphaPlane || covers(l.alpha));
+    const auto spansWords = [](const HeldLevel& h) {
+        const std::uint64_t span = std::uint64_t{h.pitch} * (h.height - 1) + std::uint64_t{h.width} * h.bytes;
+        return span >= 4 && span < (std::uint64_t{1} << 31);
+    };
+    l.words = l.rows && spansWords(l.colour) && (!t.alphaPlane || spansWords(l.alpha));
     return l;
 }
 
@@ -772,6 +779,180 @@ Quad anisotropicLanes(const LevelAt& near, const LevelAt& far, const LevelLanes&
     }
     return sum / ratio;
 }
+
+// The same probes eight at a time in AVX2, where the processor has it: each
+// lane's operations are the four-lane form's and probeRead's, the texel
+// words gathered, each component in a plane of eight probes; the probes'
+// reads then taken back to one texel each and summed in probe order.
+#define VARNEL_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// lanes::floors of eight floats.
+VARNEL_AVX2_INLINE __m256 floors8(__m256 x) {
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+    const __m256 exact = _mm256_and_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OS),
+                                       _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    const __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+    const __m256 down = _mm256_cmp_ps(t, x, _CMP_GT_OS);
+    const __m256 floored = _mm256_blendv_ps(t, _mm256_sub_ps(t, _mm256_set1_ps(1.0f)), down);
+    return _mm256_blendv_ps(x, floored, exact);
+}
+
+// axisPlaces of eight integers.
+VARNEL_AVX2_INLINE __m256i axisPlaces8(const AxisLanes& a, __m256i x) {
+    switch (a.mode) {
+        case 1:
+        case 2:
+            x = _mm256_min_epi32(_mm256_max_epi32(x, _mm256_broadcastsi128_si256(a.lo)),
+                                 _mm256_broadcastsi128_si256(a.hi));
+            break;
+        case 3:
+            x = _mm256_or_si256(_mm256_and_si256(x, _mm256_broadcastsi128_si256(a.lo)),
+                                _mm256_broadcastsi128_si256(a.hi));
+            [[fallthrough]];
+        default:
+            if (a.mask >= 0) {
+                x = _mm256_and_si256(x, _mm256_set1_epi32(a.mask));
+            } else {
+                alignas(32) std::int32_t v[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(v), x);
+                for (std::int32_t& e : v) {
+                    const std::int32_t m = e % a.size;
+                    e = m < 0 ? m + a.size : m;
+                }
+                x = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+            }
+            break;
+    }
+    x = _mm256_sub_epi32(x, _mm256_broadcastsi128_si256(a.cut));
+    return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), _mm256_broadcastsi128_si256(a.last));
+}
+
+// probePlaces of eight probes; inside: all ones in the lanes of the probes
+// inside the level's bounds.
+struct ProbePlaces8 {
+    __m256i x0, x1, y0, y1;
+    __m256 wx, wy, inside;
+};
+
+VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
+    const __m256 lo = _mm256_set1_ps(-1.0e9f), hi = _mm256_set1_ps(1.0e9f), half = _mm256_set1_ps(0.5f);
+    const __m256 scale = _mm256_broadcast_ps(&l.scale);
+    __m256 x = _mm256_mul_ps(_mm256_mul_ps(pu, _mm256_broadcast_ps(&l.width)), scale);
+    __m256 y = _mm256_mul_ps(_mm256_mul_ps(pv, _mm256_broadcast_ps(&l.height)), scale);
+    ProbePlaces8 out;
+    out.inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GT_OS), _mm256_cmp_ps(x, hi, _CMP_LT_OS)),
+                               _mm256_and_ps(_mm256_cmp_ps(y, lo, _CMP_GT_OS), _mm256_cmp_ps(y, hi, _CMP_LT_OS)));
+    x = _mm256_and_ps(out.inside, x);
+    y = _mm256_and_ps(out.inside, y);
+    const __m256 fx = _mm256_sub_ps(x, half), fy = _mm256_sub_ps(y, half);
+    const __m256 x0 = floors8(fx), y0 = floors8(fy);
+    out.wx = _mm256_sub_ps(fx, x0);
+    out.wy = _mm256_sub_ps(fy, y0);
+    const __m256i ix = _mm256_cvttps_epi32(x0), iy = _mm256_cvttps_epi32(y0), one = _mm256_set1_epi32(1);
+    out.x0 = axisPlaces8(l.u, ix);
+    out.x1 = axisPlaces8(l.u, _mm256_add_epi32(ix, one));
+    out.y0 = axisPlaces8(l.v, iy);
+    out.y1 = axisPlaces8(l.v, _mm256_add_epi32(iy, one));
+    return out;
+}
+
+// The bytes at eight byte offsets of texels spanning at least a word: each
+// read as the top or a lower byte of the word ending at it, or of the first
+// word where it ends before that.
+VARNEL_AVX2_INLINE __m256i bytesAt8(const std::uint8_t* data, __m256i at) {
+    const __m256i start = _mm256_max_epi32(_mm256_sub_epi32(at, _mm256_set1_epi32(3)), _mm256_setzero_si256());
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), start, 1);
+    const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, start), 3);
+    return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
+}
+
+// texelWordOf of eight texels (columns x, rows y) of a level whose words
+// flag is set.
+template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i x, __m256i y) {
+    const HeldLevel& c = l.colour;
+    const __m256i row = _mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(c.pitch)));
+    __m256i word;
+    if constexpr (kWide)
+        word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.data),
+                                      _mm256_add_epi32(row, _mm256_slli_epi32(x, 2)), 1);
+    else
+        word = _mm256_or_si256(bytesAt8(c.data, _mm256_add_epi32(row, x)),
+                               _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u)));
+    if constexpr (kPlane) {
+        const HeldLevel& a = l.alpha;
+        const __m256i at =
+            _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(a.pitch))),
+                             _mm256_mullo_epi32(x, _mm256_set1_epi32(static_cast<std::int32_t>(a.bytes))));
+        word = _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0x00FFFFFF)),
+                               _mm256_slli_epi32(bytesAt8(a.data, at), 24));
+    }
+    return word;
+}
+
+// Byte `kShift / 8` of eight texel words as rgba8Quad converts it, n / 255.
+template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
+    const __m256i n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
+    return _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(255.0f));
+}
+
+// One component of eight probes' bilinear reads: probeRead's mix.
+template <int kShift>
+VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, const ProbePlaces8& at) {
+    const __m256 ta = byteFloats8<kShift>(a), tb = byteFloats8<kShift>(b);
+    const __m256 tc = byteFloats8<kShift>(c), td = byteFloats8<kShift>(d);
+    const __m256 top = _mm256_add_ps(ta, _mm256_mul_ps(_mm256_sub_ps(tb, ta), at.wx));
+    const __m256 bottom = _mm256_add_ps(tc, _mm256_mul_ps(_mm256_sub_ps(td, tc), at.wx));
+    return _mm256_and_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), at.wy)), at.inside);
+}
+
+// probeRead of eight probes, a plane per component (the probes outside the
+// level's bounds read zeros).
+template <bool kWide, bool kPlane>
+VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
+    const __m256i a = texelWords8<kWide, kPlane>(l, at.x0, at.y0), b = texelWords8<kWide, kPlane>(l, at.x1, at.y0);
+    const __m256i c = texelWords8<kWide, kPlane>(l, at.x0, at.y1), d = texelWords8<kWide, kPlane>(l, at.x1, at.y1);
+    out[0] = bilinear8<0>(a, b, c, d, at);
+    out[1] = bilinear8<8>(a, b, c, d, at);
+    out[2] = bilinear8<16>(a, b, c, d, at);
+    out[3] = bilinear8<24>(a, b, c, d, at);
+}
+
+// anisotropicLanes eight probes at a time (both levels' words flags set).
+template <bool kWide, bool kPlane>
+[[gnu::target("avx2")]] Quad anisotropicLanes8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                               const LevelLanes& farLanes, bool both, float f, float u, float v,
+                                               float du, float dv, float ratio, std::uint32_t probes) {
+    const __m256 half = _mm256_set1_ps(0.5f), r = _mm256_set1_ps(ratio), F = _mm256_set1_ps(f);
+    const __m256 U = _mm256_set1_ps(u), V = _mm256_set1_ps(v), DU = _mm256_set1_ps(du), DV = _mm256_set1_ps(dv);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    Quad sum = quadZero();
+    for (std::uint32_t first = 0; first < probes; first += 8) {
+        const __m256 index =
+            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(first)), order));
+        const __m256 step = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(index, half), r), half);
+        const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
+        __m256 c[4];
+        probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
+        if (both) {
+            __m256 g[4];
+            probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
+            for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
+        }
+        // The planes back to one texel a probe: probes j and j + 4 in the
+        // halves of texel[j].
+        const __m256 rg0 = _mm256_unpacklo_ps(c[0], c[1]), rg1 = _mm256_unpackhi_ps(c[0], c[1]);
+        const __m256 ba0 = _mm256_unpacklo_ps(c[2], c[3]), ba1 = _mm256_unpackhi_ps(c[2], c[3]);
+        const __m256 texel[4] = {_mm256_shuffle_ps(rg0, ba0, 0x44), _mm256_shuffle_ps(rg0, ba0, 0xEE),
+                                 _mm256_shuffle_ps(rg1, ba1, 0x44), _mm256_shuffle_ps(rg1, ba1, 0xEE)};
+        const std::uint32_t count = std::min(8u, probes - first);
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const __m256 t = texel[j & 3];
+            sum = sum + Quad{j < 4 ? _mm256_castps256_ps128(t) : _mm256_extractf128_ps(t, 1)};
+        }
+    }
+    return sum / ratio;
+}
+#undef VARNEL_AVX2_INLINE
 #endif
 
 // An anisotropic read: the footprint's longer axis (level-0 texels) over
@@ -800,6 +981,14 @@ Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, floa
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
         const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
 #if defined(__SSE2__)
+        if (near.words && far.words && rhi::cpu::lanes::processorAvx2On()) {
+            const auto lanes8 = near.colour.bytes == 4
+                                    ? (t.alphaPlane ? anisotropicLanes8<true, true> : anisotropicLanes8<true, false>)
+                                    : (t.alphaPlane ? anisotropicLanes8<false, true> : anisotropicLanes8<false, false>);
+            const LevelLanes& nearLanes = heldLanes(t, near, l0);
+            const LevelLanes& farLanes = heldLanes(t, far, both ? l0 + 1 : l0);
+            return lanes8(near, far, nearLanes, farLanes, both, f, u, v, du, dv, ratio, probes);
+        }
         if (near.rows && far.rows) {
             const auto lanes = near.colour.bytes == 4
                                    ? (t.alphaPlane ? anisotropicLanes<true, true> : anisotropicLanes<true, false>)
