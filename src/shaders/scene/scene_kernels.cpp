@@ -981,7 +981,9 @@ Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, floa
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
         const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
 #if defined(__SSE2__)
-        if (near.words && far.words && rhi::cpu::lanes::processorAvx2On()) {
+        // Eight at a time where more than four probes fill the lanes (fewer
+        // read faster four at a time).
+        if (probes > 4 && near.words && far.words && rhi::cpu::lanes::processorAvx2On()) {
             const auto lanes8 = near.colour.bytes == 4
                                     ? (t.alphaPlane ? anisotropicLanes8<true, true> : anisotropicLanes8<true, false>)
                                     : (t.alphaPlane ? anisotropicLanes8<false, true> : anisotropicLanes8<false, false>);
