@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -917,6 +918,33 @@ VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __
     out[3] = bilinear8<24>(a, b, c, d, at);
 }
 
+// Eight probes' bilinear reads of the near level at (pu, pv), mixed by f
+// toward the far level's where both are read (a + (b - a) f, lane by lane),
+// as one texel a probe: probes j and j + 4 in the halves of texel[j].
+template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE void probeTexels8(const LevelAt& near, const LevelAt& far,
+                                                                        const LevelLanes& nearLanes,
+                                                                        const LevelLanes& farLanes, bool both, __m256 f,
+                                                                        __m256 pu, __m256 pv, __m256 (&texel)[4]) {
+    __m256 c[4];
+    probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
+    if (both) {
+        __m256 g[4];
+        probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
+        for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), f));
+    }
+    const __m256 rg0 = _mm256_unpacklo_ps(c[0], c[1]), rg1 = _mm256_unpackhi_ps(c[0], c[1]);
+    const __m256 ba0 = _mm256_unpacklo_ps(c[2], c[3]), ba1 = _mm256_unpackhi_ps(c[2], c[3]);
+    texel[0] = _mm256_shuffle_ps(rg0, ba0, 0x44);
+    texel[1] = _mm256_shuffle_ps(rg0, ba0, 0xEE);
+    texel[2] = _mm256_shuffle_ps(rg1, ba1, 0x44);
+    texel[3] = _mm256_shuffle_ps(rg1, ba1, 0xEE);
+}
+
+// Probe j's texel of probeTexels8's eight.
+VARNEL_AVX2_INLINE Quad probeTexel(const __m256 (&texel)[4], std::uint32_t j) {
+    return {j < 4 ? _mm256_castps256_ps128(texel[j & 3]) : _mm256_extractf128_ps(texel[j & 3], 1)};
+}
+
 // anisotropicLanes eight probes at a time (both levels' words flags set).
 template <bool kWide, bool kPlane>
 [[gnu::target("avx2")]] Quad anisotropicLanes8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
@@ -931,26 +959,70 @@ template <bool kWide, bool kPlane>
             _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(first)), order));
         const __m256 step = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(index, half), r), half);
         const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
-        __m256 c[4];
-        probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
-        if (both) {
-            __m256 g[4];
-            probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
-            for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
-        }
-        // The planes back to one texel a probe: probes j and j + 4 in the
-        // halves of texel[j].
-        const __m256 rg0 = _mm256_unpacklo_ps(c[0], c[1]), rg1 = _mm256_unpackhi_ps(c[0], c[1]);
-        const __m256 ba0 = _mm256_unpacklo_ps(c[2], c[3]), ba1 = _mm256_unpackhi_ps(c[2], c[3]);
-        const __m256 texel[4] = {_mm256_shuffle_ps(rg0, ba0, 0x44), _mm256_shuffle_ps(rg0, ba0, 0xEE),
-                                 _mm256_shuffle_ps(rg1, ba1, 0x44), _mm256_shuffle_ps(rg1, ba1, 0xEE)};
+        __m256 texel[4];
+        probeTexels8<kWide, kPlane>(near, far, nearLanes, farLanes, both, F, pu, pv, texel);
         const std::uint32_t count = std::min(8u, probes - first);
-        for (std::uint32_t j = 0; j < count; ++j) {
-            const __m256 t = texel[j & 3];
-            sum = sum + Quad{j < 4 ? _mm256_castps256_ps128(t) : _mm256_extractf128_ps(t, 1)};
-        }
+        for (std::uint32_t j = 0; j < count; ++j) sum = sum + probeTexel(texel, j);
     }
     return sum / ratio;
+}
+
+// Anisotropic reads of a batch's pixels that read one pair of levels (the
+// far one the near one where a read takes one level), each read's place,
+// footprint axis, probe count and mix.
+struct PackedReads {
+    std::uint32_t count = 0;
+    std::uint32_t pixel[rhi::cpu::kPixelBatch], probes[rhi::cpu::kPixelBatch];
+    float u[rhi::cpu::kPixelBatch], v[rhi::cpu::kPixelBatch], du[rhi::cpu::kPixelBatch], dv[rhi::cpu::kPixelBatch],
+        ratio[rhi::cpu::kPixelBatch], f[rhi::cpu::kPixelBatch];
+};
+
+// Up to eight probes of PackedReads in lanes: each lane's read place,
+// footprint axis, probe count, mix and probe, and the read it is of.
+struct PackedLanes {
+    alignas(32) float u[8] = {}, v[8] = {}, du[8] = {}, dv[8] = {}, ratio[8] = {1, 1, 1, 1, 1, 1, 1, 1}, f[8] = {};
+    alignas(32) std::int32_t probe[8] = {};
+    std::uint32_t owner[8] = {}, filled = 0;
+};
+
+// The lanes' probes read, each added to its read's sum in lane order.
+template <bool kWide, bool kPlane>
+VARNEL_AVX2_INLINE void packedGroup8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                     const LevelLanes& farLanes, bool both, PackedLanes& l, Quad* sums) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 index = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.probe)));
+    const __m256 step = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(index, half), _mm256_load_ps(l.ratio)), half);
+    const __m256 pu = _mm256_add_ps(_mm256_load_ps(l.u), _mm256_mul_ps(_mm256_load_ps(l.du), step));
+    const __m256 pv = _mm256_add_ps(_mm256_load_ps(l.v), _mm256_mul_ps(_mm256_load_ps(l.dv), step));
+    __m256 texel[4];
+    probeTexels8<kWide, kPlane>(near, far, nearLanes, farLanes, both, _mm256_load_ps(l.f), pu, pv, texel);
+    for (std::uint32_t j = 0; j < l.filled; ++j) sums[l.owner[j]] = sums[l.owner[j]] + probeTexel(texel, j);
+    l.filled = 0;
+}
+
+// The probes of PackedReads eight at a time, packed read after read into
+// the lanes: each probe's operations anisotropicLanes', each read's sum
+// (sums[e] for read e) taken in probe order.
+template <bool kWide, bool kPlane>
+[[gnu::target("avx2")]] void packedReads8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                          const LevelLanes& farLanes, bool both, const PackedReads& r, Quad* sums) {
+    PackedLanes l;
+    for (std::uint32_t e = 0; e < r.count; ++e) {
+        sums[e] = quadZero();
+        for (std::uint32_t i = 0; i < r.probes[e]; ++i) {
+            const std::uint32_t j = l.filled;
+            l.u[j] = r.u[e];
+            l.v[j] = r.v[e];
+            l.du[j] = r.du[e];
+            l.dv[j] = r.dv[e];
+            l.ratio[j] = r.ratio[e];
+            l.f[j] = r.f[e];
+            l.probe[j] = static_cast<std::int32_t>(i);
+            l.owner[j] = e;
+            if (++l.filled == 8) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
+        }
+    }
+    if (l.filled != 0) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
 }
 #undef VARNEL_AVX2_INLINE
 #endif
@@ -959,24 +1031,52 @@ template <bool kWide, bool kPlane>
 // its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
 // trilinear read at log2(major / N), spaced evenly along the longer axis
 // and averaged.
-Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx, float dudy,
-                     float dvdy, std::uint32_t last) {
+// An anisotropic read's probes: their count (probes, as a float ratio),
+// the longer axis (du, dv) they are spaced along, and the trilinear read's
+// lod, levels and mix; probes 0 where the footprint gives none (one
+// trilinear read at lod).
+struct AnisotropicProbes {
+    std::uint32_t probes, l0;
+    float ratio, lod, du, dv, f;
+    bool both;
+};
+
+AnisotropicProbes anisotropicProbes(const TextureRead& t, float dudx, float dvdx, float dudy, float dvdy,
+                                    std::uint32_t last) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
     const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
     const float lx = std::sqrt(ax * ax + ay * ay), ly = std::sqrt(bx * bx + by * by);
     const bool alongX = lx >= ly;
     const float major = alongX ? lx : ly, minor = alongX ? ly : lx;
-    if (!(major > 0.0f) || !(major < 1.0e30f)) return trilinear(k, t, u, v, levelLog2(major), last);
+    AnisotropicProbes a{};
+    if (!(major > 0.0f) || !(major < 1.0e30f)) {
+        a.lod = levelLog2(major);
+        return a;
+    }
     float ratio = minor > 0.0f ? std::ceil(major / minor) : static_cast<float>(kMaxAnisotropy);
     ratio = std::min(ratio, static_cast<float>(kMaxAnisotropy));
-    const auto probes = static_cast<std::uint32_t>(ratio);
-    const float lod = levelLog2(major / ratio);
-    const float du = alongX ? dudx : dudy, dv = alongX ? dvdx : dvdy;
+    a.ratio = ratio;
+    a.probes = static_cast<std::uint32_t>(ratio);
+    a.lod = levelLog2(major / ratio);
+    a.du = alongX ? dudx : dudy;
+    a.dv = alongX ? dvdx : dvdy;
+    const auto [l0, f] = trilinearLevels(a.lod, last);
+    a.l0 = l0;
+    a.f = f;
+    a.both = f != 0.0f && l0 < last;
+    return a;
+}
+
+Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx, float dudy,
+                     float dvdy, std::uint32_t last) {
+    const AnisotropicProbes read = anisotropicProbes(t, dudx, dvdx, dudy, dvdy, last);
+    if (read.probes == 0) return trilinear(k, t, u, v, read.lod, last);
+    const std::uint32_t probes = read.probes, l0 = read.l0;
+    const float ratio = read.ratio, lod = read.lod, du = read.du, dv = read.dv, f = read.f;
     Quad sum = quadZero();
-    const auto [l0, f] = trilinearLevels(lod, last);
     if (l0 + 1 < kHeldLevels) {
         // trilinear's reads, each level's addressing and scale found once.
-        const bool both = f != 0.0f && l0 < last;
+        const bool both = read.both;
         const LevelAt& near = heldLevel(k, t, l0);
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
         const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
@@ -1222,6 +1322,72 @@ template <bool kLinear> void groupTexelsOf(const TextureRead& t, const LevelAt& 
 // anisotropy, and the same level by their footprints or the fixed one)
 // finds its places (and weights) four at a time, each texel and mix
 // levelReadAt's; the other groups read pixel by pixel.
+#if defined(__SSE2__)
+// batchTexels' anisotropic reads with their probes packed eight at a time
+// across the pixels that read one pair of levels (anisotropicRead's bits;
+// the other pixels read one by one).
+void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
+                            float (*texels)[rhi::cpu::kPixelBatch], std::uint32_t end, std::uint32_t last) {
+    std::uint32_t pending = 0; // bit p: pixel p's read packed, not yet read
+    std::uint32_t key[rhi::cpu::kPixelBatch];
+    AnisotropicProbes probes[rhi::cpu::kPixelBatch];
+    for (std::uint32_t p = 0; p < end; ++p) {
+        for (std::uint32_t q = 0; q < 4; ++q) texels[q][p] = 0.0f;
+        if (p >= b.count || ((b.kept >> p) & 1u) == 0) continue;
+        const AnisotropicProbes a = anisotropicProbes(t, b.ddx[kU][p], b.ddx[kV][p], b.ddy[kU][p], b.ddy[kV][p], last);
+        if (a.probes != 0 && a.l0 + 1 < kHeldLevels && heldLevel(k, t, a.l0).words &&
+            heldLevel(k, t, a.both ? a.l0 + 1 : a.l0).words) {
+            probes[p] = a;
+            key[p] = a.l0 * 2 + (a.both ? 1u : 0u);
+            pending |= 1u << p;
+            continue;
+        }
+        const rhi::cpu::Float4 v = sampleTexture(k, t, b.varyings[kU][p], b.varyings[kV][p], b.ddx[kU][p], b.ddx[kV][p],
+                                                 b.ddy[kU][p], b.ddy[kV][p]);
+        texels[0][p] = v.x;
+        texels[1][p] = v.y;
+        texels[2][p] = v.z;
+        texels[3][p] = v.w;
+    }
+    while (pending != 0) {
+        // The pending pixels of the first one's pair of levels.
+        const std::uint32_t pair = key[std::countr_zero(pending)];
+        PackedReads r;
+        for (std::uint32_t left = pending; left != 0; left &= left - 1) {
+            const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
+            if (key[p] != pair) continue;
+            const AnisotropicProbes& a = probes[p];
+            const std::uint32_t e = r.count++;
+            r.pixel[e] = p;
+            r.probes[e] = a.probes;
+            r.u[e] = b.varyings[kU][p];
+            r.v[e] = b.varyings[kV][p];
+            r.du[e] = a.du;
+            r.dv[e] = a.dv;
+            r.ratio[e] = a.ratio;
+            r.f[e] = a.f;
+            pending &= ~(1u << p);
+        }
+        const std::uint32_t l0 = pair / 2;
+        const bool both = (pair & 1u) != 0;
+        const LevelAt& near = heldLevel(k, t, l0);
+        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
+        const auto reads = near.colour.bytes == 4
+                               ? (t.alphaPlane ? packedReads8<true, true> : packedReads8<true, false>)
+                               : (t.alphaPlane ? packedReads8<false, true> : packedReads8<false, false>);
+        Quad sums[rhi::cpu::kPixelBatch];
+        reads(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, r, sums);
+        for (std::uint32_t e = 0; e < r.count; ++e) {
+            const rhi::cpu::Float4 v = float4Of(sums[e] / r.ratio[e]);
+            texels[0][r.pixel[e]] = v.x;
+            texels[1][r.pixel[e]] = v.y;
+            texels[2][r.pixel[e]] = v.z;
+            texels[3][r.pixel[e]] = v.w;
+        }
+    }
+}
+#endif
+
 void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
                  float (*texels)[rhi::cpu::kPixelBatch]) {
     const std::uint32_t end = laneGroupsEnd(b);
@@ -1234,6 +1400,12 @@ void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch&
         fixedLevel = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
     }
     const bool fixedLinear = t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear;
+#if defined(__SSE2__)
+    if (t.anisotropic && !fixed && rhi::cpu::lanes::processorAvx2On()) {
+        anisotropicBatchTexels(k, t, b, texels, end, last);
+        return;
+    }
+#endif
     for (std::uint32_t j = 0; j < end; j += 4) {
         for (std::uint32_t q = 0; q < 4; ++q)
             for (std::uint32_t i = 0; i < 4; ++i) texels[q][j + i] = 0.0f;
