@@ -321,8 +321,8 @@ TEST(SceneTexelPaths, APreparedDrawGivesTheBitsOfEachBatchsOwnSetUp) {
 }
 
 // Anisotropic reads of levels read in place take their probes eight at a
-// time in AVX2 where the processor has it, else four at a time; through
-// load, one at a time. Each way gives the same bits for every probe count,
+// time in AVX2 where the processor has it (a batch's packed across its
+// pixels), else four at a time; through load, one at a time. Each way gives the same bits for every probe count,
 // wrap, size, level format and alpha plane, at the chain's end and off the
 // level's bounds, NaN, infinite and huge coordinates among them.
 TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
@@ -435,14 +435,20 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
                 shorter[0][j] = -minor * sa / w;
                 shorter[1][j] = minor * ca / h;
             }
-            for (const bool wide : {true, false}) {
-                if (wide && !avx2) continue;
-                rhi::cpu::lanes::setProcessorAvx2(wide);
-                const ::testing::AssertionResult same = sameBitsBothWays(*kernel, k, batch);
-                rhi::cpu::lanes::setProcessorAvx2(true);
-                ASSERT_TRUE(same) << c.what << " (" << c.colourBytes << " and " << c.alphaBytes << " bytes, stretch "
-                                  << c.stretch << "): round " << round << (wide ? ", AVX2" : ", SSE2");
-            }
+            // In AVX2 and SSE2; the batch's pixels in lanes (their probes
+            // packed across them) and pixel by pixel.
+            for (const bool wide : {true, false})
+                for (const bool batched : {true, false}) {
+                    if (wide && !avx2) continue;
+                    rhi::cpu::lanes::setProcessorAvx2(wide);
+                    scene::setSceneLanes(batched);
+                    const ::testing::AssertionResult same = sameBitsBothWays(*kernel, k, batch);
+                    rhi::cpu::lanes::setProcessorAvx2(true);
+                    scene::setSceneLanes(true);
+                    ASSERT_TRUE(same) << c.what << " (" << c.colourBytes << " and " << c.alphaBytes
+                                      << " bytes, stretch " << c.stretch << "): round " << round
+                                      << (wide ? ", AVX2" : ", SSE2") << (batched ? ", batched" : ", pixel by pixel");
+                }
         }
     }
     if (!avx2) GTEST_SKIP() << "the processor has no AVX2: the reads eight at a time are not checked";
