@@ -979,10 +979,13 @@ struct PackedReads {
 
 // Up to eight probes of PackedReads in lanes: each lane's read place,
 // footprint axis, probe count, mix and probe, and the read it is of.
+// A read's probes are written eight lanes at a time from the first free
+// one (the lanes past the eighth are spare room, the ones past the filled
+// lanes are left from earlier writes: real reads' values).
 struct PackedLanes {
-    alignas(32) float u[8] = {}, v[8] = {}, du[8] = {}, dv[8] = {}, ratio[8] = {1, 1, 1, 1, 1, 1, 1, 1}, f[8] = {};
-    alignas(32) std::int32_t probe[8] = {};
-    std::uint32_t owner[8] = {}, filled = 0;
+    alignas(32) float u[16], v[16], du[16], dv[16], ratio[16], f[16];
+    alignas(32) std::int32_t probe[16], owner[16];
+    std::uint32_t filled = 0;
 };
 
 // The lanes' probes read, each added to its read's sum in lane order.
@@ -1007,19 +1010,25 @@ template <bool kWide, bool kPlane>
 [[gnu::target("avx2")]] void packedReads8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
                                           const LevelLanes& farLanes, bool both, const PackedReads& r, Quad* sums) {
     PackedLanes l;
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (std::uint32_t e = 0; e < r.count; ++e) {
         sums[e] = quadZero();
-        for (std::uint32_t i = 0; i < r.probes[e]; ++i) {
-            const std::uint32_t j = l.filled;
-            l.u[j] = r.u[e];
-            l.v[j] = r.v[e];
-            l.du[j] = r.du[e];
-            l.dv[j] = r.dv[e];
-            l.ratio[j] = r.ratio[e];
-            l.f[j] = r.f[e];
-            l.probe[j] = static_cast<std::int32_t>(i);
-            l.owner[j] = e;
-            if (++l.filled == 8) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
+        for (std::uint32_t first = 0; first < r.probes[e];) {
+            // Probes first, first + 1, ... into the free lanes.
+            const std::uint32_t j = l.filled, taken = std::min(r.probes[e] - first, 8 - j);
+            _mm256_storeu_ps(l.u + j, _mm256_set1_ps(r.u[e]));
+            _mm256_storeu_ps(l.v + j, _mm256_set1_ps(r.v[e]));
+            _mm256_storeu_ps(l.du + j, _mm256_set1_ps(r.du[e]));
+            _mm256_storeu_ps(l.dv + j, _mm256_set1_ps(r.dv[e]));
+            _mm256_storeu_ps(l.ratio + j, _mm256_set1_ps(r.ratio[e]));
+            _mm256_storeu_ps(l.f + j, _mm256_set1_ps(r.f[e]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.probe + j),
+                                _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(first)), order));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.owner + j),
+                                _mm256_set1_epi32(static_cast<std::int32_t>(e)));
+            l.filled += taken;
+            first += taken;
+            if (l.filled == 8) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
         }
     }
     if (l.filled != 0) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
