@@ -1332,6 +1332,69 @@ template <bool kLinear> void groupTexelsOf(const TextureRead& t, const LevelAt& 
 // finds its places (and weights) four at a time, each texel and mix
 // levelReadAt's; the other groups read pixel by pixel.
 #if defined(__SSE2__)
+// anisotropicProbes of a batch's pixels (the first `end`), eight at a time
+// in AVX2: each lane's operations the scalar ones (the same selects, IEEE
+// square roots, divisions and ceilings, levelLog2's bits).
+struct BatchProbes {
+    alignas(32) std::int32_t probes[rhi::cpu::kPixelBatch], l0[rhi::cpu::kPixelBatch], both[rhi::cpu::kPixelBatch];
+    alignas(32) float ratio[rhi::cpu::kPixelBatch], du[rhi::cpu::kPixelBatch], dv[rhi::cpu::kPixelBatch],
+        f[rhi::cpu::kPixelBatch];
+};
+
+[[gnu::target("avx2")]] void anisotropicProbes8(const TextureRead& t, const PixelBatch& b, std::uint32_t end,
+                                                std::uint32_t last, BatchProbes& out) {
+    const __m256 W = _mm256_set1_ps(static_cast<float>(t.wholeWidth)),
+                 H = _mm256_set1_ps(static_cast<float>(t.wholeHeight));
+    const __m256 zero = _mm256_setzero_ps(), most = _mm256_set1_ps(static_cast<float>(kMaxAnisotropy));
+    const __m256 top = _mm256_set1_ps(static_cast<float>(last));
+    for (std::uint32_t p = 0; p < end; p += 8) {
+        const __m256 dudx = _mm256_loadu_ps(b.ddx[kU] + p), dvdx = _mm256_loadu_ps(b.ddx[kV] + p);
+        const __m256 dudy = _mm256_loadu_ps(b.ddy[kU] + p), dvdy = _mm256_loadu_ps(b.ddy[kV] + p);
+        const __m256 ax = _mm256_mul_ps(dudx, W), ay = _mm256_mul_ps(dvdx, H);
+        const __m256 bx = _mm256_mul_ps(dudy, W), by = _mm256_mul_ps(dvdy, H);
+        const __m256 lx = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)));
+        const __m256 ly = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)));
+        const __m256 alongX = _mm256_cmp_ps(lx, ly, _CMP_GE_OS);
+        const __m256 major = _mm256_blendv_ps(ly, lx, alongX), minor = _mm256_blendv_ps(lx, ly, alongX);
+        const __m256 read = _mm256_and_ps(_mm256_cmp_ps(major, zero, _CMP_GT_OS),
+                                          _mm256_cmp_ps(major, _mm256_set1_ps(1.0e30f), _CMP_LT_OS));
+        // minor > 0 ? ceil(major / minor) : 16, then std::min(ratio, 16).
+        __m256 ratio =
+            _mm256_blendv_ps(most, _mm256_ceil_ps(_mm256_div_ps(major, minor)), _mm256_cmp_ps(minor, zero, _CMP_GT_OS));
+        ratio = _mm256_blendv_ps(ratio, most, _mm256_cmp_ps(most, ratio, _CMP_LT_OS));
+        // levelLog2(major / ratio): the exponent and the mantissa's top
+        // eight bits (x > 0 and below 3e38 where the pixel reads).
+        const __m256 x = _mm256_div_ps(major, ratio);
+        const __m256i bits = _mm256_castps_si256(x);
+        const __m256i exponent = _mm256_sub_epi32(
+            _mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(127));
+        const __m256i fraction = _mm256_and_si256(_mm256_srli_epi32(bits, 15), _mm256_set1_epi32(0xFF));
+        __m256 lod = _mm256_add_ps(_mm256_cvtepi32_ps(exponent),
+                                   _mm256_div_ps(_mm256_cvtepi32_ps(fraction), _mm256_set1_ps(256.0f)));
+        lod = _mm256_blendv_ps(lod, _mm256_set1_ps(128.0f), _mm256_cmp_ps(x, _mm256_set1_ps(3.0e38f), _CMP_GT_OS));
+        lod = _mm256_blendv_ps(_mm256_set1_ps(-128.0f), lod, _mm256_cmp_ps(x, zero, _CMP_GT_OS));
+        // trilinearLevels: std::clamp(lod, 0, last), its whole part and
+        // its fraction in steps of 1/256.
+        lod = _mm256_blendv_ps(lod, zero, _mm256_cmp_ps(lod, zero, _CMP_LT_OS));
+        lod = _mm256_blendv_ps(lod, top, _mm256_cmp_ps(top, lod, _CMP_LT_OS));
+        const __m256i l0 = _mm256_cvttps_epi32(lod);
+        const __m256 f = _mm256_div_ps(
+            _mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(lod, _mm256_cvtepi32_ps(l0)), _mm256_set1_ps(256.0f))),
+            _mm256_set1_ps(256.0f));
+        const __m256i both =
+            _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(f, zero, _CMP_NEQ_UQ)),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(last)), l0));
+        const __m256i probes = _mm256_and_si256(_mm256_cvttps_epi32(ratio), _mm256_castps_si256(read));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.probes + p), probes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.l0 + p), l0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.both + p), both);
+        _mm256_store_ps(out.ratio + p, ratio);
+        _mm256_store_ps(out.du + p, _mm256_blendv_ps(dudy, dudx, alongX));
+        _mm256_store_ps(out.dv + p, _mm256_blendv_ps(dvdy, dvdx, alongX));
+        _mm256_store_ps(out.f + p, f);
+    }
+}
+
 // batchTexels' anisotropic reads with their probes packed eight at a time
 // across the pixels that read one pair of levels (anisotropicRead's bits;
 // the other pixels read one by one).
@@ -1339,15 +1402,16 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
                             float (*texels)[rhi::cpu::kPixelBatch], std::uint32_t end, std::uint32_t last) {
     std::uint32_t pending = 0; // bit p: pixel p's read packed, not yet read
     std::uint32_t key[rhi::cpu::kPixelBatch];
-    AnisotropicProbes probes[rhi::cpu::kPixelBatch];
+    BatchProbes probes;
+    anisotropicProbes8(t, b, end, last, probes);
     for (std::uint32_t p = 0; p < end; ++p) {
         for (std::uint32_t q = 0; q < 4; ++q) texels[q][p] = 0.0f;
         if (p >= b.count || ((b.kept >> p) & 1u) == 0) continue;
-        const AnisotropicProbes a = anisotropicProbes(t, b.ddx[kU][p], b.ddx[kV][p], b.ddy[kU][p], b.ddy[kV][p], last);
-        if (a.probes != 0 && a.l0 + 1 < kHeldLevels && heldLevel(k, t, a.l0).words &&
-            heldLevel(k, t, a.both ? a.l0 + 1 : a.l0).words) {
-            probes[p] = a;
-            key[p] = a.l0 * 2 + (a.both ? 1u : 0u);
+        const auto l0 = static_cast<std::uint32_t>(probes.l0[p]);
+        const bool both = probes.both[p] != 0;
+        if (probes.probes[p] != 0 && l0 + 1 < kHeldLevels && heldLevel(k, t, l0).words &&
+            heldLevel(k, t, both ? l0 + 1 : l0).words) {
+            key[p] = l0 * 2 + (both ? 1u : 0u);
             pending |= 1u << p;
             continue;
         }
@@ -1365,16 +1429,15 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
         for (std::uint32_t left = pending; left != 0; left &= left - 1) {
             const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
             if (key[p] != pair) continue;
-            const AnisotropicProbes& a = probes[p];
             const std::uint32_t e = r.count++;
             r.pixel[e] = p;
-            r.probes[e] = a.probes;
+            r.probes[e] = static_cast<std::uint32_t>(probes.probes[p]);
             r.u[e] = b.varyings[kU][p];
             r.v[e] = b.varyings[kV][p];
-            r.du[e] = a.du;
-            r.dv[e] = a.dv;
-            r.ratio[e] = a.ratio;
-            r.f[e] = a.f;
+            r.du[e] = probes.du[p];
+            r.dv[e] = probes.dv[p];
+            r.ratio[e] = probes.ratio[p];
+            r.f[e] = probes.f[p];
             pending &= ~(1u << p);
         }
         const std::uint32_t l0 = pair / 2;

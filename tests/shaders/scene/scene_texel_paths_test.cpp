@@ -322,9 +322,11 @@ TEST(SceneTexelPaths, APreparedDrawGivesTheBitsOfEachBatchsOwnSetUp) {
 
 // Anisotropic reads of levels read in place take their probes eight at a
 // time in AVX2 where the processor has it (a batch's packed across its
-// pixels), else four at a time; through load, one at a time. Each way gives the same bits for every probe count,
-// wrap, size, level format and alpha plane, at the chain's end and off the
-// level's bounds, NaN, infinite and huge coordinates among them.
+// pixels), else four at a time; through load, one at a time. Each way
+// gives the same bits for every probe count, wrap, size, level format and
+// alpha plane, at the chain's end and off the level's bounds, NaN,
+// infinite and huge coordinates and footprints at the rules' edges among
+// them.
 TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
     registerCpuKernels();
     const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
@@ -434,6 +436,23 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
                 longer[1][j] = major * sa / h;
                 shorter[0][j] = -minor * sa / w;
                 shorter[1][j] = minor * ca / h;
+                if (round % 4 == 2 && j % 3 == 0) {
+                    // Footprints at the rules' edges: no shorter axis (the
+                    // most probes), one too short to divide by, none at
+                    // all, a NaN or infinite component, one too long.
+                    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                                inf = std::numeric_limits<float>::infinity();
+                    const float edges[][2] = {{0.0f, 0.0f}, {1.0e-40f, 0.0f}, {nan, 0.0f}, {inf, 0.0f}, {0.0f, -inf}};
+                    const std::size_t e = random() % (std::size(edges) + 2);
+                    if (e < std::size(edges)) {
+                        shorter[0][j] = edges[e][0];
+                        shorter[1][j] = edges[e][1];
+                    } else if (e == std::size(edges)) {
+                        longer[0][j] = longer[1][j] = shorter[0][j] = shorter[1][j] = 0.0f;
+                    } else {
+                        longer[0][j] = 1.0e30f;
+                    }
+                }
             }
             // In AVX2 and SSE2; the batch's pixels in lanes (their probes
             // packed across them) and pixel by pixel.
