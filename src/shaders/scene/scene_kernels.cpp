@@ -1325,12 +1325,6 @@ template <bool kLinear> void groupTexelsOf(const TextureRead& t, const LevelAt& 
                                                                                                 texels);
 }
 
-// sampleTexture's texels for the pixels the batch keeps, into
-// texels[component][pixel], zeros for the others in its groups of four. A
-// group whose pixels all read one level from its rows with one filter (no
-// anisotropy, and the same level by their footprints or the fixed one)
-// finds its places (and weights) four at a time, each texel and mix
-// levelReadAt's; the other groups read pixel by pixel.
 #if defined(__SSE2__)
 // anisotropicProbes of a batch's pixels (the first `end`), eight at a time
 // in AVX2: each lane's operations the scalar ones (the same selects, IEEE
@@ -1460,6 +1454,13 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
 }
 #endif
 
+// sampleTexture's texels for the pixels the batch keeps, into
+// texels[component][pixel], zeros for the others in its groups of four. A
+// group whose pixels all read one level from its rows with one filter (no
+// anisotropy, and the same level by their footprints or the fixed one)
+// finds its places (and weights) four at a time, each texel and mix
+// levelReadAt's; the other groups read pixel by pixel. With AVX2, the
+// anisotropic reads are anisotropicBatchTexels'.
 void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
                  float (*texels)[rhi::cpu::kPixelBatch]) {
     const std::uint32_t end = laneGroupsEnd(b);
