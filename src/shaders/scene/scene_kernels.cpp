@@ -999,7 +999,18 @@ VARNEL_AVX2_INLINE void packedGroup8(const LevelAt& near, const LevelAt& far, co
     const __m256 pv = _mm256_add_ps(_mm256_load_ps(l.v), _mm256_mul_ps(_mm256_load_ps(l.dv), step));
     __m256 texel[4];
     probeTexels8<kWide, kPlane>(near, far, nearLanes, farLanes, both, _mm256_load_ps(l.f), pu, pv, texel);
-    for (std::uint32_t j = 0; j < l.filled; ++j) sums[l.owner[j]] = sums[l.owner[j]] + probeTexel(texel, j);
+    // Each read's run of lanes added up in a register (the same adds in order).
+    alignas(16) float probes[8][4];
+    for (std::uint32_t j = 0; j < 4; ++j) {
+        _mm_store_ps(probes[j], _mm256_castps256_ps128(texel[j]));
+        _mm_store_ps(probes[j + 4], _mm256_extractf128_ps(texel[j], 1));
+    }
+    for (std::uint32_t j = 0; j < l.filled;) {
+        const std::int32_t owner = l.owner[j];
+        Quad sum = sums[owner];
+        for (; j < l.filled && l.owner[j] == owner; ++j) sum = sum + Quad{_mm_load_ps(probes[j])};
+        sums[owner] = sum;
+    }
     l.filled = 0;
 }
 
