@@ -32,6 +32,7 @@
 #include "render/frame/hud.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "render/scene/build_scene.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "support/cpu_device.hpp"
 #include "support/default_race_words.hpp"
 #include "support/hud_art.hpp"
@@ -51,6 +52,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -578,6 +580,58 @@ void tick300ScenePass(benchmark::State& state) {
     scenePassRounds(state, race, false);
 }
 BENCHMARK(tick300ScenePass)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scene pass of tick 300 with the player's settings (anisotropic reads,
+// BC7 pictures) on 1 and 8 device threads, its anisotropic reads taken
+// eight at a time in AVX2 and four at a time in SSE2 by turns, pass by pass:
+// avx2_over_sse2 is the median AVX2 pass's time over the median SSE2 one's
+// (both in the same run, so a loaded machine slows both alike). Skipped
+// where the processor has no AVX2.
+void tick300PlayerScenePassAvx2(benchmark::State& state) {
+    if (!rhi::cpu::lanes::processorHasAvx2()) {
+        state.SkipWithError("the processor has no AVX2");
+        return;
+    }
+    static Tick600 race(640, 448, false, true, bench::Tick600RayTracing{}, 300);
+    const auto threads = static_cast<unsigned>(state.range(0));
+    auto device = varnel::test::cpuDevice({}, threads);
+    Executor executor(*device, race.drawer->scene, 1);
+    const SceneTargets targets = makeSceneTargets(*device, 640, 448);
+    const auto once = [&](bool avx2) {
+        rhi::cpu::lanes::setProcessorAvx2(avx2);
+        const auto start = std::chrono::steady_clock::now();
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = executor.recordStream(*list, *race.stream, targets, 0);
+        if (!done.ok) throw std::runtime_error(done.error);
+        device->waitIdle(device->submit(list));
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    once(true);
+    once(false);
+    std::vector<double> wide, narrow;
+    wide.reserve(4096);
+    narrow.reserve(4096);
+    for (auto _ : state) {
+        // Which goes first changes pass by pass.
+        const bool first = wide.size() % 2 == 0;
+        const double a = once(first), b = once(!first);
+        if (wide.size() < wide.capacity()) {
+            wide.push_back(first ? a : b);
+            narrow.push_back(first ? b : a);
+        }
+    }
+    rhi::cpu::lanes::setProcessorAvx2(true);
+    executor.noteGpuDone();
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double avx2 = median(wide), sse2 = median(narrow);
+    state.counters["avx2_ms"] = avx2;
+    state.counters["sse2_ms"] = sse2;
+    state.counters["avx2_over_sse2"] = sse2 > 0 ? avx2 / sse2 : 0.0;
+}
+BENCHMARK(tick300PlayerScenePassAvx2)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void llvmpipeScenePass(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));

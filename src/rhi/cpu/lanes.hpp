@@ -37,8 +37,26 @@ inline bool processorHasF16c() {
     }();
     return has;
 }
+
+// Whether the processor has AVX2 and the system keeps the AVX state: CPUID
+// leaf 1's OSXSAVE and AVX bits, leaf 7's AVX2 bit, and XCR0's SSE and AVX
+// state bits.
+inline bool processorHasAvx2() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+        const unsigned needed = 1u << 27 | 1u << 28;
+        if ((c & needed) != needed) return false;
+        if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0 || (b & 1u << 5) == 0) return false;
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        return (low & 6u) == 6u;
+    }();
+    return has;
+}
 #else
 inline bool processorHasF16c() { return false; }
+inline bool processorHasAvx2() { return false; }
 #endif
 
 // Whether the conversions between floats and halves below take the
@@ -52,6 +70,16 @@ inline void setProcessorHalves(bool on) { processorHalvesSetting().store(on, std
 inline bool processorHalvesOn() {
     return processorHalvesSetting().load(std::memory_order_relaxed) && processorHasF16c();
 }
+
+// Whether the work that has an AVX2 form takes it where the processor has
+// AVX2: on unless set off (the tests compare both). Either way gives the
+// same bits.
+inline std::atomic<bool>& processorAvx2Setting() {
+    static std::atomic<bool> on{true};
+    return on;
+}
+inline void setProcessorAvx2(bool on) { processorAvx2Setting().store(on, std::memory_order_relaxed); }
+inline bool processorAvx2On() { return processorAvx2Setting().load(std::memory_order_relaxed) && processorHasAvx2(); }
 
 // A float to UNORM8 (NaN 0, clamped, x 255 + 0.5 truncated), as a word.
 inline std::uint32_t unorm8Bits(float v) {

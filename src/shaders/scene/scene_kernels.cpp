@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -64,6 +65,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -293,6 +295,7 @@ struct LevelAt {
     HeldLevel colour, alpha;
     bool direct; // colour (and alpha plane) read in place, else through load
     bool rows;   // direct, and every texel of the stored size inside the held texels
+    bool words;  // rows, and the held texels span at least a word, their byte offsets below 2^31
 };
 
 // Byte n as n / 255, the device's conversion.
@@ -443,6 +446,11 @@ LevelAt makeLevel(const KernelContext& k, const TextureRead& t, std::uint32_t le
         return h.width >= static_cast<std::uint32_t>(l.w) && h.height >= static_cast<std::uint32_t>(l.h);
     };
     l.rows = l.direct && covers(l.colour) && (!t.alphaPlane || covers(l.alpha));
+    const auto spansWords = [](const HeldLevel& h) {
+        const std::uint64_t span = std::uint64_t{h.pitch} * (h.height - 1) + std::uint64_t{h.width} * h.bytes;
+        return span >= 4 && span < (std::uint64_t{1} << 31);
+    };
+    l.words = l.rows && spansWords(l.colour) && (!t.alphaPlane || spansWords(l.alpha));
     return l;
 }
 
@@ -772,34 +780,337 @@ Quad anisotropicLanes(const LevelAt& near, const LevelAt& far, const LevelLanes&
     }
     return sum / ratio;
 }
+
+// The same probes eight at a time in AVX2, where the processor has it: each
+// lane's operations are the four-lane form's and probeRead's, the texel
+// words gathered, each component in a plane of eight probes; the probes'
+// reads then taken back to one texel each and summed in probe order.
+#define VARNEL_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// lanes::floors of eight floats.
+VARNEL_AVX2_INLINE __m256 floors8(__m256 x) {
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+    const __m256 exact = _mm256_and_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OS),
+                                       _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    const __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+    const __m256 down = _mm256_cmp_ps(t, x, _CMP_GT_OS);
+    const __m256 floored = _mm256_blendv_ps(t, _mm256_sub_ps(t, _mm256_set1_ps(1.0f)), down);
+    return _mm256_blendv_ps(x, floored, exact);
+}
+
+// axisPlaces of eight integers.
+VARNEL_AVX2_INLINE __m256i axisPlaces8(const AxisLanes& a, __m256i x) {
+    switch (a.mode) {
+        case 1:
+        case 2:
+            x = _mm256_min_epi32(_mm256_max_epi32(x, _mm256_broadcastsi128_si256(a.lo)),
+                                 _mm256_broadcastsi128_si256(a.hi));
+            break;
+        case 3:
+            x = _mm256_or_si256(_mm256_and_si256(x, _mm256_broadcastsi128_si256(a.lo)),
+                                _mm256_broadcastsi128_si256(a.hi));
+            [[fallthrough]];
+        default:
+            if (a.mask >= 0) {
+                x = _mm256_and_si256(x, _mm256_set1_epi32(a.mask));
+            } else {
+                alignas(32) std::int32_t v[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(v), x);
+                for (std::int32_t& e : v) {
+                    const std::int32_t m = e % a.size;
+                    e = m < 0 ? m + a.size : m;
+                }
+                x = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+            }
+            break;
+    }
+    x = _mm256_sub_epi32(x, _mm256_broadcastsi128_si256(a.cut));
+    return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), _mm256_broadcastsi128_si256(a.last));
+}
+
+// probePlaces of eight probes; inside: all ones in the lanes of the probes
+// inside the level's bounds.
+struct ProbePlaces8 {
+    __m256i x0, x1, y0, y1;
+    __m256 wx, wy, inside;
+};
+
+VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
+    const __m256 lo = _mm256_set1_ps(-1.0e9f), hi = _mm256_set1_ps(1.0e9f), half = _mm256_set1_ps(0.5f);
+    const __m256 scale = _mm256_broadcast_ps(&l.scale);
+    __m256 x = _mm256_mul_ps(_mm256_mul_ps(pu, _mm256_broadcast_ps(&l.width)), scale);
+    __m256 y = _mm256_mul_ps(_mm256_mul_ps(pv, _mm256_broadcast_ps(&l.height)), scale);
+    ProbePlaces8 out;
+    out.inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GT_OS), _mm256_cmp_ps(x, hi, _CMP_LT_OS)),
+                               _mm256_and_ps(_mm256_cmp_ps(y, lo, _CMP_GT_OS), _mm256_cmp_ps(y, hi, _CMP_LT_OS)));
+    x = _mm256_and_ps(out.inside, x);
+    y = _mm256_and_ps(out.inside, y);
+    const __m256 fx = _mm256_sub_ps(x, half), fy = _mm256_sub_ps(y, half);
+    const __m256 x0 = floors8(fx), y0 = floors8(fy);
+    out.wx = _mm256_sub_ps(fx, x0);
+    out.wy = _mm256_sub_ps(fy, y0);
+    const __m256i ix = _mm256_cvttps_epi32(x0), iy = _mm256_cvttps_epi32(y0), one = _mm256_set1_epi32(1);
+    out.x0 = axisPlaces8(l.u, ix);
+    out.x1 = axisPlaces8(l.u, _mm256_add_epi32(ix, one));
+    out.y0 = axisPlaces8(l.v, iy);
+    out.y1 = axisPlaces8(l.v, _mm256_add_epi32(iy, one));
+    return out;
+}
+
+// The bytes at eight byte offsets of texels spanning at least a word: each
+// read as the top or a lower byte of the word ending at it, or of the first
+// word where it ends before that.
+VARNEL_AVX2_INLINE __m256i bytesAt8(const std::uint8_t* data, __m256i at) {
+    const __m256i start = _mm256_max_epi32(_mm256_sub_epi32(at, _mm256_set1_epi32(3)), _mm256_setzero_si256());
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), start, 1);
+    const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, start), 3);
+    return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
+}
+
+// texelWordOf of eight texels (columns x, rows y) of a level whose words
+// flag is set.
+template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i x, __m256i y) {
+    const HeldLevel& c = l.colour;
+    const __m256i row = _mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(c.pitch)));
+    __m256i word;
+    if constexpr (kWide)
+        word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.data),
+                                      _mm256_add_epi32(row, _mm256_slli_epi32(x, 2)), 1);
+    else
+        word = _mm256_or_si256(bytesAt8(c.data, _mm256_add_epi32(row, x)),
+                               _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u)));
+    if constexpr (kPlane) {
+        const HeldLevel& a = l.alpha;
+        const __m256i at =
+            _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(a.pitch))),
+                             _mm256_mullo_epi32(x, _mm256_set1_epi32(static_cast<std::int32_t>(a.bytes))));
+        word = _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0x00FFFFFF)),
+                               _mm256_slli_epi32(bytesAt8(a.data, at), 24));
+    }
+    return word;
+}
+
+// Byte `kShift / 8` of eight texel words as rgba8Quad converts it, n / 255.
+template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
+    const __m256i n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
+    return _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(255.0f));
+}
+
+// One component of eight probes' bilinear reads: probeRead's mix.
+template <int kShift>
+VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, const ProbePlaces8& at) {
+    const __m256 ta = byteFloats8<kShift>(a), tb = byteFloats8<kShift>(b);
+    const __m256 tc = byteFloats8<kShift>(c), td = byteFloats8<kShift>(d);
+    const __m256 top = _mm256_add_ps(ta, _mm256_mul_ps(_mm256_sub_ps(tb, ta), at.wx));
+    const __m256 bottom = _mm256_add_ps(tc, _mm256_mul_ps(_mm256_sub_ps(td, tc), at.wx));
+    return _mm256_and_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), at.wy)), at.inside);
+}
+
+// probeRead of eight probes, a plane per component (the probes outside the
+// level's bounds read zeros).
+template <bool kWide, bool kPlane>
+VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
+    const __m256i a = texelWords8<kWide, kPlane>(l, at.x0, at.y0), b = texelWords8<kWide, kPlane>(l, at.x1, at.y0);
+    const __m256i c = texelWords8<kWide, kPlane>(l, at.x0, at.y1), d = texelWords8<kWide, kPlane>(l, at.x1, at.y1);
+    out[0] = bilinear8<0>(a, b, c, d, at);
+    out[1] = bilinear8<8>(a, b, c, d, at);
+    out[2] = bilinear8<16>(a, b, c, d, at);
+    out[3] = bilinear8<24>(a, b, c, d, at);
+}
+
+// Eight probes' bilinear reads of the near level at (pu, pv), mixed by f
+// toward the far level's where both are read (a + (b - a) f, lane by lane),
+// as one texel a probe: probes j and j + 4 in the halves of texel[j].
+template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE void probeTexels8(const LevelAt& near, const LevelAt& far,
+                                                                        const LevelLanes& nearLanes,
+                                                                        const LevelLanes& farLanes, bool both, __m256 f,
+                                                                        __m256 pu, __m256 pv, __m256 (&texel)[4]) {
+    __m256 c[4];
+    probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
+    if (both) {
+        __m256 g[4];
+        probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
+        for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), f));
+    }
+    const __m256 rg0 = _mm256_unpacklo_ps(c[0], c[1]), rg1 = _mm256_unpackhi_ps(c[0], c[1]);
+    const __m256 ba0 = _mm256_unpacklo_ps(c[2], c[3]), ba1 = _mm256_unpackhi_ps(c[2], c[3]);
+    texel[0] = _mm256_shuffle_ps(rg0, ba0, 0x44);
+    texel[1] = _mm256_shuffle_ps(rg0, ba0, 0xEE);
+    texel[2] = _mm256_shuffle_ps(rg1, ba1, 0x44);
+    texel[3] = _mm256_shuffle_ps(rg1, ba1, 0xEE);
+}
+
+// Probe j's texel of probeTexels8's eight.
+VARNEL_AVX2_INLINE Quad probeTexel(const __m256 (&texel)[4], std::uint32_t j) {
+    return {j < 4 ? _mm256_castps256_ps128(texel[j & 3]) : _mm256_extractf128_ps(texel[j & 3], 1)};
+}
+
+// anisotropicLanes eight probes at a time (both levels' words flags set).
+template <bool kWide, bool kPlane>
+[[gnu::target("avx2")]] Quad anisotropicLanes8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                               const LevelLanes& farLanes, bool both, float f, float u, float v,
+                                               float du, float dv, float ratio, std::uint32_t probes) {
+    const __m256 half = _mm256_set1_ps(0.5f), r = _mm256_set1_ps(ratio), F = _mm256_set1_ps(f);
+    const __m256 U = _mm256_set1_ps(u), V = _mm256_set1_ps(v), DU = _mm256_set1_ps(du), DV = _mm256_set1_ps(dv);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    Quad sum = quadZero();
+    for (std::uint32_t first = 0; first < probes; first += 8) {
+        const __m256 index =
+            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(first)), order));
+        const __m256 step = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(index, half), r), half);
+        const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
+        __m256 texel[4];
+        probeTexels8<kWide, kPlane>(near, far, nearLanes, farLanes, both, F, pu, pv, texel);
+        const std::uint32_t count = std::min(8u, probes - first);
+        for (std::uint32_t j = 0; j < count; ++j) sum = sum + probeTexel(texel, j);
+    }
+    return sum / ratio;
+}
+
+// Anisotropic reads of a batch's pixels that read one pair of levels (the
+// far one the near one where a read takes one level), each read's place,
+// footprint axis, probe count and mix.
+struct PackedReads {
+    std::uint32_t count = 0;
+    std::uint32_t pixel[rhi::cpu::kPixelBatch], probes[rhi::cpu::kPixelBatch];
+    float u[rhi::cpu::kPixelBatch], v[rhi::cpu::kPixelBatch], du[rhi::cpu::kPixelBatch], dv[rhi::cpu::kPixelBatch],
+        ratio[rhi::cpu::kPixelBatch], f[rhi::cpu::kPixelBatch];
+};
+
+// Up to eight probes of PackedReads in lanes: each lane's read place,
+// footprint axis, probe count, mix and probe, and the read it is of.
+// A read's probes are written eight lanes at a time from the first free
+// one (the lanes past the eighth are spare room, the ones past the filled
+// lanes are left from earlier writes: real reads' values).
+struct PackedLanes {
+    alignas(32) float u[16], v[16], du[16], dv[16], ratio[16], f[16];
+    alignas(32) std::int32_t probe[16], owner[16];
+    std::uint32_t filled = 0;
+};
+
+// The lanes' probes read, each added to its read's sum in lane order.
+template <bool kWide, bool kPlane>
+VARNEL_AVX2_INLINE void packedGroup8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                     const LevelLanes& farLanes, bool both, PackedLanes& l, Quad* sums) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 index = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.probe)));
+    const __m256 step = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(index, half), _mm256_load_ps(l.ratio)), half);
+    const __m256 pu = _mm256_add_ps(_mm256_load_ps(l.u), _mm256_mul_ps(_mm256_load_ps(l.du), step));
+    const __m256 pv = _mm256_add_ps(_mm256_load_ps(l.v), _mm256_mul_ps(_mm256_load_ps(l.dv), step));
+    __m256 texel[4];
+    probeTexels8<kWide, kPlane>(near, far, nearLanes, farLanes, both, _mm256_load_ps(l.f), pu, pv, texel);
+    // Each read's run of lanes added up in a register (the same adds in order).
+    alignas(16) float probes[8][4];
+    for (std::uint32_t j = 0; j < 4; ++j) {
+        _mm_store_ps(probes[j], _mm256_castps256_ps128(texel[j]));
+        _mm_store_ps(probes[j + 4], _mm256_extractf128_ps(texel[j], 1));
+    }
+    for (std::uint32_t j = 0; j < l.filled;) {
+        const std::int32_t owner = l.owner[j];
+        Quad sum = sums[owner];
+        for (; j < l.filled && l.owner[j] == owner; ++j) sum = sum + Quad{_mm_load_ps(probes[j])};
+        sums[owner] = sum;
+    }
+    l.filled = 0;
+}
+
+// The probes of PackedReads eight at a time, packed read after read into
+// the lanes: each probe's operations anisotropicLanes', each read's sum
+// (sums[e] for read e) taken in probe order.
+template <bool kWide, bool kPlane>
+[[gnu::target("avx2")]] void packedReads8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                          const LevelLanes& farLanes, bool both, const PackedReads& r, Quad* sums) {
+    PackedLanes l;
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (std::uint32_t e = 0; e < r.count; ++e) {
+        sums[e] = quadZero();
+        for (std::uint32_t first = 0; first < r.probes[e];) {
+            // Probes first, first + 1, ... into the free lanes.
+            const std::uint32_t j = l.filled, taken = std::min(r.probes[e] - first, 8 - j);
+            _mm256_storeu_ps(l.u + j, _mm256_set1_ps(r.u[e]));
+            _mm256_storeu_ps(l.v + j, _mm256_set1_ps(r.v[e]));
+            _mm256_storeu_ps(l.du + j, _mm256_set1_ps(r.du[e]));
+            _mm256_storeu_ps(l.dv + j, _mm256_set1_ps(r.dv[e]));
+            _mm256_storeu_ps(l.ratio + j, _mm256_set1_ps(r.ratio[e]));
+            _mm256_storeu_ps(l.f + j, _mm256_set1_ps(r.f[e]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.probe + j),
+                                _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(first)), order));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.owner + j),
+                                _mm256_set1_epi32(static_cast<std::int32_t>(e)));
+            l.filled += taken;
+            first += taken;
+            if (l.filled == 8) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
+        }
+    }
+    if (l.filled != 0) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
+}
+#undef VARNEL_AVX2_INLINE
 #endif
 
 // An anisotropic read: the footprint's longer axis (level-0 texels) over
 // its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
 // trilinear read at log2(major / N), spaced evenly along the longer axis
 // and averaged.
-Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx, float dudy,
-                     float dvdy, std::uint32_t last) {
+// An anisotropic read's probes: their count (probes, as a float ratio),
+// the longer axis (du, dv) they are spaced along, and the trilinear read's
+// lod, levels and mix; probes 0 where the footprint gives none (one
+// trilinear read at lod).
+struct AnisotropicProbes {
+    std::uint32_t probes, l0;
+    float ratio, lod, du, dv, f;
+    bool both;
+};
+
+AnisotropicProbes anisotropicProbes(const TextureRead& t, float dudx, float dvdx, float dudy, float dvdy,
+                                    std::uint32_t last) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
     const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
     const float lx = std::sqrt(ax * ax + ay * ay), ly = std::sqrt(bx * bx + by * by);
     const bool alongX = lx >= ly;
     const float major = alongX ? lx : ly, minor = alongX ? ly : lx;
-    if (!(major > 0.0f) || !(major < 1.0e30f)) return trilinear(k, t, u, v, levelLog2(major), last);
+    AnisotropicProbes a{};
+    if (!(major > 0.0f) || !(major < 1.0e30f)) {
+        a.lod = levelLog2(major);
+        return a;
+    }
     float ratio = minor > 0.0f ? std::ceil(major / minor) : static_cast<float>(kMaxAnisotropy);
     ratio = std::min(ratio, static_cast<float>(kMaxAnisotropy));
-    const auto probes = static_cast<std::uint32_t>(ratio);
-    const float lod = levelLog2(major / ratio);
-    const float du = alongX ? dudx : dudy, dv = alongX ? dvdx : dvdy;
+    a.ratio = ratio;
+    a.probes = static_cast<std::uint32_t>(ratio);
+    a.lod = levelLog2(major / ratio);
+    a.du = alongX ? dudx : dudy;
+    a.dv = alongX ? dvdx : dvdy;
+    const auto [l0, f] = trilinearLevels(a.lod, last);
+    a.l0 = l0;
+    a.f = f;
+    a.both = f != 0.0f && l0 < last;
+    return a;
+}
+
+Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx, float dudy,
+                     float dvdy, std::uint32_t last) {
+    const AnisotropicProbes read = anisotropicProbes(t, dudx, dvdx, dudy, dvdy, last);
+    if (read.probes == 0) return trilinear(k, t, u, v, read.lod, last);
+    const std::uint32_t probes = read.probes, l0 = read.l0;
+    const float ratio = read.ratio, lod = read.lod, du = read.du, dv = read.dv, f = read.f;
     Quad sum = quadZero();
-    const auto [l0, f] = trilinearLevels(lod, last);
     if (l0 + 1 < kHeldLevels) {
         // trilinear's reads, each level's addressing and scale found once.
-        const bool both = f != 0.0f && l0 < last;
+        const bool both = read.both;
         const LevelAt& near = heldLevel(k, t, l0);
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
         const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
 #if defined(__SSE2__)
+        // Eight at a time where more than four probes fill the lanes (fewer
+        // read faster four at a time).
+        if (probes > 4 && near.words && far.words && rhi::cpu::lanes::processorAvx2On()) {
+            const auto lanes8 = near.colour.bytes == 4
+                                    ? (t.alphaPlane ? anisotropicLanes8<true, true> : anisotropicLanes8<true, false>)
+                                    : (t.alphaPlane ? anisotropicLanes8<false, true> : anisotropicLanes8<false, false>);
+            const LevelLanes& nearLanes = heldLanes(t, near, l0);
+            const LevelLanes& farLanes = heldLanes(t, far, both ? l0 + 1 : l0);
+            return lanes8(near, far, nearLanes, farLanes, both, f, u, v, du, dv, ratio, probes);
+        }
         if (near.rows && far.rows) {
             const auto lanes = near.colour.bytes == 4
                                    ? (t.alphaPlane ? anisotropicLanes<true, true> : anisotropicLanes<true, false>)
@@ -1025,12 +1336,142 @@ template <bool kLinear> void groupTexelsOf(const TextureRead& t, const LevelAt& 
                                                                                                 texels);
 }
 
+#if defined(__SSE2__)
+// anisotropicProbes of a batch's pixels (the first `end`), eight at a time
+// in AVX2: each lane's operations the scalar ones (the same selects, IEEE
+// square roots, divisions and ceilings, levelLog2's bits).
+struct BatchProbes {
+    alignas(32) std::int32_t probes[rhi::cpu::kPixelBatch], l0[rhi::cpu::kPixelBatch], both[rhi::cpu::kPixelBatch];
+    alignas(32) float ratio[rhi::cpu::kPixelBatch], du[rhi::cpu::kPixelBatch], dv[rhi::cpu::kPixelBatch],
+        f[rhi::cpu::kPixelBatch];
+};
+
+[[gnu::target("avx2")]] void anisotropicProbes8(const TextureRead& t, const PixelBatch& b, std::uint32_t end,
+                                                std::uint32_t last, BatchProbes& out) {
+    const __m256 W = _mm256_set1_ps(static_cast<float>(t.wholeWidth)),
+                 H = _mm256_set1_ps(static_cast<float>(t.wholeHeight));
+    const __m256 zero = _mm256_setzero_ps(), most = _mm256_set1_ps(static_cast<float>(kMaxAnisotropy));
+    const __m256 top = _mm256_set1_ps(static_cast<float>(last));
+    for (std::uint32_t p = 0; p < end; p += 8) {
+        const __m256 dudx = _mm256_loadu_ps(b.ddx[kU] + p), dvdx = _mm256_loadu_ps(b.ddx[kV] + p);
+        const __m256 dudy = _mm256_loadu_ps(b.ddy[kU] + p), dvdy = _mm256_loadu_ps(b.ddy[kV] + p);
+        const __m256 ax = _mm256_mul_ps(dudx, W), ay = _mm256_mul_ps(dvdx, H);
+        const __m256 bx = _mm256_mul_ps(dudy, W), by = _mm256_mul_ps(dvdy, H);
+        const __m256 lx = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay)));
+        const __m256 ly = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by)));
+        const __m256 alongX = _mm256_cmp_ps(lx, ly, _CMP_GE_OS);
+        const __m256 major = _mm256_blendv_ps(ly, lx, alongX), minor = _mm256_blendv_ps(lx, ly, alongX);
+        const __m256 read = _mm256_and_ps(_mm256_cmp_ps(major, zero, _CMP_GT_OS),
+                                          _mm256_cmp_ps(major, _mm256_set1_ps(1.0e30f), _CMP_LT_OS));
+        // minor > 0 ? ceil(major / minor) : 16, then std::min(ratio, 16).
+        __m256 ratio =
+            _mm256_blendv_ps(most, _mm256_ceil_ps(_mm256_div_ps(major, minor)), _mm256_cmp_ps(minor, zero, _CMP_GT_OS));
+        ratio = _mm256_blendv_ps(ratio, most, _mm256_cmp_ps(most, ratio, _CMP_LT_OS));
+        // levelLog2(major / ratio): the exponent and the mantissa's top
+        // eight bits (x > 0 and below 3e38 where the pixel reads).
+        const __m256 x = _mm256_div_ps(major, ratio);
+        const __m256i bits = _mm256_castps_si256(x);
+        const __m256i exponent = _mm256_sub_epi32(
+            _mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(127));
+        const __m256i fraction = _mm256_and_si256(_mm256_srli_epi32(bits, 15), _mm256_set1_epi32(0xFF));
+        __m256 lod = _mm256_add_ps(_mm256_cvtepi32_ps(exponent),
+                                   _mm256_div_ps(_mm256_cvtepi32_ps(fraction), _mm256_set1_ps(256.0f)));
+        lod = _mm256_blendv_ps(lod, _mm256_set1_ps(128.0f), _mm256_cmp_ps(x, _mm256_set1_ps(3.0e38f), _CMP_GT_OS));
+        lod = _mm256_blendv_ps(_mm256_set1_ps(-128.0f), lod, _mm256_cmp_ps(x, zero, _CMP_GT_OS));
+        // trilinearLevels: std::clamp(lod, 0, last), its whole part and
+        // its fraction in steps of 1/256.
+        lod = _mm256_blendv_ps(lod, zero, _mm256_cmp_ps(lod, zero, _CMP_LT_OS));
+        lod = _mm256_blendv_ps(lod, top, _mm256_cmp_ps(top, lod, _CMP_LT_OS));
+        const __m256i l0 = _mm256_cvttps_epi32(lod);
+        const __m256 f = _mm256_div_ps(
+            _mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(lod, _mm256_cvtepi32_ps(l0)), _mm256_set1_ps(256.0f))),
+            _mm256_set1_ps(256.0f));
+        const __m256i both =
+            _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(f, zero, _CMP_NEQ_UQ)),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(last)), l0));
+        const __m256i probes = _mm256_and_si256(_mm256_cvttps_epi32(ratio), _mm256_castps_si256(read));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.probes + p), probes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.l0 + p), l0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.both + p), both);
+        _mm256_store_ps(out.ratio + p, ratio);
+        _mm256_store_ps(out.du + p, _mm256_blendv_ps(dudy, dudx, alongX));
+        _mm256_store_ps(out.dv + p, _mm256_blendv_ps(dvdy, dvdx, alongX));
+        _mm256_store_ps(out.f + p, f);
+    }
+}
+
+// batchTexels' anisotropic reads with their probes packed eight at a time
+// across the pixels that read one pair of levels (anisotropicRead's bits;
+// the other pixels read one by one).
+void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
+                            float (*texels)[rhi::cpu::kPixelBatch], std::uint32_t end, std::uint32_t last) {
+    std::uint32_t pending = 0; // bit p: pixel p's read packed, not yet read
+    std::uint32_t key[rhi::cpu::kPixelBatch];
+    BatchProbes probes;
+    anisotropicProbes8(t, b, end, last, probes);
+    for (std::uint32_t p = 0; p < end; ++p) {
+        for (std::uint32_t q = 0; q < 4; ++q) texels[q][p] = 0.0f;
+        if (p >= b.count || ((b.kept >> p) & 1u) == 0) continue;
+        const auto l0 = static_cast<std::uint32_t>(probes.l0[p]);
+        const bool both = probes.both[p] != 0;
+        if (probes.probes[p] != 0 && l0 + 1 < kHeldLevels && heldLevel(k, t, l0).words &&
+            heldLevel(k, t, both ? l0 + 1 : l0).words) {
+            key[p] = l0 * 2 + (both ? 1u : 0u);
+            pending |= 1u << p;
+            continue;
+        }
+        const rhi::cpu::Float4 v = sampleTexture(k, t, b.varyings[kU][p], b.varyings[kV][p], b.ddx[kU][p], b.ddx[kV][p],
+                                                 b.ddy[kU][p], b.ddy[kV][p]);
+        texels[0][p] = v.x;
+        texels[1][p] = v.y;
+        texels[2][p] = v.z;
+        texels[3][p] = v.w;
+    }
+    while (pending != 0) {
+        // The pending pixels of the first one's pair of levels.
+        const std::uint32_t pair = key[std::countr_zero(pending)];
+        PackedReads r;
+        for (std::uint32_t left = pending; left != 0; left &= left - 1) {
+            const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
+            if (key[p] != pair) continue;
+            const std::uint32_t e = r.count++;
+            r.pixel[e] = p;
+            r.probes[e] = static_cast<std::uint32_t>(probes.probes[p]);
+            r.u[e] = b.varyings[kU][p];
+            r.v[e] = b.varyings[kV][p];
+            r.du[e] = probes.du[p];
+            r.dv[e] = probes.dv[p];
+            r.ratio[e] = probes.ratio[p];
+            r.f[e] = probes.f[p];
+            pending &= ~(1u << p);
+        }
+        const std::uint32_t l0 = pair / 2;
+        const bool both = (pair & 1u) != 0;
+        const LevelAt& near = heldLevel(k, t, l0);
+        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
+        const auto reads = near.colour.bytes == 4
+                               ? (t.alphaPlane ? packedReads8<true, true> : packedReads8<true, false>)
+                               : (t.alphaPlane ? packedReads8<false, true> : packedReads8<false, false>);
+        Quad sums[rhi::cpu::kPixelBatch];
+        reads(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, r, sums);
+        for (std::uint32_t e = 0; e < r.count; ++e) {
+            const rhi::cpu::Float4 v = float4Of(sums[e] / r.ratio[e]);
+            texels[0][r.pixel[e]] = v.x;
+            texels[1][r.pixel[e]] = v.y;
+            texels[2][r.pixel[e]] = v.z;
+            texels[3][r.pixel[e]] = v.w;
+        }
+    }
+}
+#endif
+
 // sampleTexture's texels for the pixels the batch keeps, into
 // texels[component][pixel], zeros for the others in its groups of four. A
 // group whose pixels all read one level from its rows with one filter (no
 // anisotropy, and the same level by their footprints or the fixed one)
 // finds its places (and weights) four at a time, each texel and mix
-// levelReadAt's; the other groups read pixel by pixel.
+// levelReadAt's; the other groups read pixel by pixel. With AVX2, the
+// anisotropic reads are anisotropicBatchTexels'.
 void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
                  float (*texels)[rhi::cpu::kPixelBatch]) {
     const std::uint32_t end = laneGroupsEnd(b);
@@ -1043,6 +1484,12 @@ void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch&
         fixedLevel = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
     }
     const bool fixedLinear = t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear;
+#if defined(__SSE2__)
+    if (t.anisotropic && !fixed && rhi::cpu::lanes::processorAvx2On()) {
+        anisotropicBatchTexels(k, t, b, texels, end, last);
+        return;
+    }
+#endif
     for (std::uint32_t j = 0; j < end; j += 4) {
         for (std::uint32_t q = 0; q < 4; ++q)
             for (std::uint32_t i = 0; i < 4; ++i) texels[q][j + i] = 0.0f;

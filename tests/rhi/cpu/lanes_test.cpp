@@ -11,9 +11,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <random>
+#include <set>
+#include <sstream>
+#include <string>
 
 namespace varnel::rhi::cpu::test {
 namespace {
@@ -63,6 +67,23 @@ std::int32_t pointIndex(float u, std::int32_t size) {
     else
         i = static_cast<std::int32_t>(std::floor(x));
     return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+// The instruction sets the lanes choose at run time are the ones the system
+// names for the processor (Linux's flags; elsewhere nothing to compare).
+TEST(CpuLanes, TheProcessorsInstructionSetsAreTheOnesTheSystemNames) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {}
+    if (line.rfind("flags", 0) != 0) GTEST_SKIP() << "no processor flags to compare";
+    std::istringstream words(line.substr(line.find(':') + 1));
+    std::set<std::string> flags;
+    for (std::string w; words >> w;) flags.insert(w);
+    const struct {
+        const char* flag;
+        bool has;
+    } sets[] = {{"avx2", lanes::processorHasAvx2()}, {"f16c", lanes::processorHasF16c()}};
+    for (const auto& set : sets) EXPECT_EQ(set.has, flags.count(set.flag) == 1) << set.flag;
 }
 
 TEST(CpuLanes, BatchWorkMatchesTheOnePixelRules) {

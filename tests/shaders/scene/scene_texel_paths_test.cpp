@@ -7,6 +7,7 @@
 #include "render/execute/pipelines.hpp"
 #include "render/frame/command_stream.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "shaders/cpu_kernels.hpp"
 #include "shaders/scene/scene_lanes.hpp"
 
@@ -319,10 +320,13 @@ TEST(SceneTexelPaths, APreparedDrawGivesTheBitsOfEachBatchsOwnSetUp) {
     }
 }
 
-// Anisotropic reads of levels read in place take their probes four at a
-// time; through load, one at a time. The two give the same bits for every
-// probe count, wrap, size, level format and alpha plane, at the chain's end
-// and off the level's bounds.
+// Anisotropic reads of levels read in place take their probes eight at a
+// time in AVX2 where the processor has it (a batch's packed across its
+// pixels), else four at a time; through load, one at a time. Each way
+// gives the same bits for every probe count, wrap, size, level format and
+// alpha plane, at the chain's end and off the level's bounds, NaN,
+// infinite and huge coordinates and footprints at the rules' edges among
+// them.
 TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
     registerCpuKernels();
     const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
@@ -336,9 +340,11 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
         bool cut = false;         // the stored texels a part of a larger whole
         float reach = 3.0f;       // coordinates in [-reach, reach]
         std::uint32_t region = 0; // both axes' region words (0: random inside the size)
+        bool square = false;      // the two axes of one length along the texture's (one probe)
     };
-    const Case cases[] = {
-        {"RGBA8 with an R8 alpha plane, repeat, one probe", 64, 64, 4, 1, 0, 0, 7, 1.0f, 2.0f},
+    std::vector<Case> cases = {
+        {"RGBA8 with an R8 alpha plane, repeat, one probe", 64, 64, 4, 1, 0, 0, 7, 1.0f, 2.0f, false, 3.0f, 0, true},
+        {"RGBA8 with an R8 alpha plane, about one probe", 64, 64, 4, 1, 0, 0, 7, 1.0f, 2.0f},
         {"RGBA8 with an R8 alpha plane, repeat, three probes", 64, 64, 4, 1, 0, 0, 7, 2.5f, 3.0f},
         {"RGBA8 with an R8 alpha plane, repeat, four probes", 64, 32, 4, 1, 0, 0, 7, 4.0f, 4.0f},
         {"RGBA8 with an R8 alpha plane, repeat, seven probes", 32, 64, 4, 1, 0, 0, 7, 6.3f, 3.5f},
@@ -358,8 +364,27 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
         {"a one-texel texture", 1, 1, 4, 0, 0, 0, 7, 16.0f, 1.0f},
         {"coordinates far off, some past the bounds", 64, 64, 4, 1, 0, 0, 7, 16.0f, 4.0f, false, 4.0e7f},
     };
+    // Every probe count from two to sixteen (the lanes' groups full, part
+    // full and one probe past them), on each level format.
+    const std::uint32_t formats[][2] = {{4, 1}, {4, 0}, {1, 1}, {4, 4}};
+    for (std::uint32_t probes = 2; probes <= 16; ++probes) {
+        const std::uint32_t* format = formats[probes % 4];
+        cases.push_back({"every probe count", 32, 24, format[0], format[1], probes % 3, 0, 7,
+                         static_cast<float>(probes) - 0.5f, 2.0f + static_cast<float>(probes % 3)});
+    }
+    // Coordinates a probe of which may read inside one level and outside
+    // the next finer, and ones no probe reads inside of.
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         1.0e30f,
+                         -3.0e9f,
+                         2.0e7f,
+                         3.0e7f,
+                         -2.5e7f};
     std::mt19937 random(6060);
     const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const bool avx2 = rhi::cpu::lanes::processorHasAvx2();
     for (const Case& c : cases) {
         PathContext k;
         k.colour = randomTexture(random, c.width, c.height, c.colourBytes);
@@ -385,14 +410,24 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
             for (std::uint32_t j = 0; j < batch.count; ++j) {
                 batch.varyings[0][j] = uniform(-c.reach, c.reach);
                 batch.varyings[1][j] = uniform(-c.reach, c.reach);
+                if (round % 4 == 3 && j % 3 == 0) batch.varyings[j % 2][j] = odd[random() % std::size(odd)];
+                if (round % 4 == 1) {
+                    // On a texel's centre of a level (an odd count's middle
+                    // probe reads there, its floors whole numbers).
+                    const float level = std::exp2(static_cast<float>(random() % 4));
+                    const float w = static_cast<float>(c.cut ? c.width * 3 : c.width) / level;
+                    const float h = static_cast<float>(c.cut ? c.height * 2 : c.height) / level;
+                    batch.varyings[0][j] = (std::floor(batch.varyings[0][j] * w) + 0.5f) / w;
+                    batch.varyings[1][j] = (std::floor(batch.varyings[1][j] * h) + 0.5f) / h;
+                }
                 for (std::uint32_t q = 2; q < 6; ++q) batch.varyings[q][j] = 1.0f;
                 batch.varyings[9][j] = batch.varyings[12][j] = 1.0f;
                 // The longer axis at a random angle, the shorter across it,
                 // on ddx or ddy; its length within a quarter of a level.
                 const float angle = uniform(0.0f, 6.2831853f);
                 const float major = std::exp2(c.sizeLog2 + uniform(-0.25f, 0.25f));
-                const float minor = major / (c.stretch * uniform(0.97f, 1.03f));
-                const float ca = std::cos(angle), sa = std::sin(angle);
+                const float minor = c.square ? major : major / (c.stretch * uniform(0.97f, 1.03f));
+                const float ca = c.square ? 1.0f : std::cos(angle), sa = c.square ? 0.0f : std::sin(angle);
                 const bool alongX = random() % 2 == 0;
                 const float w = static_cast<float>(wholeW), h = static_cast<float>(wholeH);
                 float(*const longer)[rhi::cpu::kPixelBatch] = alongX ? batch.ddx : batch.ddy;
@@ -401,10 +436,41 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
                 longer[1][j] = major * sa / h;
                 shorter[0][j] = -minor * sa / w;
                 shorter[1][j] = minor * ca / h;
+                if (round % 4 == 2 && j % 3 == 0) {
+                    // Footprints at the rules' edges: no shorter axis (the
+                    // most probes), one too short to divide by, none at
+                    // all, a NaN or infinite component, one too long.
+                    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                                inf = std::numeric_limits<float>::infinity();
+                    const float edges[][2] = {{0.0f, 0.0f}, {1.0e-40f, 0.0f}, {nan, 0.0f}, {inf, 0.0f}, {0.0f, -inf}};
+                    const std::size_t e = random() % (std::size(edges) + 2);
+                    if (e < std::size(edges)) {
+                        shorter[0][j] = edges[e][0];
+                        shorter[1][j] = edges[e][1];
+                    } else if (e == std::size(edges)) {
+                        longer[0][j] = longer[1][j] = shorter[0][j] = shorter[1][j] = 0.0f;
+                    } else {
+                        longer[0][j] = 1.0e30f;
+                    }
+                }
             }
-            ASSERT_TRUE(sameBitsBothWays(*kernel, k, batch)) << c.what << ": round " << round;
+            // In AVX2 and SSE2; the batch's pixels in lanes (their probes
+            // packed across them) and pixel by pixel.
+            for (const bool wide : {true, false})
+                for (const bool batched : {true, false}) {
+                    if (wide && !avx2) continue;
+                    rhi::cpu::lanes::setProcessorAvx2(wide);
+                    scene::setSceneLanes(batched);
+                    const ::testing::AssertionResult same = sameBitsBothWays(*kernel, k, batch);
+                    rhi::cpu::lanes::setProcessorAvx2(true);
+                    scene::setSceneLanes(true);
+                    ASSERT_TRUE(same) << c.what << " (" << c.colourBytes << " and " << c.alphaBytes
+                                      << " bytes, stretch " << c.stretch << "): round " << round
+                                      << (wide ? ", AVX2" : ", SSE2") << (batched ? ", batched" : ", pixel by pixel");
+                }
         }
     }
+    if (!avx2) GTEST_SKIP() << "the processor has no AVX2: the reads eight at a time are not checked";
 }
 
 // The scene bodies shaded in lanes and pixel by pixel: the same bits of every
