@@ -9,6 +9,7 @@
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/row_runs.hpp"
 #include "rhi/cpu/run.hpp"
+#include "rhi/cpu/stretches.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -1648,8 +1649,19 @@ void rasterFlush(Run& run) {
     // The tiles, one at a time to whichever worker is free, the costliest
     // first (the last taken are the shortest): a tile is drawn whole by one
     // worker in the draws' order, so its pixels do not depend on which
-    // worker takes it, when, or how many there are.
+    // worker takes it, when, or how many there are. A batch of one draw (a
+    // pass over the whole target, as the compose pass's) reads what the
+    // pass before wrote there: its tiles are cut into regions of rows, one
+    // a worker as RowRuns cuts a pass's rows, each region's costliest
+    // first, and a worker takes its own region's before the others' (see
+    // Stretches).
+    const bool regions = draws == 1 && workers > 1;
+    const auto regionOf = [&](std::uint32_t tile) {
+        const std::int64_t middle = std::int64_t{tile / static_cast<std::uint32_t>(across)} * kTileSize + kTileSize / 2;
+        return static_cast<unsigned>(std::min<std::int64_t>(workers - 1, middle * workers / std::max(bottom, 1)));
+    };
     std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (regions && regionOf(a) != regionOf(b)) return regionOf(a) < regionOf(b);
         const std::uint64_t ca = scratch.binCost[a], cb = scratch.binCost[b];
         return ca != cb ? ca > cb : a < b;
     });
@@ -1684,8 +1696,15 @@ void rasterFlush(Run& run) {
                 scratch.tileCells.push_back(
                     {tile, static_cast<std::uint8_t>(c * width), static_cast<std::uint8_t>(r * height), width, height});
     }
-    std::atomic<std::size_t> nextTile{0};
     const std::size_t live = scratch.tileCells.size();
+    // One stretch of every cell, or a region's cells for each worker.
+    Stretches claims(live, regions ? workers : 1);
+    if (regions)
+        for (std::size_t at = 0, w = 0; w < workers; ++w) {
+            const std::size_t begin = at;
+            while (at < live && regionOf(scratch.tileCells[at].tile) == w) ++at;
+            claims.cut(static_cast<unsigned>(w), begin, at);
+        }
     const auto tilesBody = [&](unsigned worker) {
         OriginScope scope;
         Context& context = *device.contexts[worker];
@@ -1695,8 +1714,8 @@ void rasterFlush(Run& run) {
         // The batch's varyings from `dirty` on are zeros (past a draw's
         // varyings spans write none); at first nothing is known.
         std::uint32_t dirty = kMaxVaryings;
-        for (std::size_t i = nextTile.fetch_add(1, std::memory_order_relaxed); i < live;
-             i = nextTile.fetch_add(1, std::memory_order_relaxed)) {
+        const auto one = [](std::uint64_t) { return std::uint64_t{1}; };
+        for (std::uint64_t i = 0, next = 0; claims.claim(worker, i, next, one);) {
             const TileCell cell = scratch.tileCells[i];
             const std::uint32_t tile = cell.tile;
             const std::int32_t left =
@@ -1806,7 +1825,7 @@ void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t ver
         const auto bandsBody = [&](unsigned worker) {
             Context& context = *device.contexts[worker];
             context.begin(run, 0);
-            for (std::int32_t first = 0, end = 0; runs.claim(first, end);)
+            for (std::int32_t first = 0, end = 0; runs.claim(worker, first, end);)
                 raster.band(worker, first, end, scratch.tris);
             context.end();
         };

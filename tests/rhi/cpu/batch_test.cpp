@@ -182,6 +182,19 @@ TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
     EXPECT_NE(apart.pixels, none.pixels);
 }
 
+// Each draw in a list of its own: batches of one draw, whose tiles go by
+// regions of rows, a region a worker, taken by the others once their own is
+// done (with 16 threads most regions are empty). The same bits at every
+// thread count.
+TEST(CpuBatch, DrawsEachInAListOfItsOwnGiveTheSameBitsAtEveryThreadCount) {
+    const Drawn one = drawBatchScene(1, true);
+    for (unsigned threads : {2u, 3u, 8u, 16u}) {
+        const Drawn apart = drawBatchScene(threads, true);
+        EXPECT_EQ(apart.pixels, one.pixels) << threads << " threads";
+        EXPECT_EQ(apart.messages, one.messages) << threads << " threads";
+    }
+}
+
 // Thousands of small triangles in four tiles, or four tiles under dozens of
 // layers: the raster cuts those tiles into cells for its workers, more cells
 // with more threads; every cell draws its pixels as the whole tile would.
