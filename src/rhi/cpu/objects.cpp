@@ -5,6 +5,7 @@
 #include "rhi/cpu/accel.hpp"
 #include "rhi/cpu/internal.hpp"
 #include "rhi/cpu/run.hpp"
+#include "rhi/cpu/stretches.hpp"
 
 #include "core/copy_bytes.hpp"
 
@@ -202,14 +203,16 @@ void Workers::run(std::uint64_t items, const std::function<void(unsigned, std::u
         job(0, 0, items);
         return;
     }
-    // Ranges of an eighth of a worker's share, claimed by whoever is free:
-    // a worker the machine holds up holds up one range, not a share.
+    // Ranges of an eighth of a worker's share, each worker's from its own
+    // stretch first, then from what is left of the others' (Stretches: a
+    // clear's rows go to the workers that take those rows in a pass over
+    // the whole target): a worker the machine holds up holds up one range,
+    // not a share.
     const std::uint64_t range = std::max<std::uint64_t>(1, items / (std::uint64_t{count_} * 8));
-    std::atomic<std::uint64_t> next{0};
+    Stretches stretches(items, count_);
     const auto body = [&](unsigned worker) {
-        for (std::uint64_t begin = next.fetch_add(range, std::memory_order_relaxed); begin < items;
-             begin = next.fetch_add(range, std::memory_order_relaxed))
-            job(worker, begin, std::min(items, begin + range));
+        const auto length = [range](std::uint64_t) { return range; };
+        for (std::uint64_t begin = 0, end = 0; stretches.claim(worker, begin, end, length);) job(worker, begin, end);
     };
     const std::function<void(unsigned)> shared = [b = &body](unsigned worker) { (*b)(worker); };
     share(shared);

@@ -9,6 +9,7 @@
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/row_runs.hpp"
 #include "rhi/cpu/run.hpp"
+#include "rhi/cpu/stretches.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,14 @@ constexpr std::uint32_t kRecentVertices = 64;
 constexpr std::uint64_t kGroupVertices = 6144;
 // Groups of at most this many vertices are shaded by the calling thread.
 constexpr std::uint64_t kInlineVertices = 1024;
+// A batch's draws are set up (shaded, clipped, set up as triangles) in
+// pieces of at least this many vertices, whole triangles, a piece to
+// whichever worker is free; a batch of at most kInlineSetUpVertices is set up
+// by the calling thread. A HUD's few draws of hundreds of quads each
+// cost a quarter of a microsecond a vertex, so more than waking the
+// workers from a few hundred vertices on.
+constexpr std::uint64_t kPieceVertices = 96;
+constexpr std::uint64_t kInlineSetUpVertices = 384;
 // The batch's screen tiles are squares of this many pixels.
 constexpr std::int32_t kTileSize = 32;
 // Batches of fewer triangles are put in their tiles' bins by the calling
@@ -618,13 +627,20 @@ struct DrawSetup {
 
 } // namespace
 
-// A draw waiting in the batch: the state it was recorded with, its set-up,
-// the command it reports its faults by, and where its triangles went.
+// A draw waiting in the batch: the state it was recorded with, its set-up
+// and the command it reports its faults by.
 struct PendingDraw {
     RunState state;
     DrawSetup setup;
     DrawCall call;
     FaultOrigin origin;
+};
+
+// Shaded vertices [begin, end) of a batched draw (whole triangles), set up
+// by one worker, and where their triangles went.
+struct DrawPiece {
+    std::uint32_t draw = 0;
+    std::uint64_t begin = 0, end = 0;
     std::size_t firstTri = 0, endTri = 0; // its triangles in the batch's
     std::int64_t boxPixels = 0;           // the pixels of its triangles' boxes
 };
@@ -657,6 +673,8 @@ struct RasterScratch {
     std::vector<PendingDraw> pending;
     std::size_t pendingCount = 0;
     std::uint64_t pendingVertices = 0;
+    // The pieces the batch's draws are set up in, in the draws' order.
+    std::vector<DrawPiece> pieces;
     // Each worker's shaded vertices and a draw's triangles while a batch is
     // set up; the batch's triangles (its size the room they have).
     std::vector<std::vector<VertexOutput>> workerVertices;
@@ -1530,9 +1548,21 @@ void rasterFlush(Run& run) {
         scratch.batchTris.resize(room(own));
         scratch.batchSpans.resize(room(own));
     }
-    // The vertex stage and each draw's set-up, a draw at a time to whichever
-    // worker is free: a draw's triangles are the same whoever makes them.
-    std::atomic<std::size_t> nextDraw{0}, claimed{0};
+    // The vertex stage and each draw's set-up, a piece of a draw at a time
+    // to whichever worker is free: a piece's triangles are the same whoever
+    // makes them, and the bins take the pieces in order. Pieces of an eighth
+    // of a worker's share of the vertices, or of kPieceVertices.
+    const std::uint64_t piece =
+        std::max<std::uint64_t>(kPieceVertices, scratch.pendingVertices / (std::uint64_t{workers} * 8)) / 3 * 3;
+    scratch.pieces.clear();
+    for (std::size_t i = 0; i < draws; ++i) {
+        const PendingDraw& d = scratch.pending[i];
+        const std::uint64_t shaded = std::uint64_t{d.call.count / 3 * 3} * d.call.instances;
+        for (std::uint64_t begin = 0; begin < shaded; begin += piece)
+            scratch.pieces.push_back({static_cast<std::uint32_t>(i), begin, std::min(shaded, begin + piece)});
+    }
+    const std::size_t pieces = scratch.pieces.size();
+    std::atomic<std::size_t> nextPiece{0}, claimed{0};
     const auto setUpBody = [&](unsigned worker) {
         OriginScope scope;
         Context& context = *device.contexts[worker];
@@ -1540,21 +1570,23 @@ void rasterFlush(Run& run) {
         std::vector<Tri>& tris = scratch.workerTris[worker];
         VertexOutput* out = scratch.workerVertices[worker].data();
         bool begun = false;
-        for (std::size_t i = nextDraw.fetch_add(1, std::memory_order_relaxed); i < draws;
-             i = nextDraw.fetch_add(1, std::memory_order_relaxed)) {
-            PendingDraw& d = scratch.pending[i];
+        std::uint32_t bound = 0;
+        for (std::size_t n = nextPiece.fetch_add(1, std::memory_order_relaxed); n < pieces;
+             n = nextPiece.fetch_add(1, std::memory_order_relaxed)) {
+            DrawPiece& part = scratch.pieces[n];
+            PendingDraw& d = scratch.pending[part.draw];
             Run::origin = &d.origin;
-            if (begun)
-                context.rebind(d.state);
-            else
+            if (!begun)
                 context.begin(run, 0, &d.state);
+            else if (part.draw != bound)
+                context.rebind(d.state);
             begun = true;
+            bound = part.draw;
             const std::uint64_t vertices = d.call.count / 3 * 3;
-            const std::uint64_t shaded = vertices * d.call.instances;
-            shadeVertices(run, d.state, d.setup, d.call, context, attributes, vertices, 0, 0, shaded, out);
+            shadeVertices(run, d.state, d.setup, d.call, context, attributes, vertices, 0, part.begin, part.end, out);
             Rasteriser raster(run, d.state, d.setup);
             tris.clear();
-            for (std::uint64_t v = 0; v < shaded; v += 3) {
+            for (std::uint64_t v = part.begin; v < part.end; v += 3) {
                 ClipVertex c[3];
                 for (int k = 0; k < 3; ++k) {
                     const VertexOutput& o = out[static_cast<std::size_t>(v) + static_cast<std::size_t>(k)];
@@ -1563,16 +1595,16 @@ void rasterFlush(Run& run) {
                 }
                 raster.triangle(c, tris);
             }
-            for (Tri& t : tris) t.draw = static_cast<std::uint32_t>(i);
+            for (Tri& t : tris) t.draw = part.draw;
             const std::size_t at = claimed.fetch_add(tris.size(), std::memory_order_relaxed);
-            d.firstTri = at;
-            d.endTri = at + tris.size();
-            d.boxPixels = 0;
-            if (d.endTri <= scratch.batchTris.size() && !tris.empty()) {
+            part.firstTri = at;
+            part.endTri = at + tris.size();
+            part.boxPixels = 0;
+            if (part.endTri <= scratch.batchTris.size() && !tris.empty()) {
                 std::memcpy(static_cast<void*>(scratch.batchTris.data() + at), tris.data(), tris.size() * sizeof(Tri));
                 TileSpan* spans = scratch.batchSpans.data() + at;
                 for (const Tri& t : tris) {
-                    d.boxPixels += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
+                    part.boxPixels += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
                     *spans++ = {static_cast<std::uint16_t>(t.minX / kTileSize),
                                 static_cast<std::uint16_t>(t.maxX / kTileSize),
                                 static_cast<std::uint16_t>(t.minY / kTileSize),
@@ -1588,7 +1620,7 @@ void rasterFlush(Run& run) {
     };
     const std::function<void(unsigned)> setUp = [body = &setUpBody](unsigned w) { (*body)(w); };
     for (;;) {
-        if (scratch.pendingVertices <= kInlineVertices || draws == 1)
+        if (scratch.pendingVertices <= kInlineSetUpVertices || pieces == 1)
             setUp(0);
         else
             device.workers.share(setUp);
@@ -1596,7 +1628,7 @@ void rasterFlush(Run& run) {
         if (made <= scratch.batchTris.size()) break;
         scratch.batchTris.resize(room(made));
         scratch.batchSpans.resize(room(made));
-        nextDraw.store(0, std::memory_order_relaxed);
+        nextPiece.store(0, std::memory_order_relaxed);
         claimed.store(0, std::memory_order_relaxed);
     }
     // The tiles' bins, each in the order of the draws and of their
@@ -1607,8 +1639,8 @@ void rasterFlush(Run& run) {
     for (std::size_t i = 0; i < draws; ++i) {
         right = std::max(right, scratch.pending[i].setup.rect[2]);
         bottom = std::max(bottom, scratch.pending[i].setup.rect[3]);
-        boxes += scratch.pending[i].boxPixels;
     }
+    for (std::size_t k = 0; k < pieces; ++k) boxes += scratch.pieces[k].boxPixels;
     const std::int32_t across = (right + kTileSize - 1) / kTileSize, down = (bottom + kTileSize - 1) / kTileSize;
     const auto tiles = static_cast<std::size_t>(across) * static_cast<std::size_t>(down);
     if (scratch.binStart.size() < tiles) {
@@ -1631,9 +1663,9 @@ void rasterFlush(Run& run) {
             std::fill_n(count, across, 0u);
             std::fill_n(cost, across, std::uint64_t{0});
             const auto row = static_cast<std::uint16_t>(ty);
-            for (std::size_t i = 0; i < draws; ++i) {
-                const PendingDraw& d = scratch.pending[i];
-                for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const DrawPiece& part = scratch.pieces[p];
+                for (std::size_t k = part.firstTri; k < part.endTri; ++k) {
                     const TileSpan& span = scratch.batchSpans[k];
                     if (span.y0 > row || span.y1 < row) continue;
                     const std::int32_t boxTop = std::max(span.minY, ty * kTileSize);
@@ -1655,9 +1687,9 @@ void rasterFlush(Run& run) {
             }
             std::vector<std::uint32_t>& out = scratch.rowEntries[static_cast<std::size_t>(ty)];
             if (out.size() < entries) out.resize(entries + entries / 8);
-            for (std::size_t i = 0; i < draws; ++i) {
-                const PendingDraw& d = scratch.pending[i];
-                for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
+            for (std::size_t p = 0; p < pieces; ++p) {
+                const DrawPiece& part = scratch.pieces[p];
+                for (std::size_t k = part.firstTri; k < part.endTri; ++k) {
                     const TileSpan& span = scratch.batchSpans[k];
                     if (span.y0 > row || span.y1 < row) continue;
                     for (std::uint32_t tx = span.x0; tx <= span.x1; ++tx)
@@ -1677,8 +1709,19 @@ void rasterFlush(Run& run) {
     // The tiles, one at a time to whichever worker is free, the costliest
     // first (the last taken are the shortest): a tile is drawn whole by one
     // worker in the draws' order, so its pixels do not depend on which
-    // worker takes it, when, or how many there are.
+    // worker takes it, when, or how many there are. A batch of one draw (a
+    // pass over the whole target, as the compose pass's) reads what the
+    // pass before wrote there: its tiles are cut into regions of rows, one
+    // a worker as RowRuns cuts a pass's rows, each region's costliest
+    // first, and a worker takes its own region's before the others' (see
+    // Stretches).
+    const bool regions = draws == 1 && workers > 1;
+    const auto regionOf = [&](std::uint32_t tile) {
+        const std::int64_t middle = std::int64_t{tile / static_cast<std::uint32_t>(across)} * kTileSize + kTileSize / 2;
+        return static_cast<unsigned>(std::min<std::int64_t>(workers - 1, middle * workers / std::max(bottom, 1)));
+    };
     std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (regions && regionOf(a) != regionOf(b)) return regionOf(a) < regionOf(b);
         const std::uint64_t ca = scratch.binCost[a], cb = scratch.binCost[b];
         return ca != cb ? ca > cb : a < b;
     });
@@ -1713,8 +1756,15 @@ void rasterFlush(Run& run) {
                 scratch.tileCells.push_back(
                     {tile, static_cast<std::uint8_t>(c * width), static_cast<std::uint8_t>(r * height), width, height});
     }
-    std::atomic<std::size_t> nextTile{0};
     const std::size_t live = scratch.tileCells.size();
+    // One stretch of every cell, or a region's cells for each worker.
+    Stretches claims(live, regions ? workers : 1);
+    if (regions)
+        for (std::size_t at = 0, w = 0; w < workers; ++w) {
+            const std::size_t begin = at;
+            while (at < live && regionOf(scratch.tileCells[at].tile) == w) ++at;
+            claims.cut(static_cast<unsigned>(w), begin, at);
+        }
     const auto tilesBody = [&](unsigned worker) {
         OriginScope scope;
         Context& context = *device.contexts[worker];
@@ -1722,8 +1772,8 @@ void rasterFlush(Run& run) {
         std::uint32_t& zeros = scratch.zeros[worker];
         TargetWriter writers[4];
         bool begun = false;
-        for (std::size_t i = nextTile.fetch_add(1, std::memory_order_relaxed); i < live;
-             i = nextTile.fetch_add(1, std::memory_order_relaxed)) {
+        const auto one = [](std::uint64_t) { return std::uint64_t{1}; };
+        for (std::uint64_t i = 0, next = 0; claims.claim(worker, i, next, one);) {
             const TileCell cell = scratch.tileCells[i];
             const std::uint32_t tile = cell.tile;
             const std::int32_t left =
@@ -1830,7 +1880,7 @@ void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t ver
         const auto bandsBody = [&](unsigned worker) {
             Context& context = *device.contexts[worker];
             context.begin(run, 0);
-            for (std::int32_t first = 0, end = 0; runs.claim(first, end);)
+            for (std::int32_t first = 0, end = 0; runs.claim(worker, first, end);)
                 raster.band(worker, first, end, scratch.tris);
             context.end();
         };

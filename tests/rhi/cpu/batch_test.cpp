@@ -182,6 +182,19 @@ TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
     EXPECT_NE(apart.pixels, none.pixels);
 }
 
+// Each draw in a list of its own: batches of one draw, whose tiles go by
+// regions of rows, a region a worker, taken by the others once their own is
+// done (with 16 threads most regions are empty). The same bits at every
+// thread count.
+TEST(CpuBatch, DrawsEachInAListOfItsOwnGiveTheSameBitsAtEveryThreadCount) {
+    const Drawn one = drawBatchScene(1, true);
+    for (unsigned threads : {2u, 3u, 8u, 16u}) {
+        const Drawn apart = drawBatchScene(threads, true);
+        EXPECT_EQ(apart.pixels, one.pixels) << threads << " threads";
+        EXPECT_EQ(apart.messages, one.messages) << threads << " threads";
+    }
+}
+
 // Thousands of small triangles in four tiles, or four tiles under dozens of
 // layers: the raster cuts those tiles into cells for its workers, more cells
 // with more threads; every cell draws its pixels as the whole tile would.
@@ -253,6 +266,58 @@ TEST(CpuBatch, APreparedPixelStateIsEachDrawsOwn) {
             EXPECT_EQ(drawColoured(threads, nullptr, "t-prep-ps", many), perBatch)
                 << threads << " threads, draw drawn many times " << many;
     }
+}
+
+// One draw of 120 instances of a quad, each its own colour blended over the
+// ones before: a batch of 720 vertices, set up in pieces across the
+// instances by whichever workers are free. The bits of the instances drawn
+// one at a time in lists of their own, at every thread count.
+TEST(CpuBatch, AnInstancedDrawSetUpInPiecesGivesTheBitsOfItsInstancesOneAtATime) {
+    constexpr std::uint32_t kInstances = 120, kSize = 80;
+    const float corners[6][2] = {{-0.9f, -0.8f}, {0.8f, -0.9f}, {0.9f, 0.8f},
+                                 {-0.9f, -0.8f}, {0.9f, 0.8f},  {-0.8f, 0.9f}};
+    std::vector<float> positions;
+    for (const auto& c : corners) positions.insert(positions.end(), {c[0], c[1], 0.5f, 1.0f});
+    std::vector<float> colours;
+    for (std::uint32_t k = 0; k < kInstances; ++k)
+        colours.insert(colours.end(), {static_cast<float>(k % 7) / 7.0f, static_cast<float>(k % 5) / 5.0f,
+                                       static_cast<float>(k % 3) / 3.0f, 0.25f + static_cast<float>(k % 4) / 8.0f});
+    const auto drawn = [&](unsigned threads, bool oneAtATime) {
+        Fixture f(threads);
+        auto target = f.target(Format::RGBA16F, kSize, kSize);
+        f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
+        auto vb = f.upload(positions.data(), positions.size() * 4);
+        auto ib = f.upload(colours.data(), colours.size() * 4, "instances");
+        const VertexAttribute attributes[2] = {{"POSITION", 0, AttributeFormat::Float4, 0, 0, 0},
+                                               {"COLOR", 0, AttributeFormat::Float4, 1, 0, 1}};
+        GraphicsPipelineDesc desc = f.pipeline("t-ps", Format::RGBA16F);
+        desc.attributes = attributes;
+        desc.blend[0] = kAlphaOver;
+        auto pso = f.device->graphicsPipeline(desc);
+        const VertexBufferBinding bindings[2] = {{vb.get(), 0, static_cast<std::uint32_t>(positions.size() * 4), 16},
+                                                 {ib.get(), 0, static_cast<std::uint32_t>(colours.size() * 4), 16}};
+        for (std::uint32_t first = 0; first < kInstances; first += oneAtATime ? 1 : kInstances) {
+            CommandList* list = f.device->createCommandList();
+            Targets t;
+            t.colour[0].texture = target.get();
+            list->setTargets(t);
+            list->setViewport(0, 0, kSize, kSize, 0, 1);
+            list->setScissor(0, 0, kSize, kSize);
+            list->setPipeline(*pso);
+            list->setVertexBuffers(0, bindings, 2);
+            list->draw(6, 0, oneAtATime ? 1 : kInstances, first);
+            f.device->waitIdle(f.device->submit(list));
+        }
+        EXPECT_TRUE(f.device->debugMessages().empty());
+        return f.read(*target);
+    };
+    const std::vector<std::uint8_t> apart = drawn(1, true);
+    for (unsigned threads : {1u, 2u, 8u, 16u}) EXPECT_EQ(drawn(threads, false), apart) << threads << " threads";
+    // The last instances show: the picture is not the first one's alone.
+    Fixture f;
+    auto clear = f.target(Format::RGBA16F, kSize, kSize);
+    f.clear(*clear, 0.1f, 0.2f, 0.3f, 1.0f);
+    EXPECT_NE(apart, f.read(*clear));
 }
 
 // Indices met again in a draw: each instance's vertices are its own, and a

@@ -19,8 +19,8 @@ TEST(CpuRowRunsThreads, WorkersClaimingAtOnceTakeEveryRowOnce) {
     std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> taken(kClaimers);
     std::vector<std::thread> claimers;
     for (unsigned w = 0; w < kClaimers; ++w)
-        claimers.emplace_back([&runs, &mine = taken[w]] {
-            for (std::int32_t first = 0, end = 0; runs.claim(first, end);) mine.emplace_back(first, end);
+        claimers.emplace_back([&runs, &mine = taken[w], w] {
+            for (std::int32_t first = 0, end = 0; runs.claim(w, first, end);) mine.emplace_back(first, end);
         });
     for (std::thread& t : claimers) t.join();
     std::vector<int> claims(kRows, 0);
