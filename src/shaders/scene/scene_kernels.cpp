@@ -857,6 +857,9 @@ VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m
     return out;
 }
 
+// The gathers below read every lane, the probes past a read's count and
+// those off the level too: they stay inside the level's bytes only because
+// axisPlaces8 clamps every column and row to the stored size.
 // The bytes at eight byte offsets of texels spanning at least a word: each
 // read as the top or a lower byte of the word ending at it, or of the first
 // word where it ends before that.
@@ -1047,10 +1050,6 @@ template <bool kWide, bool kPlane>
 #undef VARNEL_AVX2_INLINE
 #endif
 
-// An anisotropic read: the footprint's longer axis (level-0 texels) over
-// its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
-// trilinear read at log2(major / N), spaced evenly along the longer axis
-// and averaged.
 // An anisotropic read's probes: their count (probes, as a float ratio),
 // the longer axis (du, dv) they are spaced along, and the trilinear read's
 // lod, levels and mix; probes 0 where the footprint gives none (one
@@ -1087,6 +1086,10 @@ AnisotropicProbes anisotropicProbes(const TextureRead& t, float dudx, float dvdx
     return a;
 }
 
+// An anisotropic read: the footprint's longer axis (level-0 texels) over
+// its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
+// trilinear read at log2(major / N), spaced evenly along the longer axis
+// and averaged.
 Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx, float dudy,
                      float dvdy, std::uint32_t last) {
     const AnisotropicProbes read = anisotropicProbes(t, dudx, dvdx, dudy, dvdy, last);
