@@ -154,6 +154,51 @@ TEST(SwapchainPresenter, OwnClockWaitsForEachPeriodAndPresents) {
     EXPECT_THROW(presenter.target(), std::exception) << "no back buffer";
 }
 
+// Each picture is shown at the end of its period on a grid from the first;
+// a picture whose work runs past the end of its period makes the next one
+// start late, and that lateness is carried: only a start past the end of
+// the next picture's own period skips periods, each counted as dropped, and
+// the grid stays where it was.
+TEST(SwapchainPresenter, OwnClockCarriesALateStartAndDropsOnlyWholePeriods) {
+    constexpr std::int64_t period = 16'666'667;
+    struct Row {
+        std::int64_t shownAt; // periods after the first picture
+        std::uint32_t dropped;
+        bool waited;              // the clock waited for the period's start
+        std::int64_t tenthsAfter; // the picture's work, in tenths of a period
+    };
+    const Row rows[] = {
+        {0, 0, false, 5},  // the first starts at once
+        {1, 0, false, 12}, // past its own period's end by 0.7 of a period
+        {2, 0, false, 2},  // starts late, not dropped, and catches up
+        {3, 0, true, 19},  // on time again: waits for its period's start
+        {4, 0, false, 15}, // starts 0.9 late and ends past the next period's end
+        {6, 1, false, 1},  // a whole period lost, on the same grid
+        {7, 0, true, 32},  // a stall of over three periods
+        {10, 2, false, 0}, // two periods lost
+        {11, 0, true, 0},
+    };
+    ScriptedSwapchain chain;
+    StepClock clock;
+    const std::int64_t first = clock.t;
+    SwapchainPresenter presenter(chain, clock, ownClock(1));
+    std::uint64_t number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shownAt);
+        const std::int64_t before = clock.t;
+        const PictureTiming t = presenter.pace();
+        EXPECT_EQ(t.time, first + row.shownAt * period);
+        EXPECT_EQ(t.dropped, row.dropped);
+        EXPECT_EQ(t.ticks, 1u);
+        EXPECT_EQ(t.number, number++);
+        EXPECT_EQ(clock.t != before, row.waited);
+        if (row.waited) EXPECT_EQ(clock.t, first + (row.shownAt - 1) * period);
+        presenter.present();
+        EXPECT_EQ(chain.presents.back().second.displayNs, t.time);
+        clock.t += row.tenthsAfter * period / 10;
+    }
+}
+
 TEST(SwapchainPresenter, RefusesPacingsItCannotKeep) {
     ScriptedSwapchain chain;
     StepClock clock;
