@@ -125,6 +125,10 @@ WindowedStep openDeviceAndSwapchain(WindowedParts& w, const RecorderScene& drawn
     const RaceOptions& options = w.options;
     opening.clock = &w.clock;
     opening.mustReproduce = !w.byHand || options.fastForward;
+    // The device draws a picture while the loop steps the next ticks, as a
+    // graphics card's queue runs behind the program; the picture is shown
+    // once its drawing is done, after those ticks (MainLoop).
+    opening.queued = true;
     opening.encoder = w.textureEncoder.get();
     opening.sceneParts = options.sceneParts.value_or(3);
     opening.makeTarget = [&w, &drawn](rhi::Device& device) -> core::Outcome<RecorderScene> {

@@ -109,7 +109,10 @@ public:
     rhi::PictureShown frameStats(std::uint64_t) override { return {}; }
     void resize(std::uint32_t, std::uint32_t) override {}
     rhi::DisplayTiming displayTiming() override { return timing; }
+    void showFinished(bool wait) override { shows.push_back({wait, clock != nullptr ? clock->now() : 0}); }
     rhi::DisplayTiming timing;
+    const core::Clock* clock = nullptr;
+    std::vector<std::pair<bool, std::int64_t>> shows; // waited, at
     std::vector<std::pair<rhi::PresentMode, rhi::PresentTiming>> presents;
 };
 
@@ -137,6 +140,7 @@ SwapchainPacing ownClock(std::uint32_t rate) {
 TEST(SwapchainPresenter, OwnClockWaitsForEachPeriodAndPresents) {
     ScriptedSwapchain chain;
     StepClock clock;
+    chain.clock = &clock;
     SwapchainPresenter presenter(chain, clock, ownClock(1));
     for (int i = 0; i < 3; ++i) {
         const PictureTiming t = presenter.pace();
@@ -151,6 +155,13 @@ TEST(SwapchainPresenter, OwnClockWaitsForEachPeriodAndPresents) {
     EXPECT_EQ(chain.presents[2].second.picture, 2u);
     EXPECT_EQ(chain.presents[2].second.displayNs, 1'000'000 + 2 * 16'666'667);
     EXPECT_EQ(presenter.ownClockPictures(), 3u);
+    // A picture drawn behind the program whose drawing is done is shown at
+    // the end of each wait, without waiting for one that is not; the
+    // presenter's show at the end waits.
+    using Shows = std::vector<std::pair<bool, std::int64_t>>;
+    EXPECT_EQ(chain.shows, (Shows{{false, 1'000'000}, {false, 1'000'000}, {false, 1'000'000 + 16'666'667}}));
+    presenter.showFinished();
+    EXPECT_EQ(chain.shows.back(), (std::pair<bool, std::int64_t>{true, 1'000'000 + 16'666'667}));
     EXPECT_THROW(presenter.target(), std::exception) << "no back buffer";
 }
 
@@ -192,7 +203,9 @@ TEST(SwapchainPresenter, OwnClockCarriesALateStartAndDropsOnlyWholePeriods) {
         EXPECT_EQ(t.ticks, 1u);
         EXPECT_EQ(t.number, number++);
         EXPECT_EQ(clock.t != before, row.waited);
-        if (row.waited) EXPECT_EQ(clock.t, first + (row.shownAt - 1) * period);
+        if (row.waited) {
+            EXPECT_EQ(clock.t, first + (row.shownAt - 1) * period);
+        }
         presenter.present();
         EXPECT_EQ(chain.presents.back().second.displayNs, t.time);
         clock.t += row.tenthsAfter * period / 10;
