@@ -127,7 +127,8 @@ WindowedStep openDeviceAndSwapchain(WindowedParts& w, const RecorderScene& drawn
     opening.mustReproduce = !w.byHand || options.fastForward;
     // The device draws a picture while the loop steps the next ticks, as a
     // graphics card's queue runs behind the program; the picture is shown
-    // once its drawing is done, after those ticks (MainLoop).
+    // once its drawing is done: at the end of the pacer's wait for the next
+    // picture, else at the next present.
     opening.queued = true;
     opening.encoder = w.textureEncoder.get();
     opening.sceneParts = options.sceneParts.value_or(3);

@@ -43,7 +43,8 @@ struct LoopParts {
     ScreenDrawer* screens = nullptr;
     std::optional<std::uint64_t> flowEnd; // the flow tick a played flow ends at
     // A failure the presents leave (a picture that could not be shown): the
-    // loop ends with it at the picture that left it (or the loop's last
+    // loop ends with it at the present that left it (with a device that
+    // draws behind the loop, the next picture's present or the loop's last
     // show).
     const std::string* presentFailure = nullptr;
     // Called after a flow tick that changed the screen: the windowed run
