@@ -200,6 +200,11 @@ public:
     virtual PictureShown frameStats(std::uint64_t picture) = 0;
     virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
     virtual DisplayTiming displayTiming() = 0;
+    // A presented picture that still waits for its drawing (a device that
+    // runs its lists behind the program, DeviceOptions::queued) is shown:
+    // at once if its drawing is done, else, with `wait`, once it is. Nothing
+    // for the others.
+    virtual void showFinished(bool wait) { (void)wait; }
 
     static std::unique_ptr<Swapchain> create(Device& device, const SwapchainDesc& desc);
 };

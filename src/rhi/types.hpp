@@ -59,6 +59,11 @@ struct DeviceOptions {
     std::string adapter;
     std::int32_t anisotropy = 1;
     double retireBudgetMs = 0.5;
+    // The CPU reference device runs the lists it is given on a thread of its
+    // own, in order, as a graphics card runs its queue: submit returns once
+    // the list is queued and its fence completes when the list has run; a
+    // swap chain shows a presented picture once its drawing is done.
+    bool queued = false;
     std::string dlssFolder;
     // Checks sl.interposer.dll before it is loaded. Without one, DLSS never
     // starts: the file counts as not signed.

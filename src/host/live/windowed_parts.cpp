@@ -125,6 +125,11 @@ WindowedStep openDeviceAndSwapchain(WindowedParts& w, const RecorderScene& drawn
     const RaceOptions& options = w.options;
     opening.clock = &w.clock;
     opening.mustReproduce = !w.byHand || options.fastForward;
+    // The device draws a picture while the loop steps the next ticks, as a
+    // graphics card's queue runs behind the program; the picture is shown
+    // once its drawing is done: at the end of the pacer's wait for the next
+    // picture, else at the next present.
+    opening.queued = true;
     opening.encoder = w.textureEncoder.get();
     opening.sceneParts = options.sceneParts.value_or(3);
     opening.makeTarget = [&w, &drawn](rhi::Device& device) -> core::Outcome<RecorderScene> {

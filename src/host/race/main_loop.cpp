@@ -221,6 +221,13 @@ Drawn MainLoop::draw(const render::PictureTiming& timing) {
 core::Outcome<LoopSummary> MainLoop::passes() {
     using Result = core::Outcome<LoopSummary>;
     const LoopParts& p = *parts_;
+    // A last picture still drawn behind the loop is shown as the loop ends.
+    const auto showLast = [&]() -> std::optional<Result> {
+        p.pacer->showFinished();
+        if (p.presentFailure != nullptr && !p.presentFailure->empty())
+            return Result::failure(std::string(*p.presentFailure));
+        return std::nullopt;
+    };
     for (;;) {
         bool waited = false;
         bool go = true;
@@ -249,7 +256,10 @@ core::Outcome<LoopSummary> MainLoop::passes() {
             }
             break;
         }
-        if (!go) return summary();
+        if (!go) {
+            if (auto failed = showLast()) return std::move(*failed);
+            return summary();
+        }
         if (waited) p.pacer->restart();
 
         const bool held = p.holdBytes != nullptr && (p.holdBytes[0] != 0 || p.holdBytes[1] != 0);
@@ -269,7 +279,10 @@ core::Outcome<LoopSummary> MainLoop::passes() {
         const std::int64_t t0 = p.clock->now();
         const std::uint8_t stepped = stepTicks(timing.ticks);
         if (stepped == 3) return Result::failure(std::string(problemText_));
-        if (stepped == 2) return summary();
+        if (stepped == 2) {
+            if (auto failed = showLast()) return std::move(*failed);
+            return summary();
+        }
 
         auto drawn = draw(timing);
         if (!drawn.ok) return Result::passOn(drawn);

@@ -3,9 +3,11 @@
 // and display changes, the pacer for the ticks due and their weight, steps
 // those ticks (through the flow of screens, or the loop's own race stage),
 // draws one picture into the frame sink, presents it, prints the pacer's
-// pacing event and logs the picture. Everything runs on the loop thread; the
-// race stage's job thread is waited for before the first race tick of a
-// flow and at the end.
+// pacing event and logs the picture; as it ends it has the pacer show the
+// last picture if that is still drawn behind the loop (a device that runs
+// its lists behind the loop). Everything runs on the loop thread; the race
+// stage's job thread is waited for before the first race tick of a flow and
+// at the end.
 
 #include "audio/tick_mixer.hpp"
 #include "core/clock.hpp"
@@ -41,7 +43,9 @@ struct LoopParts {
     ScreenDrawer* screens = nullptr;
     std::optional<std::uint64_t> flowEnd; // the flow tick a played flow ends at
     // A failure the presents leave (a picture that could not be shown): the
-    // loop ends with it at the picture that left it.
+    // loop ends with it at the present that left it (with a device that
+    // draws behind the loop, the next picture's present or the loop's last
+    // show).
     const std::string* presentFailure = nullptr;
     // Called after a flow tick that changed the screen: the windowed run
     // waits there for the menus' sound's last mixing job, so that the sample

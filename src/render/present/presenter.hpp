@@ -15,6 +15,9 @@ public:
     virtual void present() = 0;
     // Forgets the pacing history (after a suspension or a hold).
     virtual void restart() = 0;
+    // Shows the last presented picture if it still waits for its drawing
+    // (as the loop ends).
+    virtual void showFinished() {}
 };
 
 class Presenter : public FramePacer {

@@ -109,6 +109,8 @@ void SwapchainPresenter::noteGpuTime(std::int64_t ns) {
     ladder_.addGpuTime(ns);
 }
 
+void SwapchainPresenter::showFinished() { swapchain_.showFinished(true); }
+
 rhi::Texture& SwapchainPresenter::target() {
     rhi::Texture* texture = swapchain_.backBuffer();
     if (texture == nullptr) rhi::refuse(VARNEL_RHI_HERE, "the swap chain has no back buffer");
@@ -226,6 +228,10 @@ PictureTiming SwapchainPresenter::pace() {
     reportedPeriod_ = timing.refreshPeriodNs;
     displayTimed_ = ownTimeline_ == 0 && timing.valid && !lastOccluded_;
     const std::int64_t time = pictureTime(timing);
+    // A picture drawn behind the loop whose drawing is done is shown at the
+    // end of the wait for this one, its own display time; one still drawn
+    // is shown at the next present.
+    swapchain_.showFinished(false);
     const TimedPicture timed = timePicture(pacing_, history_, time);
     history_ = timed.next;
     lastNumber_ = timed.timing.number;

@@ -56,6 +56,7 @@ public:
     PictureTiming pace() override;
     void present() override;
     void restart() override;
+    void showFinished() override;
     rhi::Texture& target() override;
 
     void setPacing(const SwapchainPacing& pacing);

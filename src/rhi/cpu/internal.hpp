@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -678,6 +679,12 @@ public:
     }
 
     std::shared_ptr<Texture> wrapSwapchainBuffer(const TextureDesc& desc);
+    // From now on the submitted lists run on the device's own thread, in
+    // order (DeviceOptions::queued).
+    void queueSubmissions();
+    bool queued() const { return queue_.on; }
+    // The fence value of the last list or signal submitted.
+    std::uint64_t lastSubmitted();
     void report(DebugMessage message);
     [[noreturn]] void raiseLost(const char* call, int line);
 
@@ -705,6 +712,27 @@ private:
     bool removed_ = false;
     std::mutex scopeMutex_;
     std::vector<ScopeRecord> scopeRecords_;
+
+    void finishList(CommandListImpl* list, std::uint64_t value);
+    void giveBackList(CommandListImpl* list);
+    void queueLoop();
+    struct Queued {
+        CommandListImpl* list = nullptr;
+        std::uint64_t value = 0;
+    };
+    // Last, so that it stops (its lists run) before the rest goes.
+    struct Queue {
+        ~Queue();
+        bool on = false;
+        bool stop = false;
+        std::mutex mutex;
+        std::condition_variable wake, done;
+        std::vector<Queued> items; // from `head`
+        std::size_t head = 0;
+        std::uint64_t completed = 0;
+        std::exception_ptr error;
+        std::thread thread;
+    } queue_;
 };
 
 } // namespace varnel::rhi::cpu

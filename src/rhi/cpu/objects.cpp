@@ -583,31 +583,14 @@ void DeviceImpl::raiseLost(const char* call, int line) {
                   std::make_shared<const std::string>(deviceLostReportText(facts)));
 }
 
-std::uint64_t DeviceImpl::submit(CommandList* handed) {
-    auto* list = static_cast<CommandListImpl*>(handed);
-    auto giveBack = [&] {
-        list->open = false;
-        list->keep.clear(); // the list holds what it records only until it has run
-        std::lock_guard lock(poolMutex_);
-        free_.push_back(list);
-    };
-    if (removed_) {
-        giveBack();
-        raiseLost("submit (the device was lost)", __LINE__);
-    }
-    if (list->scopes.depth() != 0) {
-        giveBack();
-        refuse(VARNEL_RHI_HERE,
-               "submit: a scope is still open (every beginScope needs its endScope); the list was not submitted");
-    }
-    std::uint64_t value;
-    {
-        std::lock_guard lock(submitMutex_);
-        list->close();
-        Run run(*this, *list);
-        run.execute();
-        value = ++fence_;
-    }
+void DeviceImpl::giveBackList(CommandListImpl* list) {
+    list->open = false;
+    list->keep.clear(); // the list holds what it records only until it has run
+    std::lock_guard lock(poolMutex_);
+    free_.push_back(list);
+}
+
+void DeviceImpl::finishList(CommandListImpl* list, std::uint64_t value) {
     if (list->scopes.count() != 0) {
         ScopeRecord record;
         record.fence = value;
@@ -626,7 +609,45 @@ std::uint64_t DeviceImpl::submit(CommandList* handed) {
                                 scopeRecords_.begin() + static_cast<std::ptrdiff_t>(kKeptScopeRecords / 2));
         scopeRecords_.push_back(record);
     }
-    giveBack();
+    giveBackList(list);
+}
+
+std::uint64_t DeviceImpl::submit(CommandList* handed) {
+    auto* list = static_cast<CommandListImpl*>(handed);
+    if (removed_) {
+        giveBackList(list);
+        raiseLost("submit (the device was lost)", __LINE__);
+    }
+    if (list->scopes.depth() != 0) {
+        giveBackList(list);
+        refuse(VARNEL_RHI_HERE,
+               "submit: a scope is still open (every beginScope needs its endScope); the list was not submitted");
+    }
+    if (queue_.on) {
+        // The list is queued; a fault an earlier list met as it ran is
+        // thrown here (or from the next wait).
+        std::uint64_t value;
+        std::exception_ptr earlier;
+        {
+            std::lock_guard lock(queue_.mutex);
+            list->close();
+            value = ++fence_; // under the queue's mutex while it is on
+            queue_.items.push_back({list, value});
+            earlier = std::exchange(queue_.error, nullptr);
+        }
+        queue_.wake.notify_one();
+        if (earlier) std::rethrow_exception(earlier);
+        return value;
+    }
+    std::uint64_t value;
+    {
+        std::lock_guard lock(submitMutex_);
+        list->close();
+        Run run(*this, *list);
+        run.execute();
+        value = ++fence_;
+    }
+    finishList(list, value);
     {
         std::lock_guard lock(sinkMutex_);
         sink_.throwOnErrors();
@@ -634,20 +655,102 @@ std::uint64_t DeviceImpl::submit(CommandList* handed) {
     return value;
 }
 
+void DeviceImpl::queueLoop() {
+    for (;;) {
+        Queued item;
+        {
+            std::unique_lock lock(queue_.mutex);
+            queue_.wake.wait(lock, [this] { return queue_.stop || queue_.head < queue_.items.size(); });
+            if (queue_.head == queue_.items.size()) return;
+            item = queue_.items[queue_.head];
+        }
+        try {
+            if (item.list != nullptr) {
+                {
+                    std::lock_guard lock(submitMutex_);
+                    Run run(*this, *item.list);
+                    run.execute();
+                }
+                finishList(item.list, item.value);
+                std::lock_guard lock(sinkMutex_);
+                sink_.throwOnErrors();
+            }
+        } catch (...) {
+            std::lock_guard lock(queue_.mutex);
+            if (!queue_.error) queue_.error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(queue_.mutex);
+            ++queue_.head;
+            if (queue_.head == queue_.items.size()) {
+                queue_.items.clear();
+                queue_.head = 0;
+            }
+            queue_.completed = item.value;
+        }
+        queue_.done.notify_all();
+    }
+}
+
+DeviceImpl::Queue::~Queue() {
+    if (!thread.joinable()) return;
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+void DeviceImpl::queueSubmissions() {
+    if (queue_.on) return;
+    {
+        std::lock_guard lock(submitMutex_);
+        std::lock_guard queued(queue_.mutex);
+        queue_.completed = fence_;
+        queue_.on = true;
+    }
+    queue_.thread = std::thread([this] { queueLoop(); });
+}
+
+std::uint64_t DeviceImpl::lastSubmitted() {
+    if (queue_.on) {
+        std::lock_guard lock(queue_.mutex);
+        return fence_;
+    }
+    std::lock_guard lock(submitMutex_);
+    return fence_;
+}
+
 std::uint64_t DeviceImpl::signal() {
     if (removed_) raiseLost("signal (the device was lost)", __LINE__);
+    if (queue_.on) {
+        std::lock_guard lock(queue_.mutex);
+        const std::uint64_t value = ++fence_;
+        queue_.items.push_back({nullptr, value});
+        queue_.wake.notify_one();
+        return value;
+    }
     std::lock_guard lock(submitMutex_);
     return ++fence_;
 }
 
 std::uint64_t DeviceImpl::completedValue() {
+    if (queue_.on) {
+        std::lock_guard lock(queue_.mutex);
+        return queue_.completed;
+    }
     std::lock_guard lock(submitMutex_);
     return fence_;
 }
 
 double DeviceImpl::waitIdle(std::uint64_t value) {
     if (removed_) raiseLost("the wait for the GPU (the device was lost)", __LINE__);
-    (void)value;
+    if (queue_.on) {
+        std::unique_lock lock(queue_.mutex);
+        queue_.done.wait(lock, [&] { return queue_.completed >= value || queue_.error; });
+        if (queue_.error) std::rethrow_exception(std::exchange(queue_.error, nullptr));
+    }
     std::lock_guard lock(sinkMutex_);
     sink_.throwOnErrors();
     return 0.0;
@@ -687,7 +790,9 @@ void DeviceImpl::report(DebugMessage message) {
 // ---------------------------------------------------------------- factories
 
 std::unique_ptr<Device> makeDevice(const DeviceOptions& options, unsigned threads) {
-    return std::make_unique<DeviceImpl>(options, threads);
+    auto device = std::make_unique<DeviceImpl>(options, threads);
+    if (options.queued) device->queueSubmissions();
+    return device;
 }
 
 bool isCpuDevice(const Device& device) { return dynamic_cast<const DeviceImpl*>(&device) != nullptr; }
@@ -707,6 +812,7 @@ public:
     }
     ~SwapchainImpl() override {
         try {
+            showFinished(true);
             render::waitDeviceIdle(device_);
         } catch (...) {}
     }
@@ -718,14 +824,29 @@ public:
     bool present(PresentMode mode, PresentTiming) override {
         auto& t = static_cast<TextureImpl&>(*buffers_[current_]);
         checkPresent(mode, true, t.recordStates[0] == kStateCommon);
-        const Plane& p = t.planes[0];
-        desc_.sink(pictures_++, width_, height_, p.pitch, p.data.get());
+        if (device_.queued()) {
+            // The last picture first; this one once its drawing is done.
+            showFinished(true);
+            pending_ = true;
+            pendingBuffer_ = current_;
+            pendingFence_ = device_.lastSubmitted();
+        } else {
+            show(current_);
+        }
         current_ = (current_ + 1) % static_cast<std::uint32_t>(buffers_.size());
         return false;
+    }
+    void showFinished(bool wait) override {
+        if (!pending_) return;
+        if (!wait && device_.completedValue() < pendingFence_) return;
+        pending_ = false;
+        device_.waitIdle(pendingFence_);
+        show(pendingBuffer_);
     }
     PictureShown frameStats(std::uint64_t) override { return {}; }
     void resize(std::uint32_t w, std::uint32_t h) override {
         checkResize(w, h);
+        showFinished(true);
         render::waitDeviceIdle(device_);
         for (const auto& b : buffers_)
             if (b.use_count() != 1)
@@ -737,6 +858,10 @@ public:
     DisplayTiming displayTiming() override { return {}; }
 
 private:
+    void show(std::uint32_t buffer) {
+        const Plane& p = static_cast<TextureImpl&>(*buffers_[buffer]).planes[0];
+        desc_.sink(pictures_++, width_, height_, p.pitch, p.data.get());
+    }
     void fetch(std::uint32_t w, std::uint32_t h) {
         TextureDesc td;
         td.format = Format::RGBA8;
@@ -755,6 +880,9 @@ private:
     std::vector<std::shared_ptr<Texture>> buffers_;
     std::uint32_t width_ = 0, height_ = 0, current_ = 0;
     std::uint64_t pictures_ = 0;
+    bool pending_ = false;
+    std::uint32_t pendingBuffer_ = 0;
+    std::uint64_t pendingFence_ = 0;
 };
 
 } // namespace

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varnel::host {
 namespace {
@@ -62,7 +65,11 @@ public:
         if (failAt != 0 && presents == failAt) failure = "the window: the surface is lost";
     }
     void restart() override { ++restarts; }
+    void showFinished() override {
+        if (onShow) onShow();
+    }
 
+    std::function<void()> onShow;
     std::vector<std::uint32_t> ticks;
     int failAt = 0; // the present that leaves a failure, from 1
     std::string failure;
@@ -190,6 +197,36 @@ TEST(MainLoop, APresentThatFailsEndsTheLoopAtItsPictureWithItsText) {
     EXPECT_EQ(rig.host.pumps, 3);
     EXPECT_EQ(rig.logger.records.size(), 2u) << "the failing picture is not logged";
     EXPECT_TRUE(stage->closed());
+}
+
+// A last picture still drawn behind the loop is shown as the loop ends,
+// after its present, whether the window closed or the ticks ran out; a
+// failure that showing it leaves fails the loop.
+TEST(MainLoop, TheLastPictureIsShownAsTheLoopEnds) {
+    for (const int ending : {0, 1, 2}) { // the window closes, the tick limit, the show fails
+        SCOPED_TRACE(ending);
+        Rig rig;
+        auto stage = testStage();
+        rig.parts.raceStage = stage.get();
+        rig.parts.presentFailure = &rig.pacer.failure;
+        rig.underRaceFlow();
+        rig.host.passes = 4;
+        if (ending == 1) rig.parts.tickLimit = 3;
+        std::vector<int> shows; // the presents before each
+        rig.pacer.onShow = [&] {
+            shows.push_back(rig.pacer.presents);
+            if (ending == 2) rig.pacer.failure = "the window: the surface is lost";
+        };
+        const auto summary = runMainLoop(rig.parts);
+        EXPECT_EQ(shows, std::vector<int>{ending == 1 ? 3 : 4});
+        if (ending == 2) {
+            ASSERT_FALSE(summary.ok);
+            EXPECT_EQ(summary.error, "the window: the surface is lost");
+        } else {
+            ASSERT_TRUE(summary.ok) << summary.error;
+            EXPECT_EQ(summary.value.pictures, ending == 1 ? 3u : 4u);
+        }
+    }
 }
 
 TEST(MainLoop, AHeldGameDrawsWithNoTicksAndTheLastWeight) {

@@ -109,7 +109,10 @@ public:
     rhi::PictureShown frameStats(std::uint64_t) override { return {}; }
     void resize(std::uint32_t, std::uint32_t) override {}
     rhi::DisplayTiming displayTiming() override { return timing; }
+    void showFinished(bool wait) override { shows.push_back({wait, clock != nullptr ? clock->now() : 0}); }
     rhi::DisplayTiming timing;
+    const core::Clock* clock = nullptr;
+    std::vector<std::pair<bool, std::int64_t>> shows; // waited, at
     std::vector<std::pair<rhi::PresentMode, rhi::PresentTiming>> presents;
 };
 
@@ -137,6 +140,7 @@ SwapchainPacing ownClock(std::uint32_t rate) {
 TEST(SwapchainPresenter, OwnClockWaitsForEachPeriodAndPresents) {
     ScriptedSwapchain chain;
     StepClock clock;
+    chain.clock = &clock;
     SwapchainPresenter presenter(chain, clock, ownClock(1));
     for (int i = 0; i < 3; ++i) {
         const PictureTiming t = presenter.pace();
@@ -151,7 +155,61 @@ TEST(SwapchainPresenter, OwnClockWaitsForEachPeriodAndPresents) {
     EXPECT_EQ(chain.presents[2].second.picture, 2u);
     EXPECT_EQ(chain.presents[2].second.displayNs, 1'000'000 + 2 * 16'666'667);
     EXPECT_EQ(presenter.ownClockPictures(), 3u);
+    // A picture drawn behind the program whose drawing is done is shown at
+    // the end of each wait, without waiting for one that is not; the
+    // presenter's show at the end waits.
+    using Shows = std::vector<std::pair<bool, std::int64_t>>;
+    EXPECT_EQ(chain.shows, (Shows{{false, 1'000'000}, {false, 1'000'000}, {false, 1'000'000 + 16'666'667}}));
+    presenter.showFinished();
+    EXPECT_EQ(chain.shows.back(), (std::pair<bool, std::int64_t>{true, 1'000'000 + 16'666'667}));
     EXPECT_THROW(presenter.target(), std::exception) << "no back buffer";
+}
+
+// Each picture is shown at the end of its period on a grid from the first;
+// a picture whose work runs past the end of its period makes the next one
+// start late, and that lateness is carried: only a start past the end of
+// the next picture's own period skips periods, each counted as dropped, and
+// the grid stays where it was.
+TEST(SwapchainPresenter, OwnClockCarriesALateStartAndDropsOnlyWholePeriods) {
+    constexpr std::int64_t period = 16'666'667;
+    struct Row {
+        std::int64_t shownAt; // periods after the first picture
+        std::uint32_t dropped;
+        bool waited;              // the clock waited for the period's start
+        std::int64_t tenthsAfter; // the picture's work, in tenths of a period
+    };
+    const Row rows[] = {
+        {0, 0, false, 5},  // the first starts at once
+        {1, 0, false, 12}, // past its own period's end by 0.7 of a period
+        {2, 0, false, 2},  // starts late, not dropped, and catches up
+        {3, 0, true, 19},  // on time again: waits for its period's start
+        {4, 0, false, 15}, // starts 0.9 late and ends past the next period's end
+        {6, 1, false, 1},  // a whole period lost, on the same grid
+        {7, 0, true, 32},  // a stall of over three periods
+        {10, 2, false, 0}, // two periods lost
+        {11, 0, true, 0},
+    };
+    ScriptedSwapchain chain;
+    StepClock clock;
+    const std::int64_t first = clock.t;
+    SwapchainPresenter presenter(chain, clock, ownClock(1));
+    std::uint64_t number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shownAt);
+        const std::int64_t before = clock.t;
+        const PictureTiming t = presenter.pace();
+        EXPECT_EQ(t.time, first + row.shownAt * period);
+        EXPECT_EQ(t.dropped, row.dropped);
+        EXPECT_EQ(t.ticks, 1u);
+        EXPECT_EQ(t.number, number++);
+        EXPECT_EQ(clock.t != before, row.waited);
+        if (row.waited) {
+            EXPECT_EQ(clock.t, first + (row.shownAt - 1) * period);
+        }
+        presenter.present();
+        EXPECT_EQ(chain.presents.back().second.displayNs, t.time);
+        clock.t += row.tenthsAfter * period / 10;
+    }
 }
 
 TEST(SwapchainPresenter, RefusesPacingsItCannotKeep) {

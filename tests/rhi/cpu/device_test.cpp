@@ -1083,6 +1083,104 @@ TEST(CpuSwapchain, SinkAndRefusals) {
     EXPECT_EQ(chain->width(), 8u);
 }
 
+// A device that runs its lists on its own thread: they run in the order
+// submitted, a wait returns once its fence's list has run, a fault found as
+// a list runs is thrown from the next wait, and the pictures are the bytes
+// the lists give on a device that runs them at submit.
+TEST(CpuDevice, QueuedListsRunInOrderBehindTheCaller) {
+    std::vector<std::uint8_t> pictures[2];
+    for (const bool queued : {false, true}) {
+        DeviceOptions options;
+        options.queued = queued;
+        Fixture f(4, options);
+        Device& d = *f.device;
+        auto colour = f.target(Format::RGBA8, 1024, 1024, "picture");
+        std::uint64_t last = 0;
+        for (int i = 0; i < 24; ++i) {
+            CommandList* list = d.createCommandList();
+            list->use(*colour, UseRenderTarget, -1);
+            const float c[4] = {static_cast<float>(i) / 32.0f, 1.0f - static_cast<float>(i) / 32.0f, 0.5f, 1.0f};
+            list->clearColour(*colour, c);
+            list->use(*colour, colour->desc().initialUse, -1);
+            const std::uint64_t v = d.submit(list);
+            EXPECT_EQ(v, last + 1);
+            last = v;
+        }
+        const std::uint64_t signalled = d.signal();
+        EXPECT_EQ(signalled, last + 1);
+        d.waitIdle(signalled);
+        EXPECT_EQ(d.completedValue(), signalled);
+        pictures[queued ? 1 : 0] = f.read(*colour);
+    }
+    ASSERT_EQ(pictures[1].size(), pictures[0].size());
+    EXPECT_EQ(pictures[1][0], pictures[0][0]) << "the last list's colour";
+    EXPECT_TRUE(pictures[1] == pictures[0]);
+
+    DeviceOptions queued;
+    queued.queued = true;
+    Fixture strict(1, queued);
+    auto t = strict.target(Format::RGBA8, 8, 8, "t");
+    CommandList* l1 = strict.device->createCommandList();
+    l1->use(*t, UseShaderRead, -1);
+    CommandList* l2 = strict.device->createCommandList();
+    l2->use(*t, UseCopySource, -1);
+    const std::uint64_t v = strict.device->submit(l2); // the fault is found as it runs
+    EXPECT_EQ(refusal([&] { strict.device->waitIdle(v); }).substr(0, 30), "the debug layer: 1 error(s), t");
+    EXPECT_EQ(strict.device->completedValue(), v) << "the list ran to its end and was fenced";
+    const std::uint64_t w = strict.device->submit(l1); // the first list's fault, again
+    EXPECT_EQ(refusal([&] { strict.device->waitIdle(w); }).substr(0, 30), "the debug layer: 1 error(s), t");
+}
+
+// On a device that runs its lists behind the caller a presented picture is
+// shown once its drawing is done: at showFinished (without a wait only when
+// the drawing is done), at the next present, at a resize or when the swap
+// chain goes, each once and in order.
+TEST(CpuSwapchain, QueuedPresentsShowFinishedPicturesInOrder) {
+    DeviceOptions queued;
+    queued.queued = true;
+    Fixture f(2, queued);
+    Device& d = *f.device;
+    std::vector<std::uint8_t> shownRed;
+    SwapchainDesc sd;
+    sd.width = 64;
+    sd.height = 64;
+    sd.bufferCount = 3;
+    sd.sink = [&](std::uint64_t n, std::uint32_t, std::uint32_t, std::uint32_t, const std::uint8_t* bytes) {
+        EXPECT_EQ(n, shownRed.size());
+        shownRed.push_back(bytes[0]);
+    };
+    auto chain = makeSwapchain(d, sd);
+    const auto draw = [&](float red) {
+        Texture& back = *chain->backBuffer();
+        CommandList* list = d.createCommandList();
+        list->use(back, UseRenderTarget, -1);
+        const float c[4] = {red, 0, 0, 1};
+        list->clearColour(back, c);
+        list->use(back, UsePresent, -1);
+        d.submit(list);
+        chain->present(PresentMode::Immediate);
+    };
+    draw(1.0f);
+    EXPECT_TRUE(shownRed.empty()) << "not shown at its present";
+    chain->showFinished(true);
+    EXPECT_EQ(shownRed, std::vector<std::uint8_t>{255});
+    chain->showFinished(true);
+    EXPECT_EQ(shownRed.size(), 1u) << "shown once";
+    draw(0.5f);
+    d.waitIdle(d.signal());
+    chain->showFinished(false);
+    EXPECT_EQ(shownRed, (std::vector<std::uint8_t>{255, 128})) << "drawn: shown without a wait";
+    draw(0.0f);
+    draw(64.0f / 255.0f);
+    EXPECT_EQ(shownRed, (std::vector<std::uint8_t>{255, 128, 0})) << "the next present shows the last first";
+    chain->resize(32, 32);
+    EXPECT_EQ(shownRed, (std::vector<std::uint8_t>{255, 128, 0, 64})) << "a resize shows the waiting picture first";
+    draw(1.0f);
+    chain.reset();
+    EXPECT_EQ(shownRed, (std::vector<std::uint8_t>{255, 128, 0, 64, 255}))
+        << "the swap chain shows its last as it goes";
+}
+
 TEST(RhiFactory, BuiltInBackendAndThreads) {
     EXPECT_EQ(builtInBackend(), Backend::Cpu);
     EXPECT_EQ(listAdapters(), std::vector<std::string>{"Varnel CPU reference device"});

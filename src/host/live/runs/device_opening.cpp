@@ -40,7 +40,7 @@ void checkMipLevels(const render::SceneDrawer& drawer, const render::FrameRecord
 core::Outcome<core::Done> openDeviceAndRecorder(const RaceOptions& options, const DeviceOpening& opening,
                                                 DeviceAndRecorder& opened) {
     using Step = core::Outcome<core::Done>;
-    auto device = openRunDevice(options, opening.hooks);
+    auto device = openRunDevice(options, opening.hooks, opening.queued);
     if (!device.ok) return Step::passOn(device);
     opened.device = std::move(device.value);
     rhi::Device& gpu = *opened.device;

@@ -58,6 +58,8 @@ struct DeviceOpening {
     // Called on the new recorder before the mip levels are checked (the
     // windowed race sizes its views there); may be empty.
     std::function<void(render::FrameRecorder&)> fitViews;
+    // The device runs its lists behind the run (DeviceOptions::queued).
+    bool queued = false;
 };
 
 // The device and the first recorder, in the order they are destroyed: the

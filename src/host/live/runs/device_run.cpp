@@ -105,9 +105,11 @@ std::int32_t RunOutputs::writeSoundOut(std::uint64_t ticks) {
 
 // ---- the device -------------------------------------------------------------
 
-core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& options, const DllFolderHooks& hooks) {
+core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& options, const DllFolderHooks& hooks,
+                                                          bool queued) {
     using Result = core::Outcome<std::unique_ptr<rhi::Device>>;
     rhi::DeviceOptions d;
+    d.queued = queued;
     d.adapter = options.adapter;
     d.debugLayer = options.debug;
     d.debugReportOnly = options.debugReport;

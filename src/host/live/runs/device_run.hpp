@@ -118,7 +118,8 @@ public:
 
 // Opens the build's device for a run; "no graphics device: " and the
 // error's text when it cannot.
-core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& options, const DllFolderHooks& hooks);
+core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& options, const DllFolderHooks& hooks,
+                                                          bool queued = false);
 // The offscreen RGBA8 target of a run nobody plays: drawn into, then copied
 // back; cleared to opaque black.
 std::shared_ptr<rhi::Texture> makeRunTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height,
