@@ -176,8 +176,6 @@ float blendOp(BlendOp op, float s, float d) {
 
 bool isUnorm(Format f) { return f == Format::RGBA8 || f == Format::R8; }
 
-std::int64_t snap(float v) { return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v) * 256.0)); }
-
 // The bits [0, n) of a word, n at most 32.
 std::uint32_t lowBits(std::uint32_t n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
 
@@ -862,8 +860,8 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
         sy[k] = vp[1] + (1.0f - ny) * 0.5f * vp[3];
         sz[k] = vp[4] + nz * (vp[5] - vp[4]);
         if (!(std::isfinite(sx[k]) && std::isfinite(sy[k]))) return;
-        X[k] = snap(sx[k]);
-        Y[k] = snap(sy[k]);
+        X[k] = lanes::snapFixed(sx[k]);
+        Y[k] = lanes::snapFixed(sy[k]);
     }
     const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
