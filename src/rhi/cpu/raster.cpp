@@ -69,6 +69,10 @@ struct ClipVertex {
 };
 
 struct Tri {
+    // Made unset: emit writes every field a worker reads, of the varyings'
+    // planes those of the draw's varyings only (the others are never read).
+    Tri() {}
+
     std::int64_t X[3], Y[3];
     std::int64_t dx[3], dy[3];
     bool topLeft[3];
