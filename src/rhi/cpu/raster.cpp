@@ -1394,7 +1394,12 @@ void rasterDraw(Run& run, const DrawCall& call) {
         scratch.zeros.resize(device.workers.count(), 0);
         scratch.attributes.resize(std::size_t{device.workers.count()} * kMaxAttributes);
     }
-    DrawSetup setup;
+    // The set-up is made in place in the batch's next slot, which holds the
+    // one of a draw of an earlier batch: every field is written below, of
+    // the target writers the pipeline's.
+    if (scratch.pending.size() == scratch.pendingCount) scratch.pending.emplace_back();
+    const std::size_t slot = scratch.pendingCount;
+    DrawSetup& setup = scratch.pending[slot].setup;
     setup.pipeline = p;
     const GraphicsPipelineDesc& g = p->desc;
     std::uint32_t formats = 0;
@@ -1415,6 +1420,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         if (!run.textureAllows(*st.colour[k], 0, kStateRenderTarget, UseRenderTarget, "drawn into as a render target"))
             return;
         TargetWriter& w = setup.writers[k];
+        w = TargetWriter{};
         w.texture = st.colour[k];
         w.format = g.colourFormats[k];
         w.blend = g.blend[k];
@@ -1424,6 +1430,8 @@ void rasterDraw(Run& run, const DrawCall& call) {
         height = std::min<std::int32_t>(height, static_cast<std::int32_t>(st.colour[k]->planes[0].height));
     }
     setup.targets = formats;
+    setup.depth = nullptr;
+    setup.depthTest = setup.depthWrite = setup.stencil = false;
     if (g.depthFormat != Format::None) {
         if (!run.textureAllows(*st.depth, 0, kStateDepthWrite, UseDepthWrite, "drawn into as a depth target")) return;
         setup.depth = st.depth;
@@ -1495,10 +1503,10 @@ void rasterDraw(Run& run, const DrawCall& call) {
     const std::uint64_t shaded = vertices * call.instances;
     if (!writes && !rereads && call.instances <= kGroupVertices && shaded <= kGroupVertices) {
         if (scratch.pendingCount == kBatchDraws || scratch.pendingVertices + shaded > kBatchVertices) rasterFlush(run);
-        if (scratch.pending.size() == scratch.pendingCount) scratch.pending.emplace_back();
+        // A flush empties the batch: the set-up moves to its first slot.
+        if (scratch.pendingCount != slot) scratch.pending[scratch.pendingCount].setup = setup;
         PendingDraw& d = scratch.pending[scratch.pendingCount++];
         copyGraphicsState(d.state, st);
-        d.setup = setup;
         d.call = call;
         d.origin = run.here();
         scratch.pendingVertices += shaded;
