@@ -7,6 +7,7 @@
 #include "rhi/cpu/kernels.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -86,6 +87,21 @@ inline std::uint32_t unorm8Bits(float v) {
     v = v > 0.0f ? v : 0.0f; // NaN to 0 as well
     v = v < 1.0f ? v : 1.0f;
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 255.0f + 0.5f));
+}
+
+// A screen coordinate in 1/256 pixels: v x 256 (exact in double) rounded to
+// an integer in the current rounding mode, as std::nearbyint then a
+// conversion. On x86-64 one cvtsd2si: it rounds by the same MXCSR mode as
+// nearbyint, an integral double converts exactly either way, and a value
+// out of int64's range or NaN gives 0x8000000000000000 as the truncating
+// conversion of the plain form does there.
+inline std::int64_t snapFixed(float v) {
+    const double scaled = static_cast<double>(v) * 256.0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(scaled));
+#else
+    return static_cast<std::int64_t>(std::nearbyint(scaled));
+#endif
 }
 
 // Four component planes of a batch to RGBA8 texels (R the lowest byte).

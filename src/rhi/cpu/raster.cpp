@@ -69,6 +69,10 @@ struct ClipVertex {
 };
 
 struct Tri {
+    // Made unset: emit writes every field a worker reads, of the varyings'
+    // planes those of the draw's varyings only (the others are never read).
+    Tri() {}
+
     std::int64_t X[3], Y[3];
     std::int64_t dx[3], dy[3];
     bool topLeft[3];
@@ -175,8 +179,6 @@ float blendOp(BlendOp op, float s, float d) {
 }
 
 bool isUnorm(Format f) { return f == Format::RGBA8 || f == Format::R8; }
-
-std::int64_t snap(float v) { return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v) * 256.0)); }
 
 // The bits [0, n) of a word, n at most 32.
 std::uint32_t lowBits(std::uint32_t n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
@@ -862,8 +864,8 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
         sy[k] = vp[1] + (1.0f - ny) * 0.5f * vp[3];
         sz[k] = vp[4] + nz * (vp[5] - vp[4]);
         if (!(std::isfinite(sx[k]) && std::isfinite(sy[k]))) return;
-        X[k] = snap(sx[k]);
-        Y[k] = snap(sy[k]);
+        X[k] = lanes::snapFixed(sx[k]);
+        Y[k] = lanes::snapFixed(sy[k]);
     }
     const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -1392,7 +1394,12 @@ void rasterDraw(Run& run, const DrawCall& call) {
         scratch.zeros.resize(device.workers.count(), 0);
         scratch.attributes.resize(std::size_t{device.workers.count()} * kMaxAttributes);
     }
-    DrawSetup setup;
+    // The set-up is made in place in the batch's next slot, which holds the
+    // one of a draw of an earlier batch: every field is written below, of
+    // the target writers the pipeline's.
+    if (scratch.pending.size() == scratch.pendingCount) scratch.pending.emplace_back();
+    const std::size_t slot = scratch.pendingCount;
+    DrawSetup& setup = scratch.pending[slot].setup;
     setup.pipeline = p;
     const GraphicsPipelineDesc& g = p->desc;
     std::uint32_t formats = 0;
@@ -1413,6 +1420,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         if (!run.textureAllows(*st.colour[k], 0, kStateRenderTarget, UseRenderTarget, "drawn into as a render target"))
             return;
         TargetWriter& w = setup.writers[k];
+        w = TargetWriter{};
         w.texture = st.colour[k];
         w.format = g.colourFormats[k];
         w.blend = g.blend[k];
@@ -1422,6 +1430,8 @@ void rasterDraw(Run& run, const DrawCall& call) {
         height = std::min<std::int32_t>(height, static_cast<std::int32_t>(st.colour[k]->planes[0].height));
     }
     setup.targets = formats;
+    setup.depth = nullptr;
+    setup.depthTest = setup.depthWrite = setup.stencil = false;
     if (g.depthFormat != Format::None) {
         if (!run.textureAllows(*st.depth, 0, kStateDepthWrite, UseDepthWrite, "drawn into as a depth target")) return;
         setup.depth = st.depth;
@@ -1493,10 +1503,10 @@ void rasterDraw(Run& run, const DrawCall& call) {
     const std::uint64_t shaded = vertices * call.instances;
     if (!writes && !rereads && call.instances <= kGroupVertices && shaded <= kGroupVertices) {
         if (scratch.pendingCount == kBatchDraws || scratch.pendingVertices + shaded > kBatchVertices) rasterFlush(run);
-        if (scratch.pending.size() == scratch.pendingCount) scratch.pending.emplace_back();
+        // A flush empties the batch: the set-up moves to its first slot.
+        if (scratch.pendingCount != slot) scratch.pending[scratch.pendingCount].setup = setup;
         PendingDraw& d = scratch.pending[scratch.pendingCount++];
         copyGraphicsState(d.state, st);
-        d.setup = setup;
         d.call = call;
         d.origin = run.here();
         scratch.pendingVertices += shaded;

@@ -396,5 +396,115 @@ TEST(CpuBatch, ADrawReadsOnlyTheRootBuffersItsListSet) {
     EXPECT_NE(messages[0].text.find("reads root buffer t3, which is not set"), std::string::npos) << messages[0].text;
 }
 
+// A draw refused as it is recorded, between batched draws of other
+// pipelines: its own fault alone, the draws before and after it drawn each
+// with its own targets and tests. Here a depth-tested draw, then one refused
+// (an indexed draw without an index buffer, of the depth-tested pipeline),
+// then a draw without the depth test behind the first over the left half.
+TEST(CpuBatch, ADrawRefusedInTheMiddleOfABatchLeavesTheDrawsAroundItTheirOwn) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    Fixture f(2, reportOnly);
+    constexpr std::uint32_t w = 8, h = 4;
+    auto colour = f.target(Format::RGBA8, w, h);
+    auto depth = f.target(Format::D32, w, h, "depth");
+    GraphicsPipelineDesc tested = f.pipeline("t-ps", Format::RGBA8, Format::D32);
+    tested.depthTest = 1;
+    tested.depthWrite = 1;
+    tested.depthCompare = CompareOp::Less;
+    auto testedPso = f.device->graphicsPipeline(tested);
+    auto plainPso = f.device->graphicsPipeline(f.pipeline("t-ps", Format::RGBA8));
+    const std::vector<Vertex> v = {// the whole target, red and near
+                                   {-1, -1, 0.2f, 1, 1, 0, 0, 1},
+                                   {3, -1, 0.2f, 1, 1, 0, 0, 1},
+                                   {-1, 3, 0.2f, 1, 1, 0, 0, 1},
+                                   // the left half, green and far
+                                   {-1, -1, 0.9f, 1, 0, 1, 0, 1},
+                                   {0, -1, 0.9f, 1, 0, 1, 0, 1},
+                                   {0, 1, 0.9f, 1, 0, 1, 0, 1},
+                                   {-1, -1, 0.9f, 1, 0, 1, 0, 1},
+                                   {0, 1, 0.9f, 1, 0, 1, 0, 1},
+                                   {-1, 1, 0.9f, 1, 0, 1, 0, 1}};
+    auto vb = f.upload(v.data(), v.size() * sizeof(Vertex));
+    const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(v.size() * sizeof(Vertex)),
+                                      sizeof(Vertex)};
+    CommandList* list = f.device->createCommandList();
+    const float black[4] = {0, 0, 0, 1};
+    list->clearColour(*colour, black);
+    list->clearDepth(*depth, 1.0f, 0);
+    Targets t;
+    t.colour[0].texture = colour.get();
+    t.depth.texture = depth.get();
+    list->setTargets(t);
+    list->setViewport(0, 0, w, h, 0, 1);
+    list->setScissor(0, 0, w, h);
+    list->setVertexBuffers(0, &binding, 1);
+    list->setPipeline(*testedPso);
+    list->draw(3, 0, 1, 0);
+    list->drawIndexed(3, 0, 0, 1, 0);
+    list->setPipeline(*plainPso);
+    list->draw(6, 3, 1, 0);
+    f.device->waitIdle(f.device->submit(list));
+    const std::vector<DebugMessage> messages = f.device->debugMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "drawIndexed #8 in scope '(none)': no index buffer is set");
+    const std::vector<std::uint8_t> pixels = f.read(*colour);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint8_t* p = pixels.data() + (std::size_t{y} * w + x) * 4;
+            const bool left = x < w / 2;
+            EXPECT_EQ(p[0], left ? 0 : 255) << x << "," << y;
+            EXPECT_EQ(p[1], left ? 255 : 0) << x << "," << y;
+        }
+}
+
+// More draws than a batch holds, each into its own pixel by its scissor and
+// in its own colour: the draw that finds the batch full, and those after
+// it, are drawn with their own scissors once the batch before them is.
+TEST(CpuBatch, DrawsPastAFullBatchKeepTheirOwnScissors) {
+    constexpr std::uint32_t w = 80, h = 56;
+    constexpr std::uint32_t kDrawsPastABatch = 4200; // a batch holds 4096
+    for (unsigned threads : {1u, 4u}) {
+        Fixture f(threads);
+        auto target = f.target(Format::RGBA8, w, h);
+        f.clear(*target, 0, 0, 0, 0);
+        auto pso = f.device->graphicsPipeline(f.pipeline("t-const-ps", Format::RGBA8));
+        const std::vector<Vertex> screen = {
+            {-1, -1, 0.5f, 1, 0, 0, 0, 0}, {3, -1, 0.5f, 1, 0, 0, 0, 0}, {-1, 3, 0.5f, 1, 0, 0, 0, 0}};
+        auto vb = f.upload(screen.data(), screen.size() * sizeof(Vertex));
+        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(screen.size() * sizeof(Vertex)),
+                                          sizeof(Vertex)};
+        CommandList* list = f.device->createCommandList();
+        Targets t;
+        t.colour[0].texture = target.get();
+        list->setTargets(t);
+        list->setViewport(0, 0, w, h, 0, 1);
+        list->setVertexBuffers(0, &binding, 1);
+        list->setPipeline(*pso);
+        for (std::uint32_t i = 0; i < kDrawsPastABatch; ++i) {
+            const auto x = static_cast<std::int32_t>(i % w), y = static_cast<std::int32_t>(i / w);
+            list->setScissor(x, y, x + 1, y + 1);
+            const float c[4] = {static_cast<float>(i % 256) / 255.0f, static_cast<float>(i / 256) / 255.0f, 1, 1};
+            std::uint32_t words[4];
+            std::memcpy(words, c, 16);
+            list->setConstants(0, words, 4, 0);
+            list->draw(3, 0, 1, 0);
+        }
+        f.device->waitIdle(f.device->submit(list));
+        EXPECT_TRUE(f.device->debugMessages().empty());
+        const std::vector<std::uint8_t> pixels = f.read(*target);
+        std::size_t wrong = 0;
+        for (std::uint32_t i = 0; i < w * h; ++i) {
+            const std::uint8_t* p = pixels.data() + std::size_t{i} * 4;
+            const bool drawn = i < kDrawsPastABatch;
+            const std::uint8_t want[4] = {
+                static_cast<std::uint8_t>(drawn ? i % 256 : 0), static_cast<std::uint8_t>(drawn ? i / 256 : 0),
+                static_cast<std::uint8_t>(drawn ? 255 : 0), static_cast<std::uint8_t>(drawn ? 255 : 0)};
+            if (std::memcmp(p, want, 4) != 0) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u) << threads << " threads";
+    }
+}
+
 } // namespace
 } // namespace varnel::rhi::cpu::test

@@ -86,6 +86,52 @@ TEST(CpuLanes, TheProcessorsInstructionSetsAreTheOnesTheSystemNames) {
     for (const auto& set : sets) EXPECT_EQ(set.has, flags.count(set.flag) == 1) << set.flag;
 }
 
+// A screen coordinate in 1/256 pixels: v x 256 rounded to the nearest,
+// ties to even, as std::nearbyint rounds it; on x86-64 a value out of
+// int64's range, an infinity or NaN gives the lowest int64.
+TEST(CpuLanes, SnappedCoordinatesRoundAsNearbyintDoes) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float v;
+        std::int64_t snapped;
+    } cases[] = {
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1.0f, 256},
+        {-1.0f, -256},
+        {0.5f / 256.0f, 0}, // ties to even
+        {1.5f / 256.0f, 2},
+        {2.5f / 256.0f, 2},
+        {-0.5f / 256.0f, 0},
+        {-1.5f / 256.0f, -2},
+        {-2.5f / 256.0f, -2},
+        {0.6f / 256.0f, 1},
+        {-0.6f / 256.0f, -1},
+        {639.501953125f, 163712}, // 163712.5
+        {639.505859375f, 163714}, // 163713.5
+        {std::numeric_limits<float>::denorm_min(), 0},
+        {std::nextafter(36028797018963968.0f, 0.0f), 9223371487098961920}, // (2^55 - 2^31) x 256
+        {-36028797018963968.0f, lowest},                                   // -2^63 exactly
+    };
+    for (const auto& c : cases) EXPECT_EQ(lanes::snapFixed(c.v), c.snapped) << c.v;
+#if defined(__x86_64__)
+    for (const float v : {36028797018963968.0f, std::nextafter(36028797018963968.0f, inf), 1e30f, -1e30f,
+                          std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), inf, -inf, nan})
+        EXPECT_EQ(lanes::snapFixed(v), lowest) << v;
+#endif
+    // Values of every scale within range against nearbyint itself.
+    std::mt19937 random(7);
+    int compared = 0;
+    while (compared < 200000) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (!(std::fabs(v) < 3.0e16f)) continue;
+        ++compared;
+        const auto want = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v) * 256.0));
+        ASSERT_EQ(lanes::snapFixed(v), want) << v;
+    }
+}
+
 TEST(CpuLanes, BatchWorkMatchesTheOnePixelRules) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     // Conversion to UNORM8: around every step, the ends, and what lies past them.
