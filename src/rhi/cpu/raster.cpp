@@ -668,8 +668,12 @@ struct RasterScratch {
     std::vector<PixelBatch> batches; // one per worker
     // Each worker's batch's varyings known to hold zeros, values and
     // derivatives (bit k: varying k; none at first): a kernel reads zeros
-    // for the varyings it does not read or its draw has not.
-    std::vector<std::uint32_t> zeros;
+    // for the varyings it does not read or its draw has not. A cache line
+    // each: every batch a worker draws writes its own.
+    struct alignas(64) WorkerZeros {
+        std::uint32_t bits = 0;
+    };
+    std::vector<WorkerZeros> zeros;
     std::vector<Float4> attributes; // per worker, kMaxAttributes each
     // The batch: its draws (the first pendingCount), the vertices they shade.
     std::vector<PendingDraw> pending;
@@ -1157,7 +1161,7 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
 void Rasteriser::band(unsigned worker, std::int32_t top, std::int32_t bottom, const std::vector<Tri>& tris) {
     Context& context = *run_.device.contexts[worker];
     PixelBatch& batch = run_.device.scratch->batches[worker];
-    std::uint32_t& zeros = run_.device.scratch->zeros[worker];
+    std::uint32_t& zeros = run_.device.scratch->zeros[worker].bits;
     TargetWriter writers[4];
     for (std::uint32_t k = 0; k < s_.targets; ++k) writers[k] = s_.writers[k];
     for (const Tri& t : tris) {
@@ -1391,7 +1395,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
     RasterScratch& scratch = *device.scratch;
     if (scratch.batches.size() < device.workers.count()) {
         scratch.batches.resize(device.workers.count());
-        scratch.zeros.resize(device.workers.count(), 0);
+        scratch.zeros.resize(device.workers.count());
         scratch.attributes.resize(std::size_t{device.workers.count()} * kMaxAttributes);
     }
     // The set-up is made in place in the batch's next slot, which holds the
@@ -1779,7 +1783,7 @@ void rasterFlush(Run& run) {
         OriginScope scope;
         Context& context = *device.contexts[worker];
         PixelBatch& batch = scratch.batches[worker];
-        std::uint32_t& zeros = scratch.zeros[worker];
+        std::uint32_t& zeros = scratch.zeros[worker].bits;
         TargetWriter writers[4];
         bool begun = false;
         const auto one = [](std::uint64_t) { return std::uint64_t{1}; };
