@@ -143,6 +143,32 @@ TestTexture randomTexture(std::mt19937& random, std::uint32_t width, std::uint32
     return t;
 }
 
+// A row's lights, `lights` of them and environment mode `mode`, with
+// random ambient, directions and colours, and the camera's fog on for
+// half the draws.
+void randomLightsAndFog(PathContext& k, std::mt19937& random, std::uint32_t lights, std::uint32_t mode) {
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const auto at = [](std::size_t offset) { return offset / 4; };
+    k.lit.assign(sizeof(render::LitConstants) / 4, 0u);
+    k.lit[at(offsetof(render::LitConstants, litLightCount))] = lights;
+    k.lit[at(offsetof(render::LitConstants, environmentMode))] = mode;
+    k.environment = random() % 4 != 0;
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        k.lit[at(offsetof(render::LitConstants, rtAmbient)) + q] = floatWord(uniform(0.0f, 0.5f));
+        for (std::uint32_t l = 0; l < 4; ++l) {
+            k.lit[at(offsetof(render::LitConstants, rtLightDirections)) + l * 4 + q] = floatWord(uniform(-1.0f, 1.0f));
+            k.lit[at(offsetof(render::LitConstants, rtLightColours)) + l * 4 + q] = floatWord(uniform(0.0f, 2.0f));
+        }
+    }
+    k.camera.assign(sizeof(render::StreamCamera) / 4, 0u);
+    if (random() % 2 == 0) {
+        k.camera[at(offsetof(render::StreamCamera, fogStart))] = floatWord(uniform(-1.0f, 0.5f));
+        k.camera[at(offsetof(render::StreamCamera, fogEnd))] = floatWord(uniform(-0.5f, 2.0f));
+        k.camera[at(offsetof(render::StreamCamera, fogOn))] = floatWord(1.0f);
+        k.camera[at(offsetof(render::StreamCamera, fogColour))] = static_cast<std::uint32_t>(random());
+    }
+}
+
 float wordFloat(std::uint32_t w) {
     float f;
     std::memcpy(&f, &w, 4);
@@ -495,7 +521,6 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
                          0.0f,
                          -0.0f,
                          1.0e-30f};
-    const auto at = [](std::size_t offset) { return offset / 4; };
     std::uint32_t litRows = 0, environments = 0, drops = 0;
     for (int c = 0; c < 800; ++c) {
         const std::uint32_t which = static_cast<std::uint32_t>(c) % 3;
@@ -514,27 +539,9 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
         k.root[3] = kinds[random() % 5];
         k.root[9] = static_cast<std::uint32_t>(random() % 16);
         for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(uniform(0.0f, 2.0f));
-        k.lit.assign(sizeof(render::LitConstants) / 4, 0u);
         const std::uint32_t lights = static_cast<std::uint32_t>(random() % 6); // past four reads four
-        k.lit[at(offsetof(render::LitConstants, litLightCount))] = lights;
         const std::uint32_t mode = static_cast<std::uint32_t>(random() % 7);
-        k.lit[at(offsetof(render::LitConstants, environmentMode))] = mode;
-        k.environment = random() % 4 != 0;
-        for (std::uint32_t q = 0; q < 4; ++q) {
-            k.lit[at(offsetof(render::LitConstants, rtAmbient)) + q] = floatWord(uniform(0.0f, 0.5f));
-            for (std::uint32_t l = 0; l < 4; ++l) {
-                k.lit[at(offsetof(render::LitConstants, rtLightDirections)) + l * 4 + q] =
-                    floatWord(uniform(-1.0f, 1.0f));
-                k.lit[at(offsetof(render::LitConstants, rtLightColours)) + l * 4 + q] = floatWord(uniform(0.0f, 2.0f));
-            }
-        }
-        k.camera.assign(sizeof(render::StreamCamera) / 4, 0u);
-        if (random() % 2 == 0) {
-            k.camera[at(offsetof(render::StreamCamera, fogStart))] = floatWord(uniform(-1.0f, 0.5f));
-            k.camera[at(offsetof(render::StreamCamera, fogEnd))] = floatWord(uniform(-0.5f, 2.0f));
-            k.camera[at(offsetof(render::StreamCamera, fogOn))] = floatWord(1.0f);
-            k.camera[at(offsetof(render::StreamCamera, fogColour))] = static_cast<std::uint32_t>(random());
-        }
+        randomLightsAndFog(k, random, lights, mode);
         const bool lit = (k.root[3] == 2 || k.root[3] == 3 || k.root[3] == 7) && lights != 0 && which != 1;
         litRows += lit;
         environments += lit && mode >= 1 && mode <= 5 && k.environment;
@@ -608,7 +615,6 @@ TEST(SceneTexelPaths, VaryingsADrawDoesNotReadChangeNothing) {
     constexpr std::size_t kKernels = sizeof names / sizeof names[0];
     std::mt19937 random(6063);
     const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-    const auto at = [](std::size_t offset) { return offset / 4; };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // How often each varying went unread: every one of the scene's is read
     // by some draws and left by others.
@@ -634,25 +640,9 @@ TEST(SceneTexelPaths, VaryingsADrawDoesNotReadChangeNothing) {
         k.root[3] = kinds[random() % 5];
         k.root[9] = static_cast<std::uint32_t>(random() % 16);
         for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(uniform(0.0f, 2.0f));
-        k.lit.assign(sizeof(render::LitConstants) / 4, 0u);
-        k.lit[at(offsetof(render::LitConstants, litLightCount))] = static_cast<std::uint32_t>(random() % 3);
-        k.lit[at(offsetof(render::LitConstants, environmentMode))] = static_cast<std::uint32_t>(random() % 7);
-        k.environment = random() % 4 != 0;
-        for (std::uint32_t q = 0; q < 4; ++q) {
-            k.lit[at(offsetof(render::LitConstants, rtAmbient)) + q] = floatWord(uniform(0.0f, 0.5f));
-            for (std::uint32_t l = 0; l < 4; ++l) {
-                k.lit[at(offsetof(render::LitConstants, rtLightDirections)) + l * 4 + q] =
-                    floatWord(uniform(-1.0f, 1.0f));
-                k.lit[at(offsetof(render::LitConstants, rtLightColours)) + l * 4 + q] = floatWord(uniform(0.0f, 2.0f));
-            }
-        }
-        k.camera.assign(sizeof(render::StreamCamera) / 4, 0u);
-        if (random() % 2 == 0) {
-            k.camera[at(offsetof(render::StreamCamera, fogStart))] = floatWord(uniform(-1.0f, 0.5f));
-            k.camera[at(offsetof(render::StreamCamera, fogEnd))] = floatWord(uniform(-0.5f, 2.0f));
-            k.camera[at(offsetof(render::StreamCamera, fogOn))] = floatWord(1.0f);
-            k.camera[at(offsetof(render::StreamCamera, fogColour))] = static_cast<std::uint32_t>(random());
-        }
+        const std::uint32_t lights = static_cast<std::uint32_t>(random() % 3);
+        const std::uint32_t mode = static_cast<std::uint32_t>(random() % 7);
+        randomLightsAndFog(k, random, lights, mode);
         alignas(64) unsigned char state[rhi::cpu::kPixelStateBytes];
         kernel->prepare(k, state);
         const std::uint32_t reads = kernel->reads(k, state);
