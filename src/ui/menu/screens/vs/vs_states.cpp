@@ -191,12 +191,11 @@ void drawVsCardFrame(kit::Kit& kit, CardLoad&, const CardLoadOptions&, bool) {
 
 } // namespace
 
-MenuResult vsNotPorted(kit::Kit& kit, std::uint32_t state) {
+MenuResult vsNotPorted(kit::Kit&, std::uint32_t state) {
     MenuResult result;
     result.kind = 3;
     result.word(1) = 2;
     result.word(2) = 13;
-    result.word(3) = kit.work->word(3);
     result.word(4) = state;
     return result;
 }

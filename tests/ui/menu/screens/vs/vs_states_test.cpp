@@ -3,6 +3,8 @@
 // leaving states.
 
 #include "ui/menu/screens/screen_registry.hpp"
+#include "ui/menu/screens/vs/vs_entry.hpp"
+#include "ui/menu/screens/vs/vs_pages.hpp"
 #include "ui/menu/screens/vs/vs_states.hpp"
 #include "ui/menu/screens/vs_pool.hpp"
 
@@ -165,17 +167,27 @@ TEST(VsStates, ThePageStatesRunTheirPagesForTheirPlayer) {
     }
 }
 
-// The not-ported answer names the VS menu's group and screen, the prelude
-// word and the state.
-TEST(VsStates, TheNotPortedAnswerNamesTheState) {
+// The not-ported answer names the VS menu's group and screen and the state;
+// the prelude word of the result stays 0 whatever prelude mode is running,
+// so the host's notice has no prelude mark.
+TEST(VsStates, TheNotPortedAnswerNamesTheStateAndNoPreludeWord) {
     MenuHarness h;
     h.work.word(3) = 4;
-    const MenuResult result = vsNotPorted(h.kit, 8);
-    EXPECT_EQ(result.kind, 3);
-    EXPECT_EQ(result.word(1), 2u);
-    EXPECT_EQ(result.word(2), 13u);
-    EXPECT_EQ(result.word(3), 4u);
-    EXPECT_EQ(result.word(4), 8u);
+    const MenuResult direct = vsNotPorted(h.kit, 8);
+    VsBytes pool{vsPool(h.work)};
+    h.work.word(1) = 2;
+    pool.word(212) = 1;
+    pool.setByte(vs_at::state, 14);
+    h.work.word(3) = 2;
+    h.newFrame();
+    const MenuResult machine = vsEntry(h.kit, findScreenRowByName("vs_entry"));
+    for (const auto& [result, state] : {std::pair{direct, 8u}, std::pair{machine, 14u}}) {
+        EXPECT_EQ(result.kind, 3) << state;
+        EXPECT_EQ(result.word(1), 2u) << state;
+        EXPECT_EQ(result.word(2), 13u) << state;
+        EXPECT_EQ(result.word(3), 0u) << state;
+        EXPECT_EQ(result.word(4), state);
+    }
 }
 
 } // namespace vs_states_test
