@@ -87,12 +87,21 @@ void copyTrace(ui::menu::kit::CallTrace& to, const ui::menu::kit::CallTrace& fro
 } // namespace
 
 flow::PadWords kitPadOf(const flow::PadWords& pad, std::size_t player) {
-    flow::PadWords k = pad;
-    constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
-    const bool present = player == 0 || pad.mode != kAbsent;
-    k.mode = !present ? kAbsent : (pad.mode == 0 ? 4u : 6u);
-    k.rawMode = pad.mode;
-    k.setUpWord = present ? 110 : 0;
+    flow::PadWords k{};
+    k.now = pad.now;
+    k.previous = pad.previous;
+    k.pressed = pad.pressed;
+    k.released = pad.released;
+    k.repeat = pad.repeat;
+    k.repeatCounter = pad.repeatCounter;
+    k.decide = pad.decide;
+    k.cancel = pad.cancel;
+    k.cross = pad.cross;
+    k.cancelAgain = pad.cancelAgain;
+    k.kind = pad.kind;
+    const bool first = player == 0;
+    k.presence = !first ? -1 : (pad.kind == 0 ? 4 : 6);
+    k.setUpWord = first ? 110 : 0;
     return k;
 }
 

@@ -91,10 +91,11 @@ private:
     std::string failure_;
 };
 
-// The kit's pad of one player: the tick's words with the pad kind in `mode`,
-// 4 for a digital pad and 6 for an analogue one, for either player whose pad
-// is there; -1 for a second player without a pad (its mode 0xFFFFFFFF). The
-// tick's mode stays in `rawMode`; `setUpWord` is 110 for a pad that is there.
+// The kit's pad record of one player: the tick's ten button words and the
+// pad kind as the host gave them; the presence word 6 for a first pad of a
+// nonzero kind, 4 for a first pad of kind 0, -1 for the second player (the
+// menus read the second pad as absent, whatever the host says); the set-up
+// word 110 for the first player, 0 for the second. The analogue bytes stay 0.
 flow::PadWords kitPadOf(const flow::PadWords& pad, std::size_t player);
 
 // The developer's screen browser: the kind-0 rows a group and screen reach,

@@ -193,7 +193,8 @@ TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
     MenuTextBank bank;
     struct Seen {
         std::uint32_t word64 = 0, word106 = 0, word107 = 0, word108 = 0, word109 = 0;
-        std::uint32_t firstFact = 0, lastFact = 0, padMode = 0;
+        std::uint32_t firstFact = 0, lastFact = 0;
+        std::int32_t padPresence = 0;
         bool soundTick = false;
         bool traced = false;
         int row = -1;
@@ -237,7 +238,7 @@ TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
                     w.word(109),
                     w.word(21059),
                     w.word(21146),
-                    (*kit.pads)[0].mode,
+                    (*kit.pads)[0].presence,
                     sound->randomWord == &rig.random,
                     menus.tables().trace != nullptr,
                     r};
@@ -258,7 +259,7 @@ TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
         EXPECT_EQ(result.word(1), 77u);
         EXPECT_EQ(seen.row, row);
         EXPECT_EQ(seen.word64, c.word64);
-        EXPECT_EQ(seen.padMode, 4u) << "the first player's digital pad";
+        EXPECT_EQ(seen.padPresence, 4) << "the first player's digital pad";
         EXPECT_EQ(seen.soundTick, c.soundTick);
         EXPECT_EQ(sound->randomWord, nullptr) << "the sound tick is closed after the row";
         EXPECT_TRUE(seen.traced);
@@ -949,25 +950,6 @@ TEST_F(MenusOnTheDisc, TheMainMenusTraceAtTick120IsPinned) {
     EXPECT_EQ(trace.calls.size(), 617u);
     EXPECT_EQ(trace.commands.size(), 1u);
     EXPECT_EQ(render::hashCallTrace(trace), 0x3099951CDF7E0A56ull);
-}
-
-TEST(KitPads, EitherPlayersPadThereHasItsKindAndAnAbsentSecondPadHasNone) {
-    struct Case {
-        std::size_t player;
-        std::uint32_t mode;
-        std::uint32_t kind;
-    };
-    for (const Case c : {Case{0, 0, 4}, Case{0, 7, 6}, Case{0, 0xFFFFFFFFu, 6}, Case{1, 0, 4}, Case{1, 0x73, 6},
-                         Case{1, 0xFFFFFFFFu, 0xFFFFFFFFu}}) {
-        flow::PadWords pad;
-        pad.mode = c.mode;
-        pad.pressed = 0x40;
-        const flow::PadWords kit = kitPadOf(pad, c.player);
-        EXPECT_EQ(kit.mode, c.kind) << c.player << " " << c.mode;
-        EXPECT_EQ(kit.rawMode, c.mode) << "the pad's own mode is kept beside its kind";
-        EXPECT_EQ(kit.setUpWord, c.kind == 0xFFFFFFFFu ? 0 : 110) << c.player << " " << c.mode;
-        EXPECT_EQ(kit.pressed, 0x40) << "the words are the tick's";
-    }
 }
 
 } // namespace

@@ -39,7 +39,8 @@ protected:
             tables.setFrameText(&h.trace.text);
             const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
             for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
-            h.pads[0].mode = 4;
+            h.pads[0].presence = 4;
+            h.pads[0].setUpWord = 110;
             h.career.optionBytes = {0, 12, 12, 12};
             h.kit.setScreen(0, 5, 2, 1);
             h.work.word(26) = 2;

@@ -87,7 +87,7 @@ std::array<flow::PadWords, 2> padFrameFromControls(PadState& state, const std::o
         pad.mode = 0xFFFFFFFF;
         state.edges[1] = PadEdges{};
         words[1] = flow::PadWords{};
-        words[1].mode = 0xFFFFFFFF;
+        words[1].kind = 0xFFFFFFFF;
     }
     return words;
 }

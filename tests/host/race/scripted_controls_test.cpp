@@ -60,16 +60,16 @@ TEST(PadWords, ButtonsEdgesAndThePresenceOfPlayerTwo) {
         const auto words = padFrameFromControls(state, c.controls, c.square);
         EXPECT_EQ(words[0].now, c.one) << c.name;
         EXPECT_EQ(words[0].pressed, c.one) << c.name;
-        EXPECT_EQ(words[0].mode, c.oneMode) << c.name;
+        EXPECT_EQ(words[0].kind, c.oneMode) << c.name;
         EXPECT_EQ(words[0].decide, c.one & 0x0840) << c.name;
         EXPECT_EQ(words[0].cancel, c.one & 0x0010) << c.name;
         if (c.twoPresent) {
             EXPECT_EQ(words[1].now, c.two) << c.name;
-            EXPECT_EQ(words[1].mode, 0u) << c.name;
+            EXPECT_EQ(words[1].kind, 0u) << c.name;
             EXPECT_EQ(state.pads[1].word0, 110u) << c.name;
         } else {
             flow::PadWords absent;
-            absent.mode = 0xFFFFFFFF;
+            absent.kind = 0xFFFFFFFF;
             EXPECT_EQ(words[1], absent) << c.name;
             GamePadRecord record;
             record.word1 = 0xFFFFFFFF;

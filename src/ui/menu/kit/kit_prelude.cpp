@@ -226,7 +226,7 @@ void Kit::hintStripStep() {
         w.word(477) = 0x80181818u;
     }
     const std::uint32_t player = w.word(474) & 1;
-    w.word(476) = pads != nullptr && (*pads)[player].mode == 3 ? 1 : 0;
+    w.word(476) = pads != nullptr && (*pads)[player].kind == 3 ? 1 : 0;
     slide.advance();
     slide.storeAt(&w.word(kStripSlide));
     Strip strip{*this, w.word(476) != 0};

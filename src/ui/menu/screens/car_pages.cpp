@@ -250,7 +250,7 @@ bool selectionCameraStep(kit::Kit& kit, std::uint32_t* pool, std::int32_t t, std
     float a = carPoolFloat(pool, car_pool::cameraTurn);
     const flow::PadWords& pad = (*kit.pads)[1];
     const std::uint32_t held = pad.now;
-    const bool analog = pad.mode == 5;
+    const bool analog = pad.presence == 5;
     // The pad words carry no stick byte: the stick rests at its centre.
     constexpr std::int32_t stick = 0x80;
     if (t < 180) {

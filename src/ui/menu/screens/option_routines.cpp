@@ -38,7 +38,7 @@ void drawFadedText(kit::Kit& kit, std::uint32_t site, std::int32_t font, std::in
 }
 
 std::int32_t optionEntryColour(const kit::Pads& pads, std::int32_t entry) {
-    const auto absent = [&](std::size_t player) { return static_cast<std::int32_t>(pads[player].mode) < 1; };
+    const auto absent = [&](std::size_t player) { return pads[player].presence < 1; };
     if ((entry == 0 && absent(0)) || (entry == 1 && absent(1))) return 247;
     return 251;
 }

@@ -35,6 +35,7 @@ constexpr std::uint32_t kSndSecondTextSite = 0x28C710;
 constexpr std::uint32_t kSndPanelSelectSite = 0x28C718;
 constexpr std::uint32_t kSndPanelSpriteSite = 0x28C720;
 constexpr std::uint32_t kSndPanelShadeSite = 0x28C728;
+constexpr std::uint32_t kSndPanelKeyTextSite = 0x28C730;
 constexpr std::uint32_t kSndTitleTextSite = 0x28C800;
 constexpr std::uint32_t kSndTickerSite = 0x28C808;
 constexpr std::uint32_t kSndGlyphColourSite = 0x28C810;
@@ -63,7 +64,10 @@ constexpr std::uint16_t kSndUp = 0x1000;
 constexpr std::uint16_t kSndDown = 0x4000;
 // The pads the host hands the menus never report the kind whose settings key
 // is triangle: the key is square.
+// The settings key: square, or triangle on a pad whose presence word is 5.
 constexpr std::uint16_t kSndSettingsKey = 0x0080;
+constexpr std::uint16_t kSndSettingsKeyOfPadFive = 0x0010;
+constexpr std::int32_t kSndPadFive = 5;
 
 constexpr std::uint32_t kSndRowLookUp = 0x2A5E20;
 constexpr std::uint32_t kSndIdLookUp = 0x2A5E90;
@@ -161,7 +165,8 @@ std::uint32_t PauseContext::packedSettings() {
 void PauseContext::soundPageStep() {
     MenuWork& work = *kit->work;
     const flow::PadWords& p = pad();
-    if (pool(pause_pool::settingsOpen) == 0 && (p.pressed & kSndSettingsKey) != 0) {
+    const std::uint16_t key = p.presence == kSndPadFive ? kSndSettingsKeyOfPadFive : kSndSettingsKey;
+    if (pool(pause_pool::settingsOpen) == 0 && (p.pressed & key) != 0) {
         sound(kSndKeyCueSite, 11);
         pool(pause_pool::settingsOpen) = 1;
         work.word(26) = work.word(11);
@@ -225,8 +230,15 @@ std::uint32_t PauseContext::drawTrackPanel(std::uint32_t c) {
     }
     drawHelpLine(0x32BAD0, 352);
     drawHelpLine(0x32BAE0, 372);
-    kit->recordGameCall(kSndPanelSelectSite, kSndPictureSelect, std::array<std::int32_t, 1>{3});
-    kit->recordGameCall(kSndPanelSpriteSite, kSndBoxSprite, std::array<std::int32_t, 4>{17, 345, 370, asInt(colour)});
+    if (pad().presence == kSndPadFive) {
+        // The settings key is named in words on this pad, not drawn as a button.
+        kit->drawText(kSndPanelKeyTextSite, 17, 345, 372, 0x333DB8, colour);
+        kit->recordGameCall(kSndPanelSelectSite, kSndPictureSelect, std::array<std::int32_t, 1>{3});
+    } else {
+        kit->recordGameCall(kSndPanelSelectSite, kSndPictureSelect, std::array<std::int32_t, 1>{3});
+        kit->recordGameCall(kSndPanelSpriteSite, kSndBoxSprite,
+                            std::array<std::int32_t, 4>{17, 345, 370, asInt(colour)});
+    }
     kit->recordGameCall(kSndPanelSpriteSite, kSndBoxSprite, std::array<std::int32_t, 4>{12, 200, 350, asInt(colour)});
     kit->recordGameCall(kSndPanelSpriteSite, kSndBoxSprite, std::array<std::int32_t, 4>{13, 428, 350, asInt(colour)});
     for (const std::int32_t part : {6, 7, 5})

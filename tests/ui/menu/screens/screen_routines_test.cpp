@@ -50,7 +50,7 @@ TEST(OptionsHeader, AtRestOnTheOptionsMenuAndOnAnOpenOptionScreen) {
     for (const Case c : {Case{60, 5, 7, 38 + 44 * 3, 640}, Case{130, 8, 1, 38, 640}}) {
         MenuHarness h;
         evenEase(h);
-        h.pads[0].mode = 4;
+        h.pads[0].presence = 4;
         h.work.word(4) = c.screen;
         h.work.word(10) = 1;
         h.work.word(7) = c.counter;
@@ -85,12 +85,12 @@ TEST(OptionsHeader, LeavingAnOptionScreenCountsDownThenJumpsToTheMenusRest) {
 
 TEST(OptionsHeader, OnlyTheFirstTwoEntriesDimForAnAbsentPad) {
     kit::Pads pads{};
-    pads[0].mode = 0;
-    pads[1].mode = 0xFFFFFFFFu;
+    pads[0].presence = 0;
+    pads[1].presence = -1;
     for (std::int32_t entry = 0; entry < 7; ++entry)
         EXPECT_EQ(optionEntryColour(pads, entry), entry < 2 ? 247 : 251) << entry;
-    pads[0].mode = 4;
-    pads[1].mode = 6;
+    pads[0].presence = 4;
+    pads[1].presence = 6;
     for (std::int32_t entry = 0; entry < 7; ++entry) EXPECT_EQ(optionEntryColour(pads, entry), 251) << entry;
 }
 

@@ -285,9 +285,8 @@ void garageCamera(kit::Kit& kit, GaragePool& pool, std::int32_t step) {
         const GrAngleLimits& lim = kGrAngleLimits[static_cast<std::size_t>(state - 16)];
         const flow::PadWords pad = kit.pads != nullptr ? (*kit.pads)[0] : flow::PadWords{};
         const std::uint16_t held = pad.now;
-        if (pad.mode == 5) {
-            // The stick's byte of the pad record; the host leaves it 0.
-            constexpr std::int32_t stick = 0;
+        if (pad.presence == 5) {
+            const std::int32_t stick = pad.stick;
             a1 = a1 + grStep(kit, (held & 0x4) != 0 && a1 < lim.upper1, 0x3337A4);
             a1 = a1 - grStep(kit, (held & 0x8) != 0 && a1 > lim.lower1, 0x3337A8);
             a2 = a2 + grStep(kit, stick > 160 && a2 < lim.upper2, 0x3337AC);

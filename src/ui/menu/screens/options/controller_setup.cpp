@@ -126,7 +126,7 @@ struct Pages {
     std::int32_t state(std::int32_t id) { return kit.animatorState(kAnimatorSite, id, animator(id)); }
     std::int32_t cursor() { return signedWord(cp::cursor); }
     void setCursor(std::int32_t c) { word(cp::cursor) = static_cast<std::uint32_t>(c); }
-    std::uint32_t padMode() const { return pad.rawMode; }
+    std::uint32_t padKind() const { return pad.kind; }
 
     void apply(std::int32_t field, std::int32_t value) { applyPadPreset(kit, kPresetSite, controller(), field, value); }
     void store() {
@@ -238,7 +238,7 @@ void drawLeaderLines(Pages& p) {
     if ((flags & 3) == 0 || p.cursor() < 0) return;
     const std::int32_t category = p.signedWord(cp::category);
     std::uint32_t table = 0;
-    switch (p.padMode()) {
+    switch (p.padKind()) {
         case 0:
             table = 0x314A14;
             break;
@@ -266,7 +266,7 @@ void drawPadPicture(Pages& p) {
     if (p.cursor() >= 0)
         kit.drawText(kPictureSite, 2, 500, 64, kit.exeWord(kCursorTexts + 4 * static_cast<std::uint32_t>(p.cursor())),
                      colourOf(kit, 248));
-    const std::uint32_t kind = p.padMode();
+    const std::uint32_t kind = p.padKind();
     if (kind <= 4) {
         const std::uint32_t at = kCaptions + 12 * kind;
         kit.drawText(kPictureSite, 7, asInt(kit.exeWord(at)), asInt(kit.exeWord(at + 4)), kit.exeWord(at + 8),
@@ -390,7 +390,7 @@ std::uint32_t padKindPage(Pages& p) {
         }
         return 0;
     }
-    switch (p.padMode()) {
+    switch (p.padKind()) {
         case 0:
             return kToPresets;
         case 1:
@@ -410,7 +410,7 @@ std::uint32_t padKindPage(Pages& p) {
 
 std::uint32_t applyKindPage(Pages& p) {
     p.copyFromPool(cp::working, p.live);
-    const std::uint32_t kind = p.padMode();
+    const std::uint32_t kind = p.padKind();
     p.apply(asInt(kind), kind <= 12 ? p.liveWord(40 + 4 * kind) : 0);
     p.store();
     return kLeave;
@@ -557,7 +557,7 @@ std::uint32_t switchPage(Pages& p) {
     if (p.word(cp::pageFrames) == 0) {
         p.apply(2, p.signedWord(cp::firstLevelWord));
         p.apply(1, p.signedWord(cp::firstLevelWord));
-        if (p.pad.mode == 2) return kNext;
+        if (p.pad.presence == 2) return kNext;
         p.word(cp::keptValue) = static_cast<std::uint32_t>(p.liveWord(kSwitchByte));
         p.prompt(63);
         p.restart(5);
@@ -684,7 +684,7 @@ ControllerStepAnswer runControllerPage(Pages& p) {
     drawPadPicture(p);
 
     const flow::PadWords now = kit.pads != nullptr ? (*kit.pads)[static_cast<std::size_t>(c)] : flow::PadWords{};
-    const std::int32_t kind = now.mode == 0xFFFFFFFFu ? -1 : asInt(now.rawMode);
+    const std::int32_t kind = now.presence == -1 ? -1 : asInt(now.kind);
     const std::int32_t began = p.signedWord(cp::kind);
     if (kind != began && began != -1 && p.word(cp::padChanged) == 0) {
         p.copyFromPool(cp::kept, p.live);
@@ -742,7 +742,7 @@ void setUpControllerPages(Pages& p, std::int32_t c) {
     p.copyToPool(cp::working, p.live);
     p.copyToPool(cp::kept, p.live);
     p.word(cp::padAddress) = 0x368380 + 144 * static_cast<std::uint32_t>(c);
-    p.word(cp::kind) = kit.pads != nullptr ? (*kit.pads)[static_cast<std::size_t>(c)].rawMode : 0;
+    p.word(cp::kind) = kit.pads != nullptr ? (*kit.pads)[static_cast<std::size_t>(c)].kind : 0;
     kit.work->word(475) = static_cast<std::uint32_t>(c);
 }
 

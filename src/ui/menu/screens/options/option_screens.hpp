@@ -27,8 +27,8 @@ MenuResult brightness(kit::Kit& kit, std::size_t row);
 // choice in the word after it, for the host's music player.
 MenuResult musicPlayer(kit::Kit& kit, std::size_t row);
 
-// Whether the player's pad is there for its controller set-up: the kit's pad
-// kind is at least 1.
+// Whether the player's pad can be set up: it is there (presence word at least
+// 1) and its set-up word is 110.
 bool optionPadPresent(const kit::Kit& kit, std::size_t player);
 // Back to the options list with the cursor on the entry.
 void backToOptions(kit::Kit& kit, std::uint32_t site, std::int32_t entry);

@@ -168,7 +168,9 @@ void returnFromMusicPlayer(kit::Kit& kit) {
 } // namespace
 
 bool optionPadPresent(const kit::Kit& kit, std::size_t player) {
-    return kit.pads != nullptr && static_cast<std::int32_t>((*kit.pads)[player].mode) >= 1;
+    if (kit.pads == nullptr) return false;
+    const flow::PadWords& pad = (*kit.pads)[player];
+    return pad.presence >= 1 && pad.setUpWord == 110;
 }
 
 void backToOptions(kit::Kit& kit, std::uint32_t site, std::int32_t entry) {

@@ -143,7 +143,7 @@ void makeRecordPassword(kit::Kit& kit, const TimeAttackRun& run) {
     fields.car = kit.exeHalf(kCarValues + 12 * car);
     fields.secondTime = static_cast<std::uint32_t>(bestLapTime(kit, kAttackPasswordSite));
     fields.time = static_cast<std::uint32_t>(results::fact(kit, 5));
-    const std::uint32_t padKind = kit.pads != nullptr ? (*kit.pads)[0].mode : 0;
+    const std::uint32_t padKind = kit.pads != nullptr ? (*kit.pads)[0].kind : 0;
     fields.difficulty = padKind == 3 ? 1 : padKind == 4 ? 2 : 0;
     kit.recordGameCall(kAttackPasswordSite, 0x290750, std::array<std::int32_t, 2>{0x1FFFEA0, 0x1D6AC60});
     std::array<std::uint8_t, 43> table{};

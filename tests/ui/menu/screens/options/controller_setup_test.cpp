@@ -44,8 +44,8 @@ struct PadPages {
         for (std::size_t k = 0; k < layouts.size(); ++k) layouts[k] = static_cast<std::uint8_t>(k + 1);
         h.kitServices.controllerLayouts = &layouts;
         for (auto& pad : h.pads) {
-            pad.mode = 4;
-            pad.rawMode = mode;
+            pad.presence = 4;
+            pad.kind = mode;
             pad.setUpWord = 110;
         }
         // Preset rows: table byte i of row r holds 16 r + i.
@@ -298,7 +298,7 @@ TEST(ControllerSetup, APadChangeRestoresTheStartAndLeavesOnce) {
     toItems(s, 0);
     const auto start = s.layouts;
     s.layouts[3] = 0xEE;
-    s.h.pads[0].rawMode = 2;
+    s.h.pads[0].kind = 2;
     s.frame();
     EXPECT_EQ(s.page(), 25);
     EXPECT_EQ(s.pool(cp::padChanged), 1u);

@@ -55,7 +55,8 @@ std::vector<std::int32_t> cues(const MenuHarness& h) {
 
 // The options list, arrived and active, opened from where word 26 says.
 void openOptions(MenuHarness& h, std::uint32_t from = 2) {
-    h.pads[0].mode = 4;
+    h.pads[0].presence = 4;
+    h.pads[0].setUpWord = 110;
     h.kit.setScreen(0, 5, 2, 1);
     h.work.word(26) = from;
     for (int i = 0; i < 40 && h.work.word(1) != 2; ++i) frame(h);
@@ -141,24 +142,28 @@ TEST(OptionsMenu, CancelJumpsToTheLastEntryThenLeavesBackToWhereItWasOpened) {
     }
 }
 
-TEST(OptionsMenu, EachEntryOpensItsScreenAndAnAbsentPadIsRefused) {
+TEST(OptionsMenu, EachEntryOpensItsScreenAndAPadThatCannotBeSetUpIsRefused) {
+    // A controller entry needs its pad there (presence word at least 1) and
+    // ready to be set up (set-up word 110); the other entries need nothing.
     struct Case {
         std::uint32_t entry;
-        std::uint32_t secondMode;
+        std::int32_t secondPresence;
+        std::int32_t secondSetUp;
         bool secondDecides;
         std::uint32_t screen;
         std::vector<std::int32_t> cues;
     };
     const std::vector<Case> cases = {
-        {0, 0xFFFFFFFFu, false, 6, {2}}, {1, 0xFFFFFFFFu, false, 5, {2, 565}},
-        {1, 4, false, 7, {2}},           {1, 6, true, 7, {2}},
-        {2, 0, false, 8, {2}},           {3, 0, false, 9, {2}},
-        {4, 0, false, 10, {2}},          {5, 0, false, 11, {2}},
+        {0, -1, 0, false, 6, {2}},       {1, -1, 0, false, 5, {2, 565}}, {1, 4, 110, false, 7, {2}},
+        {1, 6, 110, true, 7, {2}},       {1, 4, 0, false, 5, {2, 565}},  {1, 6, 109, true, 5, {2, 565}},
+        {1, 0, 110, false, 5, {2, 565}}, {2, -1, 0, false, 8, {2}},      {3, -1, 0, false, 9, {2}},
+        {4, -1, 0, false, 10, {2}},      {5, -1, 0, false, 11, {2}},
     };
     for (const Case& c : cases) {
         MenuHarness h;
         openOptions(h);
-        h.pads[1].mode = c.secondMode;
+        h.pads[1].presence = c.secondPresence;
+        h.pads[1].setUpWord = c.secondSetUp;
         h.work.word(12) = c.entry;
         h.services.calls.clear();
         if (c.secondDecides) {

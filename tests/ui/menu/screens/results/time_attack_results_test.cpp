@@ -214,7 +214,7 @@ TEST(TimeAttackResults, ThePasswordPanelOpensOnlyWhileBothButtonsAreHeld) {
     std::array<std::int32_t, 20> steps{};
     for (std::size_t i = 0; i < 20; ++i) steps[i] = static_cast<std::int32_t>(std::min<std::size_t>(200, 200 * i / 18));
     h.setEaseCurve(steps, 20000.0f);
-    h.pads[0].mode = 4;
+    h.pads[0].presence = 4;
     fadeIn(h);
     ASSERT_EQ(h.work.word(119), 0u);
     std::string password;
