@@ -113,7 +113,6 @@ TEST(MenuLayerBuild, AnEmptyTraceLeavesEverythingEmpty) {
     EXPECT_TRUE(r.spans.empty());
     EXPECT_EQ(r.emptyQuads, 0u);
     for (const std::uint64_t n : r.unhandled) EXPECT_EQ(n, 0u);
-    EXPECT_EQ(r.unhandledCommands, 0u);
 }
 
 TEST(MenuLayerBuild, EmptyAndNegativeQuadsDrawNothingAndCount) {
@@ -284,7 +283,15 @@ TEST(MenuLayerBuild, EveryCommandIsDrawnOrLeftToItsConsumer) {
     CallTrace trace;
     for (const std::uint16_t code : {0x100, 0x501, 0x707, 0x600, 0xA02}) ui::menu::kit::beginCommand(trace, code, 1);
     const MenuLayerResult r = buildAt(trace, {}, 640.0f);
-    EXPECT_EQ(r.unhandledCommands, 0u); // 0x707 and 0x600 are other consumers'
+    {
+        // Codes the layer does not draw (the 3D scene's, the sound's, unknown
+        // ones) are skipped without a count.
+        CallTrace others;
+        for (const std::uint16_t code : {0x707, 0x600, 0x704, 0x123}) ui::menu::kit::beginCommand(others, code, 1);
+        const MenuLayerResult o = buildAt(others, {}, 640.0f);
+        EXPECT_TRUE(o.spans.empty());
+        for (const std::uint64_t n : o.unhandled) EXPECT_EQ(n, 0u);
+    }
     // The opening's frame 0 without its art: the veil and the two bars, centred.
     std::vector<std::uint32_t> opening;
     for (const LayerSpan& s : r.spans)
