@@ -433,8 +433,9 @@ void MenuLayerBuilder::plainQuad(const CallRecord& call) {
     const float y = static_cast<float>(call.args[17]);
     const float w = static_cast<float>(call.args[18]);
     const float h = static_cast<float>(call.args[19]);
-    // A negative side (a title narrower than its band) is empty too, never a mirrored quad.
-    if ((call.args[18] == 0 && call.args[19] == 0) || call.args[18] < 0 || call.args[19] < 0) {
+    // A negative side reaches back from x or y (the grand prix's game over
+    // closes its lower curtain from y 448 upwards); only 0 by 0 is empty.
+    if (call.args[18] == 0 && call.args[19] == 0) {
         ++result_.emptyQuads;
         return;
     }

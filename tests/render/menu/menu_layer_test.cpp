@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,18 +116,19 @@ TEST(MenuLayerBuild, AnEmptyTraceLeavesEverythingEmpty) {
     for (const std::uint64_t n : r.unhandled) EXPECT_EQ(n, 0u);
 }
 
-TEST(MenuLayerBuild, EmptyAndNegativeQuadsDrawNothingAndCount) {
+TEST(MenuLayerBuild, OnlyEmptyQuadsDrawNothingAndCount) {
     const struct {
         const char* name;
         std::int32_t w, h;
         std::uint64_t empty;
         std::size_t quads;
+        float minX, minY, maxX, maxY; // the span's box
     } cases[] = {
-        {"0 x 0", 0, 0, 1, 0},
-        {"a band narrower than its title: width -20", -20, 16, 1, 0},
-        {"a negative height", 30, -4, 1, 0},
-        {"0 wide and 16 high is drawn", 0, 16, 0, 1},
-        {"30 x 16", 30, 16, 0, 1},
+        {"0 x 0", 0, 0, 1, 0, 0, 0, 0, 0},
+        {"a band narrower than its title: width -20 reaches left of x", -20, 16, 0, 1, -10, 20, 10, 36},
+        {"a negative height reaches up from y", 30, -4, 0, 1, 10, 16, 40, 20},
+        {"0 wide and 16 high is drawn", 0, 16, 0, 1, 10, 20, 10, 36},
+        {"30 x 16", 30, 16, 0, 1, 10, 20, 40, 36},
     };
     for (const auto& c : cases) {
         CallTrace trace;
@@ -135,7 +137,13 @@ TEST(MenuLayerBuild, EmptyAndNegativeQuadsDrawNothingAndCount) {
         EXPECT_EQ(r.emptyQuads, c.empty) << c.name;
         ASSERT_EQ(r.layer.quads.size(), c.quads) << c.name;
         if (c.quads == 1) {
-            EXPECT_GE(r.layer.quads[0].w, 0.0f) << c.name;
+            EXPECT_EQ(r.layer.quads[0].w, static_cast<float>(c.w)) << c.name;
+            EXPECT_EQ(r.layer.quads[0].h, static_cast<float>(c.h)) << c.name;
+            ASSERT_EQ(r.spans.size(), 1u) << c.name;
+            const LayerSpan& s = r.spans[0];
+            EXPECT_EQ((std::array<float, 4>{s.minX, s.minY, s.maxX, s.maxY}),
+                      (std::array<float, 4>{c.minX, c.minY, c.maxX, c.maxY}))
+                << c.name;
         }
     }
 }
