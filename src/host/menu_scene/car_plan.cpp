@@ -79,10 +79,11 @@ std::optional<MenuCarPlan> carPlanFromTrace(const CallTrace& trace) {
         plan.group = word(*list, 1);
         appendCounted(*list, 2, plan.cars);
         plan.paint = paintFromTrace(trace);
-        // The car page's 0x708 holds the car-table model numbers of the cars
-        // it has the game load, not a body variant per car (0 to 2): read as
-        // variants, any model number above 2 failed the page's whole set. The
-        // page's cars stand in body variant 0.
+        // The numbers of every 0x708, in trace order, ascending without
+        // repeats: the k-th goes with the k-th car.
+        for (const CommandRecord& c : trace.commands)
+            if (c.code == 0x708) appendCounted(c, 1, plan.variants);
+        sortUnique(plan.variants);
         return plan;
     }
     return std::nullopt;

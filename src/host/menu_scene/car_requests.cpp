@@ -13,7 +13,11 @@ core::Outcome<std::vector<CarRequest>> menuCarRequests(const MenuCarPlan& plan, 
     for (std::size_t k = 0; k < plan.cars.size(); ++k) {
         CarRequest r;
         r.model = cursor.readUnsigned(carTableAddress(row) + kCarTableRowBytes * plan.cars[k], 2);
-        r.variant = k < plan.variants.size() ? plan.variants[k] : 0u;
+        // A car page's numbers are the car table's model numbers of its
+        // second list; one above 2 names no body variant of the car, which
+        // then stands in its first rather than failing the page's whole set.
+        const std::uint32_t variant = k < plan.variants.size() ? plan.variants[k] : 0u;
+        r.variant = variant <= kLastBodyVariant ? variant : 0u;
         r.paint = plan.paint;
         requests.push_back(r);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The cars a menus' car set reads: one request per car of the plan, its
-// model from the executable's car table and its variant by position, with
-// the plan's paint; and the line-up entry the car models' reader takes.
+// model from the executable's car table and its variant by position (0 for
+// a number that names no body variant), with the plan's paint; and the line-up entry the car models' reader takes.
 
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
@@ -26,6 +26,8 @@ struct CarRequest {
 
 // The car table's rows are 12 bytes, the model the row's first u16.
 inline constexpr std::uint32_t kCarTableRowBytes = 12;
+// A car's body variants are 0 to 2.
+inline constexpr std::uint32_t kLastBodyVariant = 2;
 std::uint32_t carTableAddress(const assets::ReleaseRow& row);
 
 // Every car is tried; a row outside the executable then fails the whole

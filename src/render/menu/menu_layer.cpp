@@ -50,17 +50,14 @@ bool isStaffRollSite(std::uint32_t site) {
     return site == 0x247608 || site == 0x247624 || site == 0x247640 || site == 0x24765C;
 }
 
-// Unmatched entries of `expected` (a call's site and index): each drawn
-// command answers one equal site of a call made before it, the earliest
-// such command the earliest call.
-std::uint64_t unmatchedSites(const std::vector<SiteAt>& expected, const std::vector<SiteAt>& answers,
-                             std::vector<SiteAt>& drawn) {
+// Unmatched entries of `expected`: each drawn command answers one call of
+// its site, wherever it stands in the frame, the earliest call first.
+std::uint64_t unmatchedSites(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& answers,
+                             std::vector<std::uint32_t>& drawn) {
     drawn.assign(answers.begin(), answers.end());
     std::uint64_t missing = 0;
-    for (const SiteAt& call : expected) {
-        auto at = std::find_if(drawn.begin(), drawn.end(), [&](const SiteAt& answer) {
-            return answer.first == call.first && answer.second > call.second;
-        });
+    for (const std::uint32_t site : expected) {
+        auto at = std::find(drawn.begin(), drawn.end(), site);
         if (at == drawn.end())
             ++missing;
         else
@@ -181,7 +178,7 @@ private:
     bool blockListOn_ = false;
     std::vector<std::int32_t>& blockList_;
     std::vector<std::uint32_t>& blockPositions_;
-    std::vector<SiteAt>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
+    std::vector<std::uint32_t>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
     std::vector<std::uint32_t>& words_;
     std::array<std::uint32_t, 11> saveSlots_{};
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& wordReads_;
@@ -436,8 +433,9 @@ void MenuLayerBuilder::plainQuad(const CallRecord& call) {
     const float y = static_cast<float>(call.args[17]);
     const float w = static_cast<float>(call.args[18]);
     const float h = static_cast<float>(call.args[19]);
-    // A negative side (a title narrower than its band) is empty too, never a mirrored quad.
-    if ((call.args[18] == 0 && call.args[19] == 0) || call.args[18] < 0 || call.args[19] < 0) {
+    // A negative side reaches back from x or y (the grand prix's game over
+    // closes its lower curtain from y 448 upwards); only 0 by 0 is empty.
+    if (call.args[18] == 0 && call.args[19] == 0) {
         ++result_.emptyQuads;
         return;
     }
@@ -1014,7 +1012,7 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
             panelCall(call);
             break;
         case 1:
-            expectedA_.emplace_back(call.site, callIndex_);
+            expectedA_.push_back(call.site);
             break;
         case 2:
         case 3:
@@ -1024,7 +1022,7 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
             ++result_.ignoredCalls;
             break;
         default:
-            expectedB_.emplace_back(call.site, callIndex_);
+            expectedB_.push_back(call.site);
             break;
     }
 }
@@ -1350,10 +1348,10 @@ void MenuLayerBuilder::pauseCommand(const CommandRecord& command) {
     bool drawn = false;
     if (command.code == 0x800) {
         drawn = pauseLetterPiece(command, art_, piece);
-        if (drawn) drawnA_.emplace_back(static_cast<std::uint32_t>(command.value), command.callIndex);
+        if (drawn) drawnA_.push_back(static_cast<std::uint32_t>(command.value));
     } else {
         drawn = command.code == 0x801 ? pauseRectPiece(command, piece) : pauseTrianglePiece(command, piece);
-        if (drawn) drawnB_.emplace_back(static_cast<std::uint32_t>(command.value), command.callIndex);
+        if (drawn) drawnB_.push_back(static_cast<std::uint32_t>(command.value));
         if (drawn && command.code == 0x801) piece.value = 2;
     }
     if (drawn) addPiece(piece, CallRecord{});
@@ -1553,9 +1551,9 @@ void MenuLayerResult::reset(float width) {
     layer.clear(width);
     spans.clear();
     unhandled.fill(0);
-    unhandledCommands = emptyTexts = undrawnPictures = endingMisses = missingSprites = emptyQuads = flatLetters =
-        droppedTriangles = badColourWords = stripOverruns = wideSpriteMisses = trailStrips = figureEntries =
-            missingFigures = badGlyphTexts = badGlyphs = badCharacters = pictureSelections = ignoredCalls = 0;
+    emptyTexts = undrawnPictures = endingMisses = missingSprites = emptyQuads = flatLetters = droppedTriangles =
+        badColourWords = stripOverruns = wideSpriteMisses = trailStrips = figureEntries = missingFigures =
+            badGlyphTexts = badGlyphs = badCharacters = pictureSelections = ignoredCalls = 0;
     trailRefused = {};
     figures.clear();
     figureWidth = 640.0f;

@@ -107,8 +107,6 @@ struct LatticeCorner {
 // The text expander's kept strings, one per nesting level.
 using TextBuffers = std::array<std::string, 10>;
 
-using SiteAt = std::pair<std::uint32_t, std::uint32_t>;
-
 // The builder's working lists, kept with the result so that a result built
 // again and again keeps their storage.
 struct MenuLayerScratch {
@@ -123,9 +121,9 @@ struct MenuLayerScratch {
     std::vector<std::uint32_t> callBlocks;
     std::vector<std::int32_t> blockList;
     std::vector<std::uint32_t> blockPositions;
-    // Game calls a later command answers, and the commands drawn: a site
-    // (a command's value) with its call's index (the calls before it).
-    std::vector<SiteAt> expectedA, drawnA, expectedB, drawnB, answered;
+    // Sites of the game calls a command answers, and the values of the
+    // commands drawn.
+    std::vector<std::uint32_t> expectedA, drawnA, expectedB, drawnB, answered;
     std::vector<std::uint32_t> words;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> wordReads;
     std::vector<std::array<LatticeCorner, 4>> cells;
@@ -146,8 +144,6 @@ struct MenuLayerResult {
     std::vector<LayerSpan> spans;
     // Records that cannot be drawn, by record kind (2, 15, 18, 28, 130, 131, 132).
     std::array<std::uint64_t, 256> unhandled{};
-    // Commands whose drawing is not built in this layer.
-    std::uint64_t unhandledCommands = 0;
     std::uint64_t emptyTexts = 0;
     std::uint64_t undrawnPictures = 0;
     std::uint64_t endingMisses = 0;

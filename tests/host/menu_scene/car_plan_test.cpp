@@ -27,6 +27,7 @@ TEST(CarPlan, FromOneTrace) {
     MenuCarPlan sixCars;
     sixCars.cars = {1, 2, 3, 4, 5, 6};
     sixCars.group = 4;
+    sixCars.variants = {2, 5, 7};
     MenuCarPlan noCars;
     noCars.group = 4;
     noCars.paint = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -48,7 +49,7 @@ TEST(CarPlan, FromOneTrace) {
     awards.awards = {4, 6};
 
     Case cases[] = {
-        {"a count of 9 takes six cars, each in variant 0: the 0x708's model numbers are no variants",
+        {"a count of 9 takes six cars; the 0x708s' numbers, each its count's, ascending without repeats",
          traceOf({{0x708, {2, 7, 2}}, {0x704, {9, 4, 1, 2, 3, 4, 5, 6}}, {0x708, {3, 5, 7, 2}}}), sixCars},
         {"a count of 0 still has its group and paint", traceOf({{0x704, {0, 4}}, {0x707, {0x44332211}}}), noCars},
         {"the second paint wins",

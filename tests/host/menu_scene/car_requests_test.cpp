@@ -19,8 +19,13 @@ TEST(CarRequests, ModelsVariantsAndPaint) {
         std::vector<std::uint32_t> cars, variants, models, wantVariants;
     };
     const Case cases[] = {
-        {"extra variants are ignored", {3, 1}, {2, 5, 7}, {13, 11}, {2, 5}},
-        {"missing variants are 0", {0, 2, 3}, {4}, {10, 12, 13}, {4, 0, 0}},
+        {"extra variants are ignored", {3, 1}, {2, 1, 0}, {13, 11}, {2, 1}},
+        {"a number above 2 names no body variant: the car stands in its first",
+         {3, 1, 2},
+         {2, 3, 1},
+         {13, 11, 12},
+         {2, 0, 1}},
+        {"missing variants are 0", {0, 2, 3}, {2}, {10, 12, 13}, {2, 0, 0}},
         {"no cars", {}, {1}, {}, {}},
     };
     for (const Case& c : cases) {

@@ -239,6 +239,25 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
     EXPECT_EQ(render::hashViewFacts(facts), 0x8FE1B5A077BE6BA1ull);
 }
 
+// The same page's cars, 0, 3 and 6, in the body variants its 0x708 lists
+// (the model numbers 0, 1 and 2 of its second list, ascending): the k-th
+// with the k-th car; the set builds a body for each.
+TEST_F(MenuPagesOnTheDisc, TheCarPagesCarsStandInTheVariantsOfItsNumbers) {
+    auto screen = runScreen("runner_time_attack", presetCareer("cars"), kCarPageTick, kToTheCarPage);
+    PlanMemory memory;
+    const std::optional<MenuCarPlan> plan = menuPlanFromTrace(*screen->callTrace(), memory);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->cars, (std::vector<std::uint32_t>{0, 3, 6}));
+    EXPECT_EQ(plan->variants, (std::vector<std::uint32_t>{0, 1, 2}));
+    const auto requests = menuCarRequests(*plan, assets_->exe, *assets_->game->release);
+    ASSERT_TRUE(requests.ok) << requests.error;
+    ASSERT_EQ(requests.value.size(), 3u);
+    for (std::uint32_t k = 0; k < 3; ++k) EXPECT_EQ(requests.value[k].variant, k) << k;
+    auto set = build(*plan);
+    ASSERT_TRUE(set.ok) << set.error;
+    EXPECT_EQ(set.value->bodies.size(), 3u);
+}
+
 // The grand prix's car page of the classes career at tick 1000: its frame
 // lists the model numbers of its cars (6 and up) in 0x708; the set of its
 // plan builds with a body for each car, and the car under the cursor stands

@@ -329,7 +329,8 @@ TEST(MenuLayerCommands, PauseCommandsAnswerTheirGameCalls) {
         const MenuLayerResult r = build(trace, art, 640.0f);
         EXPECT_EQ(r.unhandled[kinds::gameCall], c.unhandled) << c.name;
     }
-    // A command answers only the calls made before it.
+    // A command answers a call of its site made after it too: one of two
+    // such calls stays unmatched, the second command the other.
     for (const std::uint16_t code : {std::uint16_t{0x800}, std::uint16_t{0x801}}) {
         host::MenuArt art;
         art.hud.present = 1;
@@ -340,6 +341,8 @@ TEST(MenuLayerCommands, PauseCommandsAnswerTheirGameCalls) {
         const std::vector<std::int32_t> words = code == 0x800 ? std::vector<std::int32_t>{0, 0, 0, 0, floatWord(1.0f)}
                                                               : std::vector<std::int32_t>{10, 10, 50, 30, -1};
         for (std::size_t i = 0; i < words.size(); ++i) k.words[i] = words[i];
+        gameCall(trace, 0x2A1000, {code == 0x800 ? 0x258CD8 : 0x123456});
+        EXPECT_EQ(build(trace, art, 640.0f).unhandled[kinds::gameCall], 0u) << code;
         gameCall(trace, 0x2A1000, {code == 0x800 ? 0x258CD8 : 0x123456});
         EXPECT_EQ(build(trace, art, 640.0f).unhandled[kinds::gameCall], 1u) << code;
     }

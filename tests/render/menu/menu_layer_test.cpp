@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,21 +114,21 @@ TEST(MenuLayerBuild, AnEmptyTraceLeavesEverythingEmpty) {
     EXPECT_TRUE(r.spans.empty());
     EXPECT_EQ(r.emptyQuads, 0u);
     for (const std::uint64_t n : r.unhandled) EXPECT_EQ(n, 0u);
-    EXPECT_EQ(r.unhandledCommands, 0u);
 }
 
-TEST(MenuLayerBuild, EmptyAndNegativeQuadsDrawNothingAndCount) {
+TEST(MenuLayerBuild, OnlyEmptyQuadsDrawNothingAndCount) {
     const struct {
         const char* name;
         std::int32_t w, h;
         std::uint64_t empty;
         std::size_t quads;
+        float minX, minY, maxX, maxY; // the span's box
     } cases[] = {
-        {"0 x 0", 0, 0, 1, 0},
-        {"a band narrower than its title: width -20", -20, 16, 1, 0},
-        {"a negative height", 30, -4, 1, 0},
-        {"0 wide and 16 high is drawn", 0, 16, 0, 1},
-        {"30 x 16", 30, 16, 0, 1},
+        {"0 x 0", 0, 0, 1, 0, 0, 0, 0, 0},
+        {"a band narrower than its title: width -20 reaches left of x", -20, 16, 0, 1, -10, 20, 10, 36},
+        {"a negative height reaches up from y", 30, -4, 0, 1, 10, 16, 40, 20},
+        {"0 wide and 16 high is drawn", 0, 16, 0, 1, 10, 20, 10, 36},
+        {"30 x 16", 30, 16, 0, 1, 10, 20, 40, 36},
     };
     for (const auto& c : cases) {
         CallTrace trace;
@@ -136,7 +137,13 @@ TEST(MenuLayerBuild, EmptyAndNegativeQuadsDrawNothingAndCount) {
         EXPECT_EQ(r.emptyQuads, c.empty) << c.name;
         ASSERT_EQ(r.layer.quads.size(), c.quads) << c.name;
         if (c.quads == 1) {
-            EXPECT_GE(r.layer.quads[0].w, 0.0f) << c.name;
+            EXPECT_EQ(r.layer.quads[0].w, static_cast<float>(c.w)) << c.name;
+            EXPECT_EQ(r.layer.quads[0].h, static_cast<float>(c.h)) << c.name;
+            ASSERT_EQ(r.spans.size(), 1u) << c.name;
+            const LayerSpan& s = r.spans[0];
+            EXPECT_EQ((std::array<float, 4>{s.minX, s.minY, s.maxX, s.maxY}),
+                      (std::array<float, 4>{c.minX, c.minY, c.maxX, c.maxY}))
+                << c.name;
         }
     }
 }
@@ -284,7 +291,15 @@ TEST(MenuLayerBuild, EveryCommandIsDrawnOrLeftToItsConsumer) {
     CallTrace trace;
     for (const std::uint16_t code : {0x100, 0x501, 0x707, 0x600, 0xA02}) ui::menu::kit::beginCommand(trace, code, 1);
     const MenuLayerResult r = buildAt(trace, {}, 640.0f);
-    EXPECT_EQ(r.unhandledCommands, 0u); // 0x707 and 0x600 are other consumers'
+    {
+        // Codes the layer does not draw (the 3D scene's, the sound's, unknown
+        // ones) are skipped without a count.
+        CallTrace others;
+        for (const std::uint16_t code : {0x707, 0x600, 0x704, 0x123}) ui::menu::kit::beginCommand(others, code, 1);
+        const MenuLayerResult o = buildAt(others, {}, 640.0f);
+        EXPECT_TRUE(o.spans.empty());
+        for (const std::uint64_t n : o.unhandled) EXPECT_EQ(n, 0u);
+    }
     // The opening's frame 0 without its art: the veil and the two bars, centred.
     std::vector<std::uint32_t> opening;
     for (const LayerSpan& s : r.spans)

@@ -304,6 +304,26 @@ TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
     }
 }
 
+// The grand prix's game over closing its two curtains: the upper one 164
+// lines down from y 0, the lower one 164 lines up from y 448 (a quad of
+// negative height); between them the picture stays clear.
+TEST(MenuLayerPicture, AQuadOfNegativeHeightReachesUpFromItsCorner) {
+    ui::menu::kit::CallTrace trace;
+    quad(trace, 0x70, 0, 0, 640, 164, 0x80FFFFFFu);
+    quad(trace, 0x71, 0, 448, 640, -164, 0x80FFFFFFu);
+    menu::MenuLayerResult layer;
+    // The layer the 640 x 448 picture needs (686 wide): the curtains stretch across it.
+    menu::buildMenuLayer(layer, trace, host::MenuArt{}, {}, menu::menuLayerWidth(640, 448), nullptr, nullptr, nullptr,
+                         nullptr);
+    EXPECT_EQ(layer.emptyQuads, 0u);
+    const std::vector<std::uint8_t> rgba = menu_pictures::drawLayerAlone({}, layer);
+    EXPECT_EQ(menu_pictures::brighterThan(rgba, 0, 0, 640, 164, 250), 640u * 164u) << "the upper curtain";
+    EXPECT_EQ(menu_pictures::brighterThan(rgba, 0, 164, 640, 284, 5), 0u) << "the middle stays clear";
+    EXPECT_EQ(menu_pictures::brighterThan(rgba, 0, 284, 640, 448, 250), 640u * 164u) << "the lower curtain";
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "menu-layer-curtains.png", 640, 448, rgba).ok);
+}
+
 // A race-side frame over a course card: the countdown ring, two digits from
 // the lone sprite and a row of boxes (game calls drawn as panels), a
 // gradient box and a disc (commands), and the course card's trail (its
