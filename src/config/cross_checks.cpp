@@ -3,6 +3,7 @@
 
 #include "config/cross_checks.hpp"
 
+#include "core/text.hpp"
 #include "host/race_modes/race_modes.hpp"
 
 #include <cstdlib>
@@ -95,6 +96,11 @@ std::string checkFlowRun(ParseState& state, bool race, bool menusShot) {
     if (race && (o.pressStartAt || !o.presses.empty()))
         return "--press-start-at and --press are options of the flow (varnel without --race)";
     if (race) return {};
+    if (!o.replayFile.empty() && !o.headless && !o.shot && !o.deterministic && o.expect.empty() && !menusShot)
+        return core::shownText(o.replayFile, 4096) +
+               " is not a disc image: a CHD image of the disc, its name ending in .chd, starts the game (varnel "
+               "DISC.chd), a folder of the disc's files is named with --disc, and a replay plays with varnel --race "
+               "REPLAY.vrpl";
     if (o.headless || (!menusShot && (o.shot || o.deterministic)) || !o.replayFile.empty() || !o.expect.empty())
         return "--headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
                "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the "

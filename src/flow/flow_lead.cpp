@@ -66,6 +66,7 @@ core::Outcome<MenuEntryFlowScreen::Menus> FlowLead::menusArrived(const MenuParts
     parts.demo = demoSource;
     parts.controls = &controls;
     parts.loadingWords = loading ? &loadingWords : nullptr;
+    parts.raceRefusal = &raceRefusal;
     parts.quiet = quiet_;
     menuScreen = std::make_shared<MenuFlowScreen>(std::move(parts));
     if (ending) ending->attach(*menuScreen, menuScreen->artSet());
@@ -101,7 +102,7 @@ FlowLead::FlowLead(const FlowParts& parts)
     if (parts.demo != nullptr) demo.emplace(*parts.demo);
     if (parts.loadingWords && parts.demo != nullptr)
         loading.emplace(*parts.loadingWords, *parts.demo, parts.playerRaces, &flowError, cinematicOf(parts),
-                        parts.problems);
+                        parts.problems, parts.menus != nullptr ? &raceRefusal : nullptr);
     if (parts.playerRaces != nullptr && parts.musicWord != nullptr)
         raceSide = std::make_unique<RaceSide>(*parts.playerRaces, controls, parts.musicWord, &flowError, parts.quiet);
     if (parts.menus != nullptr) ending = std::make_unique<GameEnding>(parts.quiet);

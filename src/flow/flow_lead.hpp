@@ -104,6 +104,8 @@ public:
     std::unique_ptr<CinematicFlowScreen> cinematic;
     std::optional<DemoFlowScreen> demo;
     std::string flowError; // the flow's first failure; ends the run
+    // Why a race the menus chose could not be loaded: the menus show it.
+    std::string raceRefusal;
     std::optional<LoadingFlowScreen> loading;
     FlowControls controls;
     std::shared_ptr<MenuFlowScreen> menuScreen;

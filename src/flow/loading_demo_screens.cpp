@@ -17,9 +17,10 @@ DemoRaceSpec defaultSpec() { return {0, 0, 0, 10, 186, 0, 0, 0, 0, 0, 0}; }
 } // namespace
 
 LoadingFlowScreen::LoadingFlowScreen(const LoadingData& data, DemoSource& demo, PlayerRaces* races,
-                                     std::string* failure, CinematicSource* cinematic, ProblemSink* problems)
+                                     std::string* failure, CinematicSource* cinematic, ProblemSink* problems,
+                                     std::string* refusal)
     : data_(data), demo_(demo), races_(races), failure_(failure), cinematic_(cinematic), problems_(problems),
-      spec_(defaultSpec()) {}
+      refusal_(refusal), spec_(defaultSpec()) {}
 
 void LoadingFlowScreen::begin(const flow::ScreenContext& context) {
     started_ = true;
@@ -96,6 +97,11 @@ bool LoadingFlowScreen::raceStep() {
         std::fprintf(stderr, "varnel: the race cannot be loaded, the screen before it follows: %s\n",
                      taken.error.c_str());
         problems_->report("The race could not be loaded because the memory ran out.", taken.error);
+    } else if (refusal_ != nullptr) {
+        // The menus say why and start again; the run goes on.
+        std::fprintf(stderr, "varnel: the race cannot be loaded, the screen before it follows: %s\n",
+                     taken.error.c_str());
+        *refusal_ = "the race cannot be loaded: " + taken.error;
     } else if (failure_ != nullptr) {
         std::string text = "the race cannot be loaded: " + taken.error;
         keepFirstError(*failure_, text);

@@ -18,12 +18,14 @@ namespace varnel::host {
 
 class LoadingFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
-    // `races`, `cinematic` and `problems` may be null; `failure` is the
-    // flow's first failure (not null). A race load that ran out of memory
-    // goes to `problems` when there is a sink, and the flow goes back to the
-    // screen before the wait; any other failed race load ends the flow.
+    // `races`, `cinematic`, `problems` and `refusal` may be null; `failure`
+    // is the flow's first failure (not null). A race load that ran out of
+    // memory goes to `problems` when there is a sink, and the flow goes back
+    // to the screen before the wait. Any other failed race load is the
+    // menus' to show when there is a `refusal` (its text is put there and
+    // the flow goes back to the menus); without one it ends the flow.
     LoadingFlowScreen(const LoadingData& data, DemoSource& demo, PlayerRaces* races, std::string* failure,
-                      CinematicSource* cinematic, ProblemSink* problems = nullptr);
+                      CinematicSource* cinematic, ProblemSink* problems = nullptr, std::string* refusal = nullptr);
     std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     // 8 after a failure or a wait cut short by start; 3 after the
     // cinematic's wait ended on its last picture; else 0.
@@ -45,6 +47,7 @@ private:
     std::string* failure_;
     CinematicSource* cinematic_;
     ProblemSink* problems_;
+    std::string* refusal_;
     DemoRaceSpec spec_{};
     bool started_ = false;
     bool failed_ = false;

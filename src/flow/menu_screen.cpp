@@ -246,6 +246,10 @@ std::uint8_t MenuFlowScreen::tick(const FlowTickInput& input, flow::ScreenContex
             sound_->setReverbDepth(0, 8191, 8191, -1);
             sound_->setReverbDepth(1, 8191, 8191, -1);
         }
+        if (parts_.raceRefusal != nullptr && !parts_.raceRefusal->empty()) {
+            const std::string refusal = std::exchange(*parts_.raceRefusal, std::string());
+            raceNotAvailable(refusal);
+        }
     }
     if (jumpToEnding_) {
         jumpToEnding_ = false;

@@ -133,7 +133,11 @@ public:
         RaceControls* controls = nullptr; // the browser's keys; may be null
         const LoadingData* loadingWords = nullptr;
         const MenuParts* menus = nullptr; // what the menus' load handed over
-        bool quiet = false;               // no "menus: " lines
+        // Why the race the menus chose last could not be loaded, left by the
+        // loading wait; shown as a race not available and emptied when the
+        // menus come back. May be null.
+        std::string* raceRefusal = nullptr;
+        bool quiet = false; // no "menus: " lines
     };
     explicit MenuFlowScreen(Parts parts);
     ~MenuFlowScreen() override;

@@ -79,7 +79,7 @@ ScreenKind ScreenFlow::next(std::uint8_t word) const {
             if (word == 3) return K::title;
             return K::race;
         case K::loadingWait:
-            if (word == 8) return has(K::menus) && e == 9 ? K::menus : K::title;
+            if (word == 8) return has(K::menus) && (e == 9 || e == 5) ? K::menus : K::title;
             if (e == 5 || e == 9) return K::race;
             if (word == 3 && has(K::cinematic)) return K::cinematic;
             return K::demo;

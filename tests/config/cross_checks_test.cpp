@@ -90,7 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "--headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
                   "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the "
                   "menus after the title"},
+        // A lone file that is not a CHD is no replay of the flow: what it is not, and the three ways to give
+        // the disc or a replay.
         CheckCase{{"race.vrpl"},
+                  "race.vrpl is not a disc image: a CHD image of the disc, its name ending in .chd, starts the game "
+                  "(varnel DISC.chd), a folder of the disc's files is named with --disc, and a replay plays with "
+                  "varnel --race REPLAY.vrpl"},
+        CheckCase{{"/etc/host\x1bname"},
+                  "/etc/host\\x1Bname is not a disc image: a CHD image of the disc, its name ending in .chd, starts "
+                  "the game (varnel DISC.chd), a folder of the disc's files is named with --disc, and a replay plays "
+                  "with varnel --race REPLAY.vrpl"},
+        CheckCase{{"race.vrpl", "--expect", "0123456789abcdef"},
                   "--headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
                   "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the "
                   "menus after the title"},

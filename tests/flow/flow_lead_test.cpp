@@ -327,6 +327,42 @@ TEST(FlowLead, ARaceThatRanOutOfMemoryGoesToTheRunsSinkAndTheFlowBackToTheMenus)
         << err;
 }
 
+// A race the menus chose whose load fails for any other reason, from the
+// menus or from a retry, is the menus' to refuse: the flow goes back to
+// them, they show why as a race not available and the run goes on.
+TEST(FlowLead, ARaceThatCannotBeLoadedIsRefusedByTheMenusAndTheRunGoesOn) {
+    for (const std::uint8_t askedBy : {std::uint8_t{9}, std::uint8_t{5}}) {
+        SCOPED_TRACE(::testing::Message() << "the wait entered after exit word " << int{askedBy});
+        WholeFlow whole;
+        whole.races.takeFailure = "the view's data: scenery data: no table";
+        FlowLead lead(whole.flow(400));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        tickUntilNot(lead, ScreenKind::logo, 2000);
+        tickUntilNot(lead, ScreenKind::title, 3000);
+        tickUntilNot(lead, ScreenKind::menus, 700);
+        raceFromTheMenus(lead, whole);
+        lead.flow.lastExitWord = askedBy;
+        tickUntilNot(lead, ScreenKind::loadingWait, 3000);
+        ASSERT_EQ(lead.flow.kind, ScreenKind::menus);
+        EXPECT_EQ(lead.flow.lastExitWord, 8);
+        EXPECT_EQ(lead.raceRefusal, "the race cannot be loaded: the view's data: scenery data: no table");
+        lead.leadIn.tick(std::nullopt);
+        ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(lead.flowError.empty()) << lead.flowError;
+        EXPECT_TRUE(lead.raceRefusal.empty()) << "shown once";
+        ASSERT_NE(lead.menuScreen, nullptr);
+        EXPECT_EQ(lead.menuScreen->notPortedText(),
+                  "RACE NOT AVAILABLE: the race cannot be loaded: the view's data: scenery data: no table");
+        EXPECT_EQ(lead.flow.kind, ScreenKind::menus);
+        EXPECT_NE(err.find("varnel: the race cannot be loaded, the screen before it follows: the view's data: "
+                           "scenery data: no table\n"),
+                  std::string::npos)
+            << err;
+    }
+}
+
 TEST(FlowLead, TheTitlesTimeOutShowsTheDemoAndStartInTheDemoGoesBackToTheTitle) {
     WholeFlow whole;
     FlowLead lead(whole.flow(std::nullopt));

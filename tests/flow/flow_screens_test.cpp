@@ -112,6 +112,24 @@ TEST(LoadingFlowScreen, ARaceWaitShowsItsPicturesThenHoldsForTheLoad) {
     EXPECT_EQ(failure, "the race cannot be loaded: no course");
 }
 
+// With the menus' refusal to hand it to, a failed take is theirs to show,
+// not the flow's failure; one that ran out of memory still goes to the sink.
+TEST(LoadingFlowScreen, AFailedRaceLoadIsHandedToTheMenusRefusal) {
+    FakeDemo demo;
+    FakeRaces races;
+    races.takeFailure = "no course";
+    std::string failure, refusal;
+    LoadingFlowScreen wait(letters(), demo, &races, &failure, nullptr, nullptr, &refusal);
+    Ticker t;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(t.until(wait, 9), 181);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wait.exitWord(), 8);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(refusal, "the race cannot be loaded: no course");
+    EXPECT_EQ(err, "varnel: the race cannot be loaded, the screen before it follows: no course\n");
+}
+
 // Problems as the windowed run's sink receives them.
 struct RecordedProblems final : ProblemSink {
     void report(const std::string& text, const std::string& detail) override { reports.push_back({text, detail}); }

@@ -411,8 +411,10 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     // (pictures 7 and 3 faded in and out while the staff roll scrolls, in
     // rising order of their start frames, then the end mark), the pack's
     // pictures, picture run (section 56) and font atlas (section 57), and
-    // the texture words of the rising sprites and the band: the run's.
-    const std::uint32_t records = 0x2FD000;
+    // the texture words of the rising sprites and the band: the run's. The
+    // records lie in bytes no other table of the disc uses (at 0x2FD000 they
+    // covered course group 1's scenery event table).
+    const std::uint32_t records = 0x31A000;
     const struct {
         std::int32_t start, in, hold, out;
         std::uint16_t picture, width, height;

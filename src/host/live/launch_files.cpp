@@ -1,6 +1,7 @@
 #include "host/live/launch_files.hpp"
 
 #include "assets/disc/directory_file_system.hpp"
+#include "assets/disc/disc.hpp"
 #include "config/settings_file.hpp"
 #include "config/settings_merge.hpp"
 #include "core/files.hpp"
@@ -9,10 +10,15 @@
 #include "host/live/player_folder.hpp"
 #include "host/message_box/message_box.hpp"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <span>
+#include <string>
+#include <unistd.h>
 
 namespace varnel::host::live {
 
@@ -42,7 +48,54 @@ std::string notTheGamesFolder(const fs::path& disc) {
            "name the folder the disc's files were copied into, or the disc's CHD";
 }
 
+// The process number the holder of a lock file wrote in it; 0 when it wrote
+// none (or the file cannot be read without waiting).
+long lockHolder(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[24] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    long number = 0;
+    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9' && number < 100000000; ++i)
+        number = number * 10 + (text[i] - '0');
+    return number;
+}
+
+// A file given as the disc is an image the disc readers open: the refusal
+// of one they cannot, or nothing.
+std::string notADiscImage(const fs::path& disc) {
+    std::error_code ec;
+    if (!fs::is_regular_file(disc, ec)) return {};
+    auto opened = assets::openDisc(disc);
+    if (opened.ok) return {};
+    return pathText(disc) + " cannot be read as the game's disc (" + opened.error +
+           "): name a CHD image of the game's disc, or the folder its files were copied into";
+}
+
 } // namespace
+
+Outcome<core::LockFile> holdPlayerFiles(const fs::path& folder) {
+    const fs::path path = folder / "varnel.lock";
+    core::LockFile lock = core::openLockFile(path);
+    if (lock.state() == core::LockFile::Error) return Outcome<core::LockFile>::failure(std::string(lock.error()));
+    if (lock.state() == core::LockFile::Busy) {
+        const long holder = lockHolder(path);
+        const std::string who =
+            holder > 0 ? "another Varnel (process " + std::to_string(holder) + ")" : "another Varnel";
+        return Outcome<core::LockFile>::failure(
+            who + " is running on the player's files in " + pathText(folder) + " (it holds " + pathText(path) +
+            "): two runs on one folder could lose a save; close the other one first, or give this one other files "
+            "(a copy of the program in a folder of its own)");
+    }
+    const std::string number = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(lock.descriptor(), 0) != 0 ||
+        !core::writeAll(lock.descriptor(),
+                        std::span(reinterpret_cast<const std::uint8_t*>(number.data()), number.size())))
+        return Outcome<core::LockFile>::failure(core::fileErrorText("cannot write", path, errno));
+    return lock;
+}
 
 LaunchFiles readLaunchFiles() {
     LaunchFiles files;
@@ -98,6 +151,13 @@ Outcome<Done> settleLaunchFiles(LaunchFiles& files, RaceOptions& options, const 
         return Done{};
     }
     if (policy.writePlayerFiles) {
+        // Before anything in the folder is tidied: another run's temporary
+        // files are its own.
+        if (files.lock.state() != core::LockFile::Held) {
+            auto held = holdPlayerFiles(files.folder);
+            if (!held.ok) return Outcome<Done>::failure(std::move(held.error));
+            files.lock = std::move(held.value);
+        }
         for (const std::string& line :
              removeLeftovers(files.folder, 600, ownFileNames(files.folder, files.settings.career)))
             std::printf("%s\n", line.c_str());
@@ -164,6 +224,12 @@ Outcome<Done> setUpDisc(LaunchFiles& files, RaceOptions& options, const LaunchPo
     }
     if (std::string refusal = notTheGamesFolder(choice.path); !refusal.empty())
         return Outcome<Done>::failure(std::move(refusal));
+    if (policy.playedByHand) {
+        // A run played by hand opens the disc in the background first, where
+        // the first reader to fail would name itself, not the disc.
+        if (std::string refusal = notADiscImage(choice.path); !refusal.empty())
+            return Outcome<Done>::failure(std::move(refusal));
+    }
     options.disc = narrowPathSetting(choice.path, "disc");
     return Done{};
 }

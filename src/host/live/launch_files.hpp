@@ -5,6 +5,7 @@
 
 #include "config/race_options.hpp"
 #include "config/settings_table.hpp"
+#include "core/files.hpp"
 #include "core/outcome.hpp"
 
 #include <filesystem>
@@ -17,7 +18,14 @@ struct LaunchFiles {
     bool besideProgram = false;   // the folder is the program's own
     std::string note;             // why the per-user folder is used, else empty
     PlayerSettings settings;      // as read at start; replaced when settled
+    // Held while a run that writes the player's files runs, so that a second
+    // one on the same folder is refused rather than losing a save.
+    core::LockFile lock;
 };
+
+// The lock of the player's files folder (`varnel.lock` in it), holding this
+// process's number: a failure names the run that holds it.
+core::Outcome<core::LockFile> holdPlayerFiles(const std::filesystem::path& folder);
 
 // Finds the folder and reads the settings; never fails, prints or writes.
 LaunchFiles readLaunchFiles();

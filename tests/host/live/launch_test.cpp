@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel::host::live {
 namespace {
@@ -115,6 +117,41 @@ TEST(LaunchFiles, AFirstStartMakesTheSettingsOnlyWhenItMayWrite) {
     EXPECT_EQ(declined.error.rfind("varnel.ini was left as it is: ", 0), 0u) << declined.error;
     EXPECT_EQ(boxes.shown, 1);
     EXPECT_EQ(test::readFile(dir / "varnel.ini"), "[display]\nfullscreen = maybe\n");
+}
+
+// Two runs played by hand on one player's folder could lose a save: the
+// second is refused before it writes or tidies anything, naming the first
+// by its process number, and once the first has ended another may start.
+TEST(LaunchFiles, ASecondRunOnTheSamePlayersFilesIsRefusedNamingTheFirst) {
+    TempDir dir;
+    const LaunchPolicy windowed{true, true, true, true, true};
+    CountingBoxes boxes(core::kButtonNo);
+    LaunchFiles first;
+    first.folder = dir.path();
+    RaceOptions options;
+    ASSERT_TRUE(settleLaunchFiles(first, options, windowed).ok);
+    EXPECT_EQ(first.lock.state(), core::LockFile::Held);
+    EXPECT_EQ(test::readFile(dir / "varnel.lock"), std::to_string(::getpid()) + "\n");
+    ASSERT_TRUE(settleLaunchFiles(first, options, windowed).ok) << "a run settles its own files again";
+
+    fs::remove(dir / "varnel.ini");
+    test::writeFile(dir / "career.vcar.tmp-123", "the first run's save, half written");
+    fs::last_write_time(dir / "career.vcar.tmp-123", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    LaunchFiles second;
+    second.folder = dir.path();
+    const auto refused = settleLaunchFiles(second, options, windowed);
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "another Varnel (process " + std::to_string(::getpid()) +
+                                 ") is running on the player's files in " + dir.path().string() + " (it holds " +
+                                 (dir / "varnel.lock").string() +
+                                 "): two runs on one folder could lose a save; close the other one first, or give "
+                                 "this one other files (a copy of the program in a folder of its own)");
+    EXPECT_FALSE(fs::exists(dir / "varnel.ini")) << "nothing written";
+    EXPECT_TRUE(fs::exists(dir / "career.vcar.tmp-123")) << "nothing of the first run's tidied away";
+
+    first.lock.release();
+    ASSERT_TRUE(settleLaunchFiles(second, options, windowed).ok);
+    EXPECT_EQ(second.lock.state(), core::LockFile::Held);
 }
 
 TEST(LaunchFiles, AValueThatIsNotUtf8NeverThrows) {

@@ -34,6 +34,8 @@ protected:
         fs::create_directories(dir / "notgame");
         std::ofstream(dir / "notgame" / "README.TXT") << "holiday pictures\n";
         std::ofstream(dir / "image.iso") << "an ISO image\n";
+        std::ofstream(dir / "notes.txt") << "not a disc\n";
+        std::ofstream(dir / "fake.chd") << "not a CHD either\n";
     }
     ProgramRun run(std::vector<std::string> arguments,
                    const std::vector<std::pair<std::string, std::string>>& extra = {}) const {
@@ -60,7 +62,7 @@ struct MessageCase {
 };
 
 std::string withPaths(std::string text, const fs::path& dir) {
-    for (const char* name : {"notgame", "image.iso", "short.chd", "image"}) {
+    for (const char* name : {"notgame", "image.iso", "short.chd", "image", "notes.txt", "fake.chd"}) {
         const std::string marker = std::string("@") + name;
         for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
             text.replace(at, marker.size(), (dir / name).string());
@@ -99,6 +101,17 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
          "varnel: the disc is not set up: the disc image is damaged or incomplete (@short.chd: not a CHD this can "
          "read (the hunk map is damaged (outside the file))): make or copy it again",
          true},
+        // A file given as the disc that is no disc image is named as such, before any reader of the game needs it.
+        {{"--disc", "@fake.chd"},
+         "varnel: @fake.chd cannot be read as the game's disc (@fake.chd: not a CHD this can read (not a CHD file)): "
+         "name a CHD image of the game's disc, or the folder its files were copied into",
+         true},
+        // A lone file that is neither a CHD nor a replay of --race.
+        {{"@notes.txt"},
+         "varnel: @notes.txt is not a disc image: a CHD image of the disc, its name ending in .chd, starts the game "
+         "(varnel DISC.chd), a folder of the disc's files is named with --disc, and a replay plays with varnel --race "
+         "REPLAY.vrpl",
+         false},
         // Errors of the command line come last, no list of options after them.
         {{"--bogus"}, "varnel: unknown argument --bogus (varnel --help lists the options)", false},
         {{"--headless"},

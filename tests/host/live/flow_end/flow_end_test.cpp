@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,6 +181,45 @@ TEST_F(FlowEnd, TheRaceTheMenusChose) {
         << run.err;
     EXPECT_EQ(run.err.find("RACE NOT AVAILABLE"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << "the race has ticked: " << run.out;
+}
+
+// A race the menus chose that cannot be loaded ends in the menus: the same
+// free run on a copy of the disc whose course group 0 holds a scenery event
+// table of 256 events (at most 64 can be read) is refused with the loader's
+// reason, the menus start again, and closing the window ends the run with
+// exit code 0.
+TEST_F(FlowEnd, ARaceThatCannotBeLoadedGoesBackToTheMenus) {
+    const std::filesystem::path career = dir_->path() / "career-cars-refused.vcar";
+    const std::filesystem::path damaged = dir_->path() / "disc-scenery-256";
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    test::runProgram({(std::filesystem::path(binary) / "mkdisc").string(), "--career", "cars",
+                      (dir_->path() / "disc").string(), career.string()});
+    std::filesystem::remove_all(damaged);
+    std::filesystem::copy(dir_->path() / "disc", damaged, std::filesystem::copy_options::recursive);
+    // Group 0's forward scenery event table is at 0x2FCA88, file offset
+    // 0xFDA88 of the executable: its count becomes 256.
+    {
+        std::fstream executable(damaged / "SXPR_275.14", std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(executable.is_open());
+        executable.seekp(0xFDA88);
+        const char count[2] = {0x00, 0x01};
+        executable.write(count, 2);
+        ASSERT_TRUE(executable.good());
+    }
+
+    const std::vector<std::string> arguments = {VARNEL_PROGRAM,   "--disc",   damaged.string(),   "--size",
+                                                "320x224",        "--no-taa", "--no-focus-watch", "--settings-hold",
+                                                "3000:1000000",   "--save",   career.string(),    "--screen",
+                                                "runner_free_run"};
+    const test::HeldRun run =
+        test::grabHeldRun(arguments, dir_->path(), "flow_refused_race", "Return", 600, 0, 0, "RACE NOT AVAILABLE");
+    expectEnded(run, "the menus");
+    EXPECT_NE(run.err.find("menus: race chosen: Free Run, course group 0 day"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("varnel: the race cannot be loaded, the screen before it follows: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("menus: RACE NOT AVAILABLE: the race cannot be loaded: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the table of group 0 holds 256 events"), std::string::npos) << run.err;
 }
 
 // A start screen of no row's name starts at the main menu, which runs under

@@ -13,6 +13,7 @@
 #include "core/number_text.hpp"
 #include "host/race/setup/race_openers.hpp"
 #include "host/race/setup/race_set_up.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "host/race_modes/race_modes.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
@@ -197,6 +198,44 @@ TEST(RaceEnd, EveryRaceModeRunsFromTheDisc) {
     }
     ASSERT_EQ(grandPrixViews.size(), 2u);
     EXPECT_NE(grandPrixViews[0], grandPrixViews[1]) << "the night draws as the day";
+}
+
+// Every course the menus can choose loads from the synthetic disc and runs:
+// each course group at each time of day whose course file the game reads
+// (groups 0 and 2 at all three, 1 and 3 by day and evening, 4 by day and
+// night, 5 in the evening and at night, 6 in the evening), forward and
+// reversed, as the Grand Prix's fourteen cars.
+TEST(RaceEnd, EveryCourseTheMenusCanChooseLoadsAndRuns) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const struct {
+        std::uint32_t group;
+        std::vector<std::uint32_t> subs;
+    } courses[] = {{0, {0, 1, 2}}, {1, {0, 1}}, {2, {0, 1, 2}}, {3, {0, 1}}, {4, {0, 2}}, {5, {1, 2}}, {6, {1}}};
+    const std::array<sim::ControllerSetUp, 2> controls = defaultDiscRaceSetUp().controls;
+    for (const char* mode : {"grand-prix"}) {
+        const RaceModeRow& row = raceModeTable()[*raceModeIndex(mode)];
+        for (const auto& course : courses) {
+            for (const std::uint32_t sub : course.subs) {
+                for (const bool reverse : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << mode << ", group " << course.group << " sub " << sub
+                                                      << (reverse ? " reversed" : ""));
+                    const RaceStart start =
+                        raceStartForRow(row, CourseChoice{row.classWord, course.group, sub, reverse, 3});
+                    RaceSetUp setUp = raceSetUpFrom(start, controls);
+                    setUp.tickCount = 120;
+                    auto prepared = test::prepareDiscRace(dir.path() / "disc", std::move(setUp), true);
+                    ASSERT_TRUE(prepared.ok) << prepared.error;
+                    RaceStage stage(std::move(prepared.value), false);
+                    const test::RaceTicks first = test::stepRace(stage, 120);
+                    EXPECT_EQ(first.ticks, 120u) << first.text;
+                    EXPECT_EQ(first.endKind, 0) << first.text;
+                    EXPECT_EQ(stage.session().state().hub[sim::hub::courseSub], sub);
+                    stage.close();
+                }
+            }
+        }
+    }
 }
 
 } // namespace
