@@ -70,9 +70,10 @@ void drawBestLaps(kit::Kit& kit, const career::SaveImage& image);
 void drawBestLapRow(kit::Kit& kit, const career::SaveImage& image, std::int32_t i);
 void drawBestTimePage(kit::Kit& kit, const career::SaveImage& image);
 void drawClosingPage(kit::Kit& kit);
-// The distance's speed: distance x 681 / ms as the game's wrapping unsigned
-// 32-bit product; 0 for a time of 0.
-std::uint32_t bestLapSpeed(std::uint32_t distance, std::uint32_t milliseconds);
+// The distance's speed: distance x 681 / ms in the game's signed 32-bit
+// arithmetic (the product wraps, the quotient truncates towards zero); 0 for
+// a time of 0.
+std::int32_t bestLapSpeed(std::uint32_t distance, std::uint32_t milliseconds);
 
 // ---- the race history
 // False, with nothing drawn, when the entry's race type is above 5.
