@@ -262,7 +262,7 @@ void drawCourseBoard(kit::Kit& kit) {
         for (std::int32_t i = 0; i < 7; ++i) {
             const std::int64_t at = ((static_cast<std::int64_t>(e) - 2 + i) % n + n) % n;
             const std::int32_t course = listCourseAt(list, at);
-            const std::uint32_t name = gameWord(kit, listCourseRow(static_cast<std::uint32_t>(course % 7)));
+            const std::uint32_t name = listCourseRow(static_cast<std::uint32_t>(course % 7)); // the row's name
             const std::uint32_t text = formatWithText(kit, kListRowFormat, name);
             rows.row(i, text, kit.textWidth(kListRowWidthSite, 6, text) / 2);
         }

@@ -36,7 +36,7 @@ void pageCentred(kit::Kit& kit, std::int32_t font, std::int32_t column, std::int
 }
 
 std::uint32_t courseRowName(kit::Kit& kit, std::uint32_t format, std::int32_t course) {
-    return formatWithText(kit, format, courseRowString(kit, course));
+    return formatWithText(kit, format, courseRowString(course));
 }
 
 // A page's colour words faded in around its drawing, then its background.

@@ -271,7 +271,6 @@ TEST(RecordsCourses, ATimeOfZeroGivesAnInfiniteSpeedAndCourseNineIsCourseTwoMark
     putU32(image, base, 0);
     putU32(image, base + 16, 60000);
     MenuHarness h;
-    h.exe.setWord(0x305268 + 36 * 2, 0x32E5A0); // the row's name
     h.exe.setWord(0x30527C + 36 * 2, 5280u << 16);
     h.exe.setFloat(0x333818, 60000.0f);
     drawCourseRecords(h.kit, image, 0);
@@ -281,7 +280,7 @@ TEST(RecordsCourses, ATimeOfZeroGivesAnInfiniteSpeedAndCourseNineIsCourseTwoMark
     EXPECT_EQ(std::bit_cast<float>(speeds[1].values.at(0)), 5280.0f * 60000.0f / 60000.0f / 5280.0f);
     const auto names = drawnFormats(h, 0x3341F8);
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names[0].values, (std::vector<std::uint32_t>{0x32E5A0}));
+    EXPECT_EQ(names[0].values, (std::vector<std::uint32_t>{0x305268 + 36 * 2})) << "the string leading course 2's row";
     EXPECT_TRUE(drawnText(h, 0x334228)) << "the mark of courses 7..13";
     ASSERT_FALSE(h.recordsOf(kinds::drawSprite).empty());
 }
