@@ -62,9 +62,10 @@ constexpr std::uint32_t kListSlotSpriteSite = 0x2775A0;
 
 std::uint32_t listCourseRow(std::uint32_t group) { return kListCourseRows + kListCourseRowBytes * group; }
 
-// Entry i of the open courses; past the list's 16 entries 0.
+// Entry i of the open courses; a cursor past the list's 16 entries reads
+// entry 0.
 std::int32_t listCourseAt(const std::array<std::int32_t, 16>& list, std::int64_t i) {
-    return i >= 0 && i < 16 ? list[static_cast<std::size_t>(i)] : 0;
+    return list[i >= 0 && i < 16 ? static_cast<std::size_t>(i) : 0];
 }
 
 } // namespace

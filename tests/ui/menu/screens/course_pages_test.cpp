@@ -101,6 +101,20 @@ TEST(CourseList, OneLineCannotMoveAndTheRankingsFlipOnlyInTheTimeAttack) {
     }
 }
 
+// More lines than the list's 16 entries (a career byte the game never
+// writes so): a cursor from 16 on reads the list's first entry.
+TEST(CourseList, ACursorPastTheSixteenEntriesReadsTheFirst) {
+    MenuHarness h;
+    openCourseList(h, {3, 5}, 18);
+    h.work.word(12) = 16;
+    CourseChoice out;
+    timeAttackStep(h.kit, 3, out);
+    EXPECT_EQ(h.work.word(15), 3u + 2) << "the prompt of course 3";
+    h.work.word(14) = 16;
+    drawCourseBoard(h.kit);
+    EXPECT_EQ(rowGroups(h), (std::vector<std::uint32_t>{0, 0, 3, 3, 3, 5, 0})) << "entries 14..17, 0, 1, 2";
+}
+
 TEST(CourseList, DecideHandsTheRunnerTheCoursesDirectionAndGroup) {
     MenuHarness h;
     openCourseList(h, {2, 11}, 2);
