@@ -202,8 +202,8 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0x0E23C313F0110EBCull},     {"runner_time_attack", 0, 0xA56B11D0EDFFEF16ull},
-        {"runner_free_run", 1, 0xB60607F7CAC74F38ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
+        {"runner_duel", 1, 0x904113F564693816ull},     {"runner_time_attack", 0, 0xA56B11D0EDFFEF16ull},
+        {"runner_free_run", 1, 0x52FD927C82A14D96ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
         {"runner_eat_it", 2, 0x61A5616EC1D7A2DBull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };
     for (const Case& c : cases) {
@@ -236,9 +236,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0xD2B5CB0924F43D92ull},
+        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0x80CDF2CF863E5330ull},
         {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0x15EADD5D85B90BA0ull},
-        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x3285F6FB3079CBD5ull},
+        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x1FA9BD388282C0DBull},
         {"select_car",
          "runner_time_attack",
          {{60, kConfirm}, {130, kConfirm}, {200, kConfirm}},
@@ -275,7 +275,7 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     const ui::menu::MenuWork& w = r.screen->work();
     EXPECT_EQ(w.word(12), 1u) << "the race history page";
     EXPECT_EQ(w.word(11), 1u) << "its second race";
-    expectPinnedFrame(r, "records_report", "records_report", 0xF9B4C52B183D55E8ull);
+    expectPinnedFrame(r, "records_report", "records_report", 0xE09DCED21AA7EC75ull);
 }
 
 // The garage of the cars career in its kind viewer: the menu's first entry

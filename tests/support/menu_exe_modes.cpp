@@ -19,7 +19,6 @@ void putSlots(SyntheticDisc& disc, std::uint32_t first, std::uint32_t stride, co
 // Where the course names, the captions and the round names lie: gaps of
 // the executable no screen names (the course names clear of the new
 // entry's texts at 0x32E580..0x32E607).
-constexpr std::uint32_t kCourseNameTexts = 0x343000;
 constexpr std::uint32_t kCaptionTexts = 0x32E380;
 constexpr std::uint32_t kRoundTexts = 0x32E540;
 
@@ -86,17 +85,16 @@ void addSyntheticModesExe(SyntheticDisc& disc) {
              {"THE CAROUSEL", "POINTS DECIDE", "WIN TO TAKE THEIR CAR", "GHOSTS SHOW THE WAY", "", "LEARN THE LINES",
               "THE CLOCK RUNS", "THE LAST CAR OUT"});
 
-    // The course rows: name, variant count and values, length in metres.
-    // A variant is a time of day whose course file the release reads (the
-    // disc carries those fifteen): a time the game never reads would be
-    // offered and then fail the race's load.
+    // The course rows: name (the row's first 18 bytes), variant count and
+    // values, length in metres. A variant is a time of day whose course file
+    // the release reads (the disc carries those fifteen): a time the game
+    // never reads would be offered and then fail the race's load.
     const std::vector<std::string>& names = syntheticCourseNames();
-    putSlots(disc, kCourseNameTexts, 16, names);
     const std::vector<std::vector<std::uint8_t>> variants = {{0}, {0}, {0, 1, 2}, {1}, {2}, {1, 2}, {1}};
     const std::array<std::int16_t, 7>& lengths = syntheticCourseLengths();
     for (std::uint32_t g = 0; g < 7; ++g) {
         const std::uint32_t row = 0x305268 + 36 * g;
-        disc.put32(row, kCourseNameTexts + 16 * g);
+        disc.putString(row, names[g]);
         disc.put8(row + 18, static_cast<std::uint8_t>(variants[g].size()));
         for (std::size_t v = 0; v < variants[g].size(); ++v)
             disc.put8(row + 19 + static_cast<std::uint32_t>(v), variants[g][v]);

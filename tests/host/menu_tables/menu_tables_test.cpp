@@ -329,7 +329,7 @@ TEST(MenuTables, TheSyntheticModesTextsRead) {
         {ui::menu::kit::routineLabel(3, 0x27DCC8), "NIGHT"},
         {ui::menu::kit::routineLabel(2, 0x280920), "BEST OF THREE"},
         {ui::menu::kit::routineLabel(3, 0x280E38), "GHOST RUN"},
-        {tables.reader().wordAt(0x305268 + 36 * 5), "NIGHT MARKET"},
+        {0x305268 + 36 * 5, "NIGHT MARKET"}, // a course row begins with its name
         {tables.reader().wordAt(0x305558 + 4 * 17) & 0x3FFFFFFFu, "TWO PLAYERS"},
         {0x3126F0 + 248 * 19 + 8, "HOME STRAIGHT"},
     };
@@ -364,7 +364,7 @@ TEST(MenuTables, TheSyntheticRunnerPagesWordsRead) {
         {0x32E2C0, "%d:%02d:%02d.%03d"},
         {0x32E300, "SURVIVAL"},
         {0x32E340, "THE LAST CAR IS OUT"},
-        {tables.reader().wordAt(0x305268), "HARBOUR LOOP"},
+        {0x305268, "HARBOUR LOOP"},
         {0x32D9B0, "%.1f KM/H"},
         {0x32DA00, "BEST RACE, LAP BY LAP"},
         {0x3340D8, "RACE"},

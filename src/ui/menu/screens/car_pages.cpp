@@ -248,7 +248,7 @@ bool selectionCameraStep(kit::Kit& kit, std::uint32_t* pool, std::int32_t t, std
     float p = carWordFloat(kit, 18);
     float y = carWordFloat(kit, 19);
     float a = carPoolFloat(pool, car_pool::cameraTurn);
-    const flow::PadWords& pad = (*kit.pads)[1];
+    const flow::PadWords& pad = (*kit.pads)[0];
     const std::uint32_t held = pad.now;
     const bool analog = pad.presence == 5;
     // The pad words carry no stick byte: the stick rests at its centre.

@@ -81,7 +81,8 @@ struct Card {
     std::uint32_t courseRow() const {
         return kCardCourseRows + 36u * static_cast<std::uint32_t>(pool(card_pool::group));
     }
-    std::uint32_t courseName() { return gameWord(kit, courseRow()); }
+    // The row begins with the course's name itself.
+    std::uint32_t courseName() const { return courseRow(); }
     std::int32_t mapIndex() const { return wrapAdd(pool(card_pool::group), pool(card_pool::reverse) != 0 ? 7 : 0); }
     std::int32_t trackCount() const {
         return kit.services != nullptr && kit.services->career != nullptr ? kit.services->career->stage : 0;

@@ -62,9 +62,10 @@ constexpr std::uint32_t kListSlotSpriteSite = 0x2775A0;
 
 std::uint32_t listCourseRow(std::uint32_t group) { return kListCourseRows + kListCourseRowBytes * group; }
 
-// Entry i of the open courses; past the list's 16 entries 0.
+// Entry i of the open courses; a cursor past the list's 16 entries reads
+// entry 0.
 std::int32_t listCourseAt(const std::array<std::int32_t, 16>& list, std::int64_t i) {
-    return i >= 0 && i < 16 ? list[static_cast<std::size_t>(i)] : 0;
+    return list[i >= 0 && i < 16 ? static_cast<std::size_t>(i) : 0];
 }
 
 } // namespace
@@ -262,7 +263,7 @@ void drawCourseBoard(kit::Kit& kit) {
         for (std::int32_t i = 0; i < 7; ++i) {
             const std::int64_t at = ((static_cast<std::int64_t>(e) - 2 + i) % n + n) % n;
             const std::int32_t course = listCourseAt(list, at);
-            const std::uint32_t name = gameWord(kit, listCourseRow(static_cast<std::uint32_t>(course % 7)));
+            const std::uint32_t name = listCourseRow(static_cast<std::uint32_t>(course % 7)); // the row's name
             const std::uint32_t text = formatWithText(kit, kListRowFormat, name);
             rows.row(i, text, kit.textWidth(kListRowWidthSite, 6, text) / 2);
         }

@@ -178,7 +178,7 @@ void drawDuelPairing(kit::Kit& kit) {
     const std::int32_t previousGroup = asInt(pairRivalCourse(kit, previous));
     kit.drawText(kPairTextSite, 6, 202, 164, 0x32E160, colourOf(kit, 248));
     const std::uint32_t course =
-        formatWithText(kit, 0x32E170, gameWord(kit, kPairCourseRows + static_cast<std::uint32_t>(wrapMul(36, group))));
+        formatWithText(kit, 0x32E170, kPairCourseRows + static_cast<std::uint32_t>(wrapMul(36, group)));
     kit.drawText(kPairTextSite, 6, 298, 190, course, colourOf(kit, 251));
     kit.drawText(kPairTextSite, 6, 324, 208, formatAlone(kit, 0x32E180), colourOf(kit, 251));
     drawChoicePanel(kit, group, previousGroup, group, previousGroup, 0);

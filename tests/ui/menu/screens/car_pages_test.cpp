@@ -84,7 +84,7 @@ TEST(CarPage, TheCameraWaitsUntilNinetyAndThePlayerTakesItOnlyFromTwoHundredSeve
     PageRig rig;
     rig.cars({0, 3});
     rig.pool[car_pool::cameraX] = std::bit_cast<std::uint32_t>(-1800.0f);
-    rig.h.pads[1].now = 4; // L1 held throughout
+    rig.h.pads[0].now = 4; // the first player's L1 held throughout
     rig.frameAt(88, 2);
     EXPECT_TRUE(rig.h.commandsOf(0x700).empty()) << "no camera before t = 90";
     EXPECT_EQ(rig.pool[car_pool::followX], rig.pool[car_pool::cameraX]) << "the follow x rests on the camera";
@@ -94,11 +94,27 @@ TEST(CarPage, TheCameraWaitsUntilNinetyAndThePlayerTakesItOnlyFromTwoHundredSeve
     rig.frameAt(300, 2);
     EXPECT_EQ(rig.h.work.word(28), 1u) << "a camera input in the orbit hands the camera over";
     const std::uint32_t orbit = rig.h.work.word(19);
-    rig.h.pads[1].now = 0;
+    rig.h.pads[0].now = 0;
     rig.frameAt(301, 2);
     EXPECT_EQ(rig.h.work.word(19), orbit) << "the player's orbit angle is kept, no longer automatic";
     rig.frameAt(50, 2);
     EXPECT_EQ(rig.h.work.word(28), 0u) << "a new car step starts automatic";
+}
+
+TEST(CarPage, OnlyTheFirstPlayersPadTurnsTheCamera) {
+    PageRig rig;
+    rig.cars({0, 3});
+    rig.h.exe.setFloat(0x333590, 1000.0f); // the raise's limit, out of reach
+    rig.h.exe.setFloat(0x333594, 5.0f);    // and its step
+    rig.h.pads[1].now = 4;
+    rig.frameAt(300, 2);
+    EXPECT_EQ(rig.h.work.word(28), 0u) << "the second pad's L1 leaves the orbit automatic";
+    const float rest = std::bit_cast<float>(rig.h.work.word(18));
+    rig.h.pads[1].now = 0;
+    rig.h.pads[0].now = 4;
+    rig.frameAt(301, 2);
+    EXPECT_EQ(rig.h.work.word(28), 1u) << "the first pad's L1 takes the camera";
+    EXPECT_EQ(std::bit_cast<float>(rig.h.work.word(18)), rest + 5.0f) << "and raises it by one step";
 }
 
 TEST(CarPage, TheCameraFollowsTheCursorFasterOnceThePageIsActive) {

@@ -7,6 +7,7 @@
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "render/frame/frame_facts_check.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,6 @@ using test::menu::MenuHarness;
 constexpr std::uint32_t kCourseRows = 0x305268;
 constexpr std::uint32_t kCue = 0x2A0440;
 
-// Course group g's name is the text at 0x500000 + g.
-void nameCourses(MenuHarness& h) {
-    for (std::uint32_t g = 0; g < 7; ++g) h.exe.setWord(kCourseRows + 36 * g, 0x500000 + g);
-}
-
 // The one text argument of the format entry behind a text handle.
 std::uint32_t formatArgument(const MenuHarness& h, std::uint32_t handle) {
     const std::size_t at = handle & 0x3FFFFFFFu;
@@ -37,11 +33,16 @@ std::uint32_t formatArgument(const MenuHarness& h, std::uint32_t handle) {
     return value;
 }
 
-// The course groups the list's seven rows show, by their row texts' widths asked.
+// The course groups the list's seven rows show, by their row texts' widths
+// asked: each names the string leading its group's course row.
 std::vector<std::uint32_t> rowGroups(const MenuHarness& h) {
     std::vector<std::uint32_t> groups;
     for (const CallRecord& r : h.recordsOf(kit::kinds::textWidth))
-        if (r.args[0] == 6) groups.push_back(formatArgument(h, static_cast<std::uint32_t>(r.args[1])) - 0x500000);
+        if (r.args[0] == 6) {
+            const std::uint32_t name = formatArgument(h, static_cast<std::uint32_t>(r.args[1]));
+            EXPECT_EQ((name - kCourseRows) % 36, 0u) << std::hex << name;
+            groups.push_back((name - kCourseRows) / 36);
+        }
     return groups;
 }
 
@@ -65,7 +66,6 @@ TEST(CourseList, RowsRepeatTheListAroundTheCursor) {
     };
     for (const Case& c : cases) {
         MenuHarness h;
-        nameCourses(h);
         for (const std::size_t o : c.open) h.career.courseOpen[o] = 1;
         h.career.courseCount = c.lines;
         h.work.word(12) = c.cursor;
@@ -99,6 +99,20 @@ TEST(CourseList, OneLineCannotMoveAndTheRankingsFlipOnlyInTheTimeAttack) {
             EXPECT_EQ(h.services.of(kCue)[0].args[0], 10) << "the page's cue";
         }
     }
+}
+
+// More lines than the list's 16 entries (a career byte the game never
+// writes so): a cursor from 16 on reads the list's first entry.
+TEST(CourseList, ACursorPastTheSixteenEntriesReadsTheFirst) {
+    MenuHarness h;
+    openCourseList(h, {3, 5}, 18);
+    h.work.word(12) = 16;
+    CourseChoice out;
+    timeAttackStep(h.kit, 3, out);
+    EXPECT_EQ(h.work.word(15), 3u + 2) << "the prompt of course 3";
+    h.work.word(14) = 16;
+    drawCourseBoard(h.kit);
+    EXPECT_EQ(rowGroups(h), (std::vector<std::uint32_t>{0, 0, 3, 3, 3, 5, 0})) << "entries 14..17, 0, 1, 2";
 }
 
 TEST(CourseList, DecideHandsTheRunnerTheCoursesDirectionAndGroup) {
@@ -172,7 +186,6 @@ struct CardRig {
     unsigned row = findScreenRowByName("select_course");
 
     explicit CardRig(std::int32_t group = 2, std::int32_t reverse = 0, std::uint32_t defaultId = 3) {
-        nameCourses(h);
         for (std::uint32_t j = 0; j < 20; ++j) h.exe.setWord(0x3126F0 + 248 * j, j + 1);
         // Card 38 (the free run at group 2, time of day 1): its default id + 5.
         h.exe.setWord(0x30B588 + 4 * 38, defaultId + 5);
@@ -306,7 +319,8 @@ TEST(CourseCard, ItsTraceAtFrame520IsPinned) {
     // its two names, arrows, band and lines, the course lines fading in from
     // 500, the marker's 0x401 and its six colour reads. A change here needs
     // the reason in its commit.
-    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xE28F091EDB124734ull);
+    test::menu::printCallTraceIfAsked("course_card, free run group 2, frame 520", rig.h.trace);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xCD2A288F8D4F78A4ull);
 }
 
 } // namespace course_pages_test

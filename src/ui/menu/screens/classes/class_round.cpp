@@ -347,12 +347,10 @@ void crDrawClassName(kit::Kit& kit, std::int32_t a, std::int32_t x0, bool active
     std::int32_t emblemFade = 0;
     std::int32_t nameFade = 0;
     std::int32_t suffixFade = 0;
+    const bool locked = active && crClassesOpen(kit) < cls + 1;
     if (active) {
-        const bool locked = crClassesOpen(kit) < cls + 1;
         emblemFade = 127 - crEased(kit, blink, 18, locked ? 32 : 127);
         nameFade = suffixFade = 127 - crEased(kit, blink, 18, locked ? 12 : 127);
-        if (locked)
-            drawFadedLabel(kit, kCrLabelSite, 6, 284, 187, 252, 127 - crEased(kit, blink, 18, 127), kCrLockedNotice);
     } else {
         emblemFade = suffixFade = 127 - crEnvelope(kit, a - 160, 60, 140, 200, 127);
         nameFade = 127 - crEased(kit, a - 160, 60, 127);
@@ -361,6 +359,9 @@ void crDrawClassName(kit::Kit& kit, std::int32_t a, std::int32_t x0, bool active
     kit.fadeWord(kCrSaveSite, 251, emblemFade);
     kit.drawSprite(kCrSpriteSite, 219 + cls, 180, 183, kMask, 1, colourOf(kit, 251));
     kit.restoreWord(kCrSaveSite, 3, 251);
+    // A class not open: its notice after the emblem, over the dim name.
+    if (locked)
+        drawFadedLabel(kit, kCrLabelSite, 6, 284, 187, 252, 127 - crEased(kit, blink, 18, 127), kCrLockedNotice);
     drawFadedLabel(kit, kCrLabelSite, 2, x, 184, 251, nameFade, name);
     drawFadedLabel(kit, kCrLabelSite, 2, x0 + 300 + width / 2, 184, 251, suffixFade, kCrCaptionSuffix);
 }

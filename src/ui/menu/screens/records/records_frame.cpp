@@ -272,12 +272,14 @@ std::uint32_t className(kit::Kit& kit, std::int32_t cls) {
     return formatWithText(kit, kRfClassFormat, kit::kStringReference | (word & 0x3FFFFFFFu));
 }
 
-std::uint32_t courseRowString(kit::Kit& kit, std::int32_t course) {
-    return kit.exeWord(kRfFrameCourseRows + 36 * static_cast<std::uint32_t>(course));
+// A course row begins with the course's name itself (18 bytes, up to the
+// row's variant count at +18).
+std::uint32_t courseRowString(std::int32_t course) {
+    return kRfFrameCourseRows + 36 * static_cast<std::uint32_t>(course);
 }
 
 std::uint32_t courseName(kit::Kit& kit, std::int32_t course) {
-    return formatWithText(kit, kRfFrameOneString, courseRowString(kit, course));
+    return formatWithText(kit, kRfFrameOneString, courseRowString(course));
 }
 
 std::uint32_t eventName(kit::Kit& kit, std::int32_t event) {

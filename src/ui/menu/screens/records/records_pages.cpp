@@ -36,7 +36,7 @@ void pageCentred(kit::Kit& kit, std::int32_t font, std::int32_t column, std::int
 }
 
 std::uint32_t courseRowName(kit::Kit& kit, std::uint32_t format, std::int32_t course) {
-    return formatWithText(kit, format, courseRowString(kit, course));
+    return formatWithText(kit, format, courseRowString(course));
 }
 
 // A page's colour words faded in around its drawing, then its background.
@@ -59,9 +59,13 @@ std::int32_t listedAt(const career::SaveImage& image, std::size_t first, std::in
 
 } // namespace
 
-std::uint32_t bestLapSpeed(std::uint32_t distance, std::uint32_t milliseconds) {
-    if (milliseconds == 0) return 0;
-    return distance * 681u / milliseconds;
+std::int32_t bestLapSpeed(std::uint32_t distance, std::uint32_t milliseconds) {
+    const std::int32_t ms = asInt(milliseconds);
+    if (ms == 0) return 0;
+    const std::int32_t product = wrapMul(asInt(distance), 681);
+    // The console's divide leaves the lowest word as it is over -1.
+    if (ms == -1) return wrapSub(0, product);
+    return product / ms;
 }
 
 void drawRecordsSummary(kit::Kit& kit, const career::SaveImage& image) {
@@ -227,8 +231,8 @@ void drawBestLapRow(kit::Kit& kit, const career::SaveImage& image, std::int32_t 
         kit::FormatArgument{0, ms / 3600000, 0}, kit::FormatArgument{0, ms / 60000 - 60 * (ms / 3600000), 0},
         kit::FormatArgument{0, ms / 1000 - 60 * (ms / 60000), 0}, kit::FormatArgument{0, ms % 1000, 0}};
     drawShadowText(kit, 6, 422, y, kit.trace().appendFormat(0x32EB98, parts), 251);
-    const std::uint32_t speed = bestLapSpeed(recordsU32(image, 8604 + 8 * at), ms);
-    drawShadowText(kit, 6, 543, y, formatWithNumber(kit, 0x32EBB8, static_cast<std::int32_t>(speed)), 251);
+    const std::int32_t speed = bestLapSpeed(recordsU32(image, 8604 + 8 * at), ms);
+    drawShadowText(kit, 6, 543, y, formatWithNumber(kit, 0x32EBB8, speed), 251);
 }
 
 void drawBestLaps(kit::Kit& kit, const career::SaveImage& image) {

@@ -43,8 +43,8 @@ void drawShadowText(kit::Kit& kit, std::int32_t font, std::int32_t x, std::int32
                     std::int32_t colourWord);
 std::uint32_t formatRecordTime(kit::Kit& kit, std::uint32_t site, std::int32_t milliseconds);
 std::uint32_t className(kit::Kit& kit, std::int32_t cls);
-// The name a course row points at (its first word).
-std::uint32_t courseRowString(kit::Kit& kit, std::int32_t course);
+// The name leading a course row: the string at the row itself.
+std::uint32_t courseRowString(std::int32_t course);
 std::uint32_t courseName(kit::Kit& kit, std::int32_t course);
 std::uint32_t eventName(kit::Kit& kit, std::int32_t event);
 // min(work word 7, work word 8): page contents fade back in after any move.
@@ -70,9 +70,10 @@ void drawBestLaps(kit::Kit& kit, const career::SaveImage& image);
 void drawBestLapRow(kit::Kit& kit, const career::SaveImage& image, std::int32_t i);
 void drawBestTimePage(kit::Kit& kit, const career::SaveImage& image);
 void drawClosingPage(kit::Kit& kit);
-// The distance's speed: distance x 681 / ms as the game's wrapping unsigned
-// 32-bit product; 0 for a time of 0.
-std::uint32_t bestLapSpeed(std::uint32_t distance, std::uint32_t milliseconds);
+// The distance's speed: distance x 681 / ms in the game's signed 32-bit
+// arithmetic (the product wraps, the quotient truncates towards zero); 0 for
+// a time of 0.
+std::int32_t bestLapSpeed(std::uint32_t distance, std::uint32_t milliseconds);
 
 // ---- the race history
 // False, with nothing drawn, when the entry's race type is above 5.

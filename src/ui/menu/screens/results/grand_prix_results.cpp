@@ -448,7 +448,7 @@ struct GrandPrix {
         drawPlace();
         const kit::FormatArgument roundArguments[2] = {
             {0, static_cast<std::uint32_t>(r.round + 1), 0},
-            {1, kit.exeWord(kCourseNames + 36 * static_cast<std::uint32_t>(fact(kit, 4))), 0}};
+            {1, kCourseNames + 36 * static_cast<std::uint32_t>(fact(kit, 4)), 0}};
         kit.drawText(kGpBoardSite, 15, 201, 84, kit.trace().appendFormat(0x32C790, roundArguments), 0x80E0E0E0u);
         kit.drawPictureCall(kGpBoardSite, kSmallTextPictures, 0);
         drawLapRows();

@@ -168,8 +168,8 @@ void drawVsOptions(kit::Kit& kit, VsBytes pool) {
     const std::uint32_t kind = pool.byte(vs_at::raceKind);
     const std::size_t k = 4 * kind;
     const std::uint32_t course = pool.byte(40 + k) % 7;
-    // The caption is the course's name: the text word leading its course row.
-    drawVsPageFrame(kit, pool, kit.exeWord(0x305268 + 36 * course), 248, 0x334730, 251);
+    // The caption is the course's name: the text leading its course row.
+    drawVsPageFrame(kit, pool, 0x305268 + 36 * course, 248, 0x334730, 251);
     const std::int32_t n = pool.i16(vs_at::pageCounter);
     if (n < 36) {
         pool.setByte(vs_at::prompt, 113);

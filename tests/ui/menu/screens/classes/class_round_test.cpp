@@ -170,6 +170,36 @@ TEST(ClassPage, ALockedClassIsRefusedWithItsSoundAndPrompt) {
     EXPECT_EQ(h.work.word(15), static_cast<std::uint32_t>(11 * 1 + 13 + 0));
 }
 
+// A class not open shows its emblem, then the notice over the dim name: the
+// notice's faded text comes after the emblem's sprite and before the name.
+TEST(ClassPage, ALockedClassDrawsItsEmblemThenTheNoticeThenItsName) {
+    MenuHarness h;
+    setCareer(h, 27, 1);
+    setCareer(h, 28, 1);
+    classPageAt(h, 1, 250, 1); // class 2, only class 1 open
+    frame(h);
+    const auto& calls = h.trace.calls;
+    const auto indexOf = [&](auto match) {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (match(calls[i])) return static_cast<std::ptrdiff_t>(i);
+        return std::ptrdiff_t{-1};
+    };
+    const std::ptrdiff_t emblem = indexOf([](const kit::CallRecord& r) {
+        return r.kind == kit::kinds::drawSprite && r.args[0] == 220 && r.args[1] == 180 && r.args[2] == 183;
+    });
+    const std::ptrdiff_t notice = indexOf([](const kit::CallRecord& r) {
+        return r.kind == kit::kinds::drawFadedText && r.args[0] == 6 && r.args[1] == 284 && r.args[2] == 187;
+    });
+    const std::ptrdiff_t name = indexOf([](const kit::CallRecord& r) {
+        return r.kind == kit::kinds::drawFadedText && r.args[0] == 2 && r.args[2] == 184;
+    });
+    ASSERT_GE(emblem, 0);
+    ASSERT_GE(notice, 0) << "the notice of a class not open";
+    ASSERT_GE(name, 0);
+    EXPECT_LT(emblem, notice);
+    EXPECT_LT(notice, name);
+}
+
 TEST(ClassPage, TheWheelWrapsBothWaysWithTheRepeatWordOnlyBetween220And299) {
     struct Case {
         std::uint32_t a;

@@ -359,6 +359,31 @@ TEST(FactoryNames, BackingOutOfAnEntryWithoutItsSetUpKeepsTheNamesItFound) {
     }
 }
 
+// The same with a career file's own name: a first visit (with its set-up)
+// leaves its copy of "ACE" in the pool; another career is loaded; a visit
+// entered at phase -2 that backs out must leave that career's name, where
+// copies not taken on this visit would turn it back into the first one's.
+TEST(FactoryNames, BackingOutAfterAnotherCareerWasLoadedKeepsThatCareersName) {
+    MenuHarness h;
+    setMenu(h);
+    setName(h.career.name.data(), 17, "ACE");
+    h.work.word(1) = 1;
+    for (int i = 0; i < 40 && h.work.word(10) != 1; ++i) frame(h);
+    ASSERT_EQ(h.work.word(10), 1u);
+    h.work.word(10) = 3;
+    for (int i = 0; i < 40 && h.work.word(1) == 1; ++i) frame(h);
+    ASSERT_EQ(h.work.word(1), 0u);
+
+    setName(h.career.name.data(), 17, "BOB"); // the loaded career's
+    h.work.word(1) = 1;
+    h.work.word(10) = static_cast<std::uint32_t>(-2);
+    frame(h);
+    h.work.word(10) = 3;
+    for (int i = 0; i < 40 && h.work.word(1) == 1; ++i) frame(h);
+    ASSERT_EQ(h.work.word(1), 0u);
+    EXPECT_EQ(std::string(h.career.name.data()), "BOB");
+}
+
 TEST(FactoryScheme, ActiveOnceTheQueryAndTheFadeAreBothDone) {
     struct Case {
         const char* what;
@@ -726,20 +751,39 @@ TEST(FactoryCustomise, TheColourSetMovesOnlyWithTwoExtraVariants) {
     }
 }
 
+// A career file may hold a set byte above 2. The page's saved copy has room
+// for the three sets only (the page's bytes 100..135, pool bytes 356..391): a
+// copy at the byte's own index would land past it, and from index 56 on past
+// the row's 1,024-byte pool, in the next screen's; a byte of 0xFF read signed
+// would land on the snapshot's last colours, which a revert then writes back. The copy goes to
+// the set the byte names when read (the byte mod 3), where cancel finds it.
 TEST(FactoryCustomise, ASetByteAboveTwoIsReadAsItsSetAndItsCopyStaysInThePage) {
-    MenuHarness h;
-    setCustomisation(h);
-    h.career.colourSet = 4; // read as set 1
-    h.career.colourSets[1][0] = {30, 31, 32};
-    for (std::size_t i = 100; i < 256; ++i) h.work.pool(static_cast<int>(factoryRow()), i) = 0xA5A5A5A5u;
-    h.work.word(12) = 3; // the scheme page saves the set
-    frame(h, kCross);
-    ASSERT_EQ(pageOf(h).type, 4);
-    EXPECT_EQ(pageOf(h).savedSets[1][0], (std::array<std::uint8_t, 3>{30, 31, 32}));
-    for (std::size_t i = 100; i < 256; ++i)
-        ASSERT_EQ(h.work.pool(static_cast<int>(factoryRow()), i), 0xA5A5A5A5u) << "pool word " << i;
-    frame(h, kTriangle);
-    EXPECT_EQ(h.career.colourSets[1][0], (std::array<std::uint8_t, 3>{30, 31, 32})) << "cancel puts the set back";
+    struct Case {
+        std::int8_t setByte;
+        std::size_t set;
+    };
+    for (const Case c : {Case{4, 1}, Case{100, 1}, Case{-1, 0}}) {
+        MenuHarness h;
+        setCustomisation(h);
+        h.career.colourSet = c.setByte;
+        h.career.colourSets[c.set][0] = {30, 31, 32};
+        for (std::size_t i = 100; i < 256; ++i) h.work.pool(static_cast<int>(factoryRow()), i) = 0xA5A5A5A5u;
+        const std::array<std::uint8_t, 76> snapshotBefore = pageOf(h).snapshot;
+        h.work.word(12) = 3; // the scheme page saves the set
+        frame(h, kCross);
+        ASSERT_EQ(pageOf(h).type, 4);
+        EXPECT_EQ(pageOf(h).savedSets[c.set][0], (std::array<std::uint8_t, 3>{30, 31, 32})) << int{c.setByte};
+        EXPECT_EQ(pageOf(h).snapshot, snapshotBefore) << int{c.setByte};
+        for (std::size_t i = 100; i < 256; ++i)
+            ASSERT_EQ(h.work.pool(static_cast<int>(factoryRow()), i), 0xA5A5A5A5u)
+                << "pool word " << i << ", set byte " << int{c.setByte};
+        for (const std::size_t other : {factoryRow() + 1, factoryRow() - 1})
+            for (std::size_t i = 0; i < 256; ++i)
+                ASSERT_EQ(h.work.pool(static_cast<int>(other), i), 0u) << "row " << other << " word " << i;
+        frame(h, kTriangle);
+        EXPECT_EQ(h.career.colourSets[c.set][0], (std::array<std::uint8_t, 3>{30, 31, 32}))
+            << "cancel puts the set back, set byte " << int{c.setByte};
+    }
 }
 
 TEST(FactoryCustomise, UndoThenDoneLeavesTheRecordAsOnEntry) {

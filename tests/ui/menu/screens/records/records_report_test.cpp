@@ -222,16 +222,35 @@ TEST(RecordsSummary, CountsOwnershipBytesLeavingEveryThirdOfTheFirstEighteenOut)
     EXPECT_EQ(counts[4].values, (std::vector<std::uint32_t>{0})) << "a negative counter is not counted";
 }
 
-TEST(RecordsBestLaps, SpeedWrapsItsProductAndIsZeroForNoTime) {
-    EXPECT_EQ(bestLapSpeed(1000, 0), 0u);
-    EXPECT_EQ(bestLapSpeed(3153426, 1), 3153426u * 681u);
-    EXPECT_EQ(bestLapSpeed(3153427, 1), static_cast<std::uint32_t>(3153427ull * 681ull % 4294967296ull))
-        << "the product wraps past 32 bits";
-    EXPECT_EQ(bestLapSpeed(4000000, 1000), static_cast<std::uint32_t>(4000000ull * 681ull % 4294967296ull) / 1000);
+TEST(RecordsBestLaps, SpeedIsSignedThirtyTwoBitArithmeticAndZeroForNoTime) {
+    // Worked by hand: 3,153,426 x 681 = 2,147,483,106 still fits a signed
+    // word; one metre more gives 2,147,483,787, which wraps to
+    // -2,147,483,509; 4,000,000 x 681 = 2,724,000,000 wraps to
+    // -1,570,967,296, and a thousandth of it truncates to -1,570,967.
+    struct Case {
+        std::uint32_t distance;
+        std::uint32_t ms;
+        std::int32_t speed;
+    };
+    const std::vector<Case> cases = {
+        {1000, 0, 0},                          // no time: no speed
+        {3153426, 1, 2147483106},              // the last distance below the bound
+        {3153427, 1, -2147483509},             // the first one past it wraps negative
+        {4000000, 1000, -1570967},             // a negative quotient truncates towards zero
+        {10000, 3723456, 1},                   // 6,810,000 / 3,723,456
+        {0xFFFFFFFFu, 10, -68},                // a distance with its top bit set is negative: -681 / 10
+        {1000, 0xFFFFFFF6u, -68100},           // and so is such a time: 681,000 / -10
+        {3153427, 0xFFFFFFFFu, 2147483509},    // over -1 the sign turns
+        {0x80000000u, 0xFFFFFFFFu, INT32_MIN}, // the lowest product over -1 stays as it is
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bestLapSpeed(c.distance, c.ms), c.speed) << c.distance << " metres in " << c.ms << " ms";
 
     career::SaveImage image{};
     putU32(image, 8600, 3723456); // 1 h 2 min 3.456 s
     putU32(image, 8604, 10000);
+    putU32(image, 8608, 1000); // the second lap: past the bound, shown negative
+    putU32(image, 8612, 4000000);
     MenuHarness h;
     drawBestLaps(h.kit, image);
     const auto times = drawnFormats(h, 0x32EB98);
@@ -239,8 +258,9 @@ TEST(RecordsBestLaps, SpeedWrapsItsProductAndIsZeroForNoTime) {
     EXPECT_EQ(times[0].values, (std::vector<std::uint32_t>{1, 2, 3, 456}));
     const auto speeds = drawnFormats(h, 0x32EBB8);
     ASSERT_EQ(speeds.size(), 5u);
-    EXPECT_EQ(speeds[0].values, (std::vector<std::uint32_t>{10000u * 681u / 3723456u}));
-    EXPECT_EQ(speeds[1].values, (std::vector<std::uint32_t>{0})) << "a lap without a time";
+    EXPECT_EQ(speeds[0].values, (std::vector<std::uint32_t>{1})) << "6,810,000 / 3,723,456";
+    EXPECT_EQ(speeds[1].values, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(-1570967)}));
+    EXPECT_EQ(speeds[2].values, (std::vector<std::uint32_t>{0})) << "a lap without a time";
 }
 
 TEST(RecordsCourses, ATimeOfZeroGivesAnInfiniteSpeedAndCourseNineIsCourseTwoMarked) {
@@ -251,7 +271,6 @@ TEST(RecordsCourses, ATimeOfZeroGivesAnInfiniteSpeedAndCourseNineIsCourseTwoMark
     putU32(image, base, 0);
     putU32(image, base + 16, 60000);
     MenuHarness h;
-    h.exe.setWord(0x305268 + 36 * 2, 0x32E5A0); // the row's name
     h.exe.setWord(0x30527C + 36 * 2, 5280u << 16);
     h.exe.setFloat(0x333818, 60000.0f);
     drawCourseRecords(h.kit, image, 0);
@@ -261,7 +280,7 @@ TEST(RecordsCourses, ATimeOfZeroGivesAnInfiniteSpeedAndCourseNineIsCourseTwoMark
     EXPECT_EQ(std::bit_cast<float>(speeds[1].values.at(0)), 5280.0f * 60000.0f / 60000.0f / 5280.0f);
     const auto names = drawnFormats(h, 0x3341F8);
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names[0].values, (std::vector<std::uint32_t>{0x32E5A0}));
+    EXPECT_EQ(names[0].values, (std::vector<std::uint32_t>{0x305268 + 36 * 2})) << "the string leading course 2's row";
     EXPECT_TRUE(drawnText(h, 0x334228)) << "the mark of courses 7..13";
     ASSERT_FALSE(h.recordsOf(kinds::drawSprite).empty());
 }

@@ -159,7 +159,7 @@ TEST(GrandPrixResults, TheRoundBoardIsPinned) {
     rig.h.newFrame();
     EXPECT_EQ(grandPrixRound(rig.h.kit, 49), MenuResult{});
     test::menu::printCallTraceIfAsked("results_gp_round, class 1 round 1, place 1", rig.h.trace);
-    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x61ED8FA169367D0Cull);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x361EDABD2B4E358Aull);
 }
 
 // The standings through the dispatcher, the same round, on the frame of a
@@ -175,7 +175,7 @@ TEST(GrandPrixResults, TheStandingsFrameIsPinned) {
     rig.frame(ResultsRig::down);
     EXPECT_EQ(rig.word(12), 1);
     test::menu::printCallTraceIfAsked("results_gp_standings, the move down after the fade-in", rig.h.trace);
-    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x03D6ADC77DD1239Dull);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xC974F2CB1961725Bull);
 }
 
 } // namespace varnel::ui::menu::screens::results_test

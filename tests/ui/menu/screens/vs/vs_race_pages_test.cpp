@@ -120,14 +120,12 @@ TEST(VsRaceOptionsPage, EditsWrapAndAMoveResetsTheBar) {
     }
 }
 
-// The options page's caption is the course's name, the text its course row
-// points at (not the row's own bytes), of the race kind's course.
+// The options page's caption is the course's name, the string leading its
+// course row, of the race kind's course.
 TEST(VsRaceOptionsPage, TheCaptionIsTheNameOfTheKindsCourse) {
     for (const std::uint8_t kind : {0, 1}) {
         MenuHarness h;
         VsBytes pool{vsPool(h.work)};
-        for (std::uint32_t course = 0; course < 7; ++course)
-            h.exe.setWord(0x305268 + 36 * course, 0x330100 + 16 * course);
         pool.setByte(vs_at::raceKind, kind);
         pool.setByte(40, 2);
         pool.setByte(44, 12); // course 5 of the second set
@@ -135,7 +133,8 @@ TEST(VsRaceOptionsPage, TheCaptionIsTheNameOfTheKindsCourse) {
         frame(h, vsRaceOptionsPage, pool);
         const auto texts = h.recordsOf(kit::kinds::drawText);
         ASSERT_FALSE(texts.empty());
-        EXPECT_EQ(static_cast<std::uint32_t>(texts[0].args[3]), kind == 0 ? 0x330120u : 0x330150u) << int(kind);
+        EXPECT_EQ(static_cast<std::uint32_t>(texts[0].args[3]), kind == 0 ? 0x305268u + 36 * 2 : 0x305268u + 36 * 5)
+            << int(kind);
         EXPECT_EQ(texts[0].args[1], 25) << "the frame's first caption";
     }
 }
