@@ -367,6 +367,8 @@ bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& 
             sound_->setStereoWord(facts.flagWord);
         }
     }
+    // The music player's preview races with the record's option bytes as they stand now.
+    if (parts_.demo != nullptr) parts_.demo->setVolumeSteps(optionBytesFromFacts(&recordCopy_));
     if (tables != nullptr) tables->setFrameText(nullptr);
     services_.seed = nullptr;
     if (MenuArtSet* art = artSet()) {
@@ -431,7 +433,8 @@ bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
         case 1:
             if (fromRace_) {
                 fromRace_ = false;
-                logLine("the menus chose a race on their first frame back from a race; back to the main menu");
+                logLine("the race is over; the Grand Prix's standings and next round are not ported: back to the main "
+                        "menu");
                 restartMenus();
                 return false;
             }
