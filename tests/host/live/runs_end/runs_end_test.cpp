@@ -928,9 +928,9 @@ TEST_F(MenusShot, ASaveInAMenusShotLeavesTheSaveFileAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(career.string() + ".bak"));
 }
 
-// A career file with a record the game could never have written (its won
-// cars all second versions) ends the run with exit 2 and the file, entry and
-// reason, before the menus run a frame.
+// A --save career file whose slot 0 holds a record the game could never
+// have written (its won cars all second versions) ends the run with exit 2,
+// the file and the reason, before the menus run a frame.
 TEST_F(MenusShot, ACareerFileTheGameCouldNotHaveWrittenEndsTheRunBeforeTheMenus) {
     test::TempDir out;
     career::CareerSlots slots;
@@ -944,8 +944,8 @@ TEST_F(MenusShot, ACareerFileTheGameCouldNotHaveWrittenEndsTheRunBeforeTheMenus)
     const ProgramRun r =
         run({"--save", career.string(), "--menus-states", "--shot", "10", "--out", (out / "odd.png").string()});
     EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
-    EXPECT_NE(r.err.find("the career file " + career.string() +
-                         ", entry 1: it owns only second versions of cars, which no car page can show\n"),
+    EXPECT_NE(r.err.find("--save " + career.string() +
+                         ": it owns only second versions of cars, which no car page can show\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("menus: tick 0"), std::string::npos) << "no menu frame ran\n" << r.err;
