@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1325,6 +1326,62 @@ TEST_F(MenusShot, ARetireInARaceShotGoesOnIntoTheRetirePages) {
     EXPECT_NE(r.out.find(" state 2, "), std::string::npos) << "the retire pages: " << r.out;
     EXPECT_EQ(r.err.find("RETRY"), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::exists(png));
+    // Each picture under the pause says what its layer made of the pause's
+    // direct packets: those that only set the layer's state (picture
+    // selections) and those that draw nothing are among them, and the
+    // layer drew pieces.
+    const std::regex layerLine("pause shot: ([0-9]+) direct packets: ([0-9]+) state only, ([0-9]+) drawing nothing, "
+                               "[0-9]+ calls not drawn \\(all primitives\\), [0-9]+ triangles, ([0-9]+) pieces\n");
+    std::vector<std::array<unsigned long, 4>> layers;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), layerLine); it != std::sregex_iterator(); ++it)
+        layers.push_back({std::stoul((*it)[1]), std::stoul((*it)[2]), std::stoul((*it)[3]), std::stoul((*it)[4])});
+    ASSERT_EQ(layers.size(), 2u) << "one line a picture under the pause: " << r.out;
+    EXPECT_EQ(layers[0][0], 17u) << "the pause's main page at tick 935";
+    for (const auto& [packets, stateOnly, nothing, pieces] : layers) {
+        EXPECT_LE(stateOnly + nothing, packets);
+        EXPECT_GT(pieces, 0u);
+    }
+}
+
+// The race shot with the script retrying from the pause's retire pages (up
+// to RETRY, decided at 1040): this run has one race and cannot load it
+// again, so the race screen ends at race tick 1071 with that failure kept.
+// With the shot's tick N at 1071 every picture asked for is written and the
+// run is done; with N a tick later the race ended first, and the failure
+// says why.
+TEST_F(MenusShot, ARaceShotWhoseRaceEndsAtItsTickIsDone) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    for (const std::uint64_t last : {1071u, 1072u}) {
+        SCOPED_TRACE(last);
+        const std::filesystem::path png = out / ("retried" + std::to_string(last) + ".png");
+        std::vector<std::string> arguments = {"--save",       career.string(), "--screen",     "runner_free_run",
+                                              "--shot",       "1300",          "--shot-race",  std::to_string(last),
+                                              "--race-press", "start@800",     "--race-press", "down@920",
+                                              "--race-press", "down@930",      "--race-press", "confirm@940",
+                                              "--race-press", "up@1000",       "--race-press", "up@1010",
+                                              "--race-press", "up@1020",       "--race-press", "confirm@1040",
+                                              "--out",        png.string()};
+        const std::vector<std::string> presses = freeRunPresses(0);
+        arguments.insert(arguments.end(), presses.begin(), presses.end());
+        const ProgramRun r = run(arguments);
+        EXPECT_NE(r.out.find("pause shot: the race screen ended at race tick 1071 (exit 6)\n"), std::string::npos)
+            << r.out;
+        if (last == 1071) {
+            EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+            EXPECT_NE(r.out.find("pause shot: race tick 1071 running, 0 pause quads, "), std::string::npos) << r.out;
+            EXPECT_TRUE(std::filesystem::exists(png));
+            EXPECT_EQ(r.err.find("varnel: "), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_NE(r.err.find("varnel: the race ended before the shot's tick: the race cannot be restarted: this "
+                                 "run has one race and cannot load another"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(std::filesystem::exists(png));
+        }
+    }
 }
 
 // A hidden flow started in the ending (--screen ending_credits): the menus,
