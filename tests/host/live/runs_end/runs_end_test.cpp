@@ -653,6 +653,20 @@ TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
                 else
                     EXPECT_EQ(first[key], hash) << "the same picture from a second run: " << key;
             }
+            // The results draw with the race pause's art set: their title
+            // plate (the blue band across row 22) stands where the pause's
+            // pages have it, from x 140 to 500 (the menus' art set puts it
+            // at 119 to 478).
+            const auto pixels = readPngPixels(stem + "-120.png");
+            ASSERT_EQ(pixels.size(), 640u * 448 * 4);
+            std::vector<std::uint32_t> blue;
+            for (std::uint32_t x = 0; x < 640; ++x) {
+                const std::size_t i = (std::size_t{22} * 640 + x) * 4;
+                if (pixels[i + 2] > 120 && pixels[i] < 100) blue.push_back(x);
+            }
+            ASSERT_FALSE(blue.empty()) << jump;
+            EXPECT_EQ(blue.front(), 140u) << jump;
+            EXPECT_EQ(blue.back(), 500u) << jump;
         }
     }
 }
