@@ -115,6 +115,24 @@ TEST(MenuFlowScreen, AFadeOfTheMenusMusicIsNotUndoneByTheNextFrames) {
     EXPECT_EQ(sound->state().ramps[2].target, 0);
 }
 
+// The boot frame of a record from the card gives the menus' sound the
+// record's option bytes as a race takes them: each plus one and at most 15
+// (an option byte of 20 gives the loudest step, not one past the table).
+TEST(MenuFlowScreen, TheRecordsOptionLevelsReachTheSoundAtMost15) {
+    auto sound = makeMenuSound(test::driverTables(), fixtureBanks(), test::mixerFixture());
+    MenusRig rig;
+    rig.menus.sound = sound.get();
+    rig.menus.record.optionBytes = {0, 20, 3, 9};
+    rig.menus.recordFromSave = true;
+    rig.make();
+    rig.tick();
+    EXPECT_EQ(sound->firstFailure(), "");
+    const auto& steps = sound->tables().volumeSteps;
+    EXPECT_EQ(steps[0], 4);
+    EXPECT_EQ(steps[1], 10);
+    EXPECT_EQ(steps[2], 15);
+}
+
 TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
     MenusRig rig;
     rig.menus.menusStates = true;
