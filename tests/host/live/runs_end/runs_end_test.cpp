@@ -34,6 +34,7 @@
 #include "support/temp_dir.hpp"
 #include "support/x_display.hpp"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -249,6 +250,94 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     EXPECT_NE(text.find("recorded 40 ticks to " + recording.string()), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(recording));
     EXPECT_NE(err.find("varnel: stopped by the user after 40 ticks"), std::string::npos) << err;
+}
+
+// The top-level windows a display maps while it is watched, in order, each
+// with the size it was made at and whether it went (unmapped or destroyed)
+// before the next window was mapped.
+class MappedWindows {
+public:
+    struct Mapped {
+        unsigned long id;
+        int width, height;
+        bool goneBeforeNext;
+    };
+    MappedWindows() : display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr) return;
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, False);
+    }
+    ~MappedWindows() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    MappedWindows(const MappedWindows&) = delete;
+    MappedWindows& operator=(const MappedWindows&) = delete;
+    bool watching() const { return display_ != nullptr; }
+    // Reads the events that arrived.
+    const std::vector<Mapped>& read() {
+        while (display_ != nullptr && XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == CreateNotify) {
+                sizes_[event.xcreatewindow.window] = {event.xcreatewindow.width, event.xcreatewindow.height};
+            } else if (event.type == MapNotify) {
+                const auto size = sizes_[event.xmap.window];
+                mapped_.push_back({event.xmap.window, size.first, size.second, false});
+            } else if (event.type == UnmapNotify || event.type == DestroyNotify) {
+                const unsigned long id = event.type == UnmapNotify ? event.xunmap.window : event.xdestroywindow.window;
+                if (!mapped_.empty() && mapped_.back().id == id) mapped_.back().goneBeforeNext = true;
+            }
+        }
+        return mapped_;
+    }
+
+private:
+    Display* display_;
+    std::map<unsigned long, std::pair<int, int>> sizes_;
+    std::vector<Mapped> mapped_;
+};
+
+// A race played by hand on a virtual display: while it opens, the launch
+// splash (a window of its own, wider than high) is shown, and it goes
+// before the game's window of the asked size is shown. A hidden run shows
+// no window at all, the splash included.
+TEST_F(WindowedRun, APlayedRunShowsTheLaunchSplashUntilItsWindowIsShown) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    test::TempDir out;
+    {
+        MappedWindows windows;
+        ASSERT_TRUE(windows.watching());
+        const ProgramRun hidden = test::runCaptured(
+            {VARNEL_PROGRAM, "--disc", disc(), "--race", "--hidden", "--ticks", "5", "--size", "160x112"},
+            {{"SDL_AUDIODRIVER", "dummy"}});
+        ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
+        EXPECT_TRUE(windows.read().empty()) << "a hidden run maps no window";
+    }
+    MappedWindows windows;
+    ASSERT_TRUE(windows.watching());
+    Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch"},
+                    out / "out", out / "err");
+    ASSERT_TRUE(program.running());
+    const std::uint64_t window = awaitWindow(program);
+    ASSERT_NE(window, 0u) << test::readFile(out / "err");
+    for (int i = 0; i < 600 && windows.read().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<MappedWindows::Mapped> mapped = windows.read();
+    std::string said;
+    for (const MappedWindows::Mapped& m : mapped)
+        said += " " + std::to_string(m.id) + ":" + std::to_string(m.width) + "x" + std::to_string(m.height) +
+                (m.goneBeforeNext ? " gone" : "");
+    SCOPED_TRACE("mapped:" + said + ", the game's window " + std::to_string(window));
+    ASSERT_EQ(mapped.size(), 2u) << "the splash, then the game's window";
+    EXPECT_GT(mapped[0].width, mapped[0].height) << "the splash";
+    EXPECT_NE(mapped[0].id, window);
+    EXPECT_TRUE(mapped[0].goneBeforeNext) << "the splash goes before the game's window is shown";
+    EXPECT_EQ(mapped[1].id, window);
+    EXPECT_EQ(mapped[1].width, 160);
+    EXPECT_EQ(mapped[1].height, 112);
+    ASSERT_TRUE(test::closeWindow(window));
+    EXPECT_EQ(program.wait(120), 0) << test::readFile(out / "err");
 }
 
 // A first start played by hand (the settings file says the settings menu
