@@ -154,8 +154,9 @@ std::int32_t HostMenuServices::callSound(std::uint32_t site, std::uint32_t routi
             s.stopAll();
             break;
         case kStartSound:
-            // Said once per sound: a screen that asks every frame would flood the log.
-            if (s.startSound(a0, a1, a2) == 0 && s.firstFailure().empty() && refusedSounds_.insert(a0).second)
+            // Said each time: the screens start their sounds on events (a
+            // cursor's move, a page's voice), never frame after frame.
+            if (s.startSound(a0, a1, a2) == 0 && s.firstFailure().empty())
                 report("a sound the menus' sound does not make (the queue or the clip channel): " + std::to_string(a0) +
                        ", from " + std::to_string(site));
             break;
@@ -228,8 +229,8 @@ std::int32_t HostMenuServices::queryRoutine(std::uint32_t site, std::uint32_t ro
     if (routine == kAlwaysZero) return 0;
     bool flag = false;
     if (routine == kSoundBank && sound != nullptr && !args.empty()) {
-        // Said once per bank, as the other reports are.
-        if (!sound->applyBankGroups(args[0]) && missingBanks_.insert(args[0]).second)
+        // Said each time: a screen asks for its bank once, when it opens.
+        if (!sound->applyBankGroups(args[0]))
             report("the sound bank " + std::to_string(args[0]) +
                    " was not given to the menus' sound; its sounds stay silent");
     } else if (routine == kPictureSet && args.size() >= 3) {

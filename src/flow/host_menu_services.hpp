@@ -98,8 +98,6 @@ private:
 
     bool soundFailureReported_ = false;
     std::set<std::pair<std::uint32_t, std::int32_t>> reported_;
-    std::set<std::int32_t> refusedSounds_;
-    std::set<std::int32_t> missingBanks_;
     std::vector<PictureRequest> pictureRequests_;
     std::vector<std::int32_t> pictureList_; // picture numbers, as the art set takes them
     std::vector<std::int32_t> nextList_;

@@ -374,12 +374,14 @@ bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& 
                         [](std::uint8_t b) { return b != 0; }))
             padSetUps_ = recordCopy_.controlBlocks;
         if (sound_ != nullptr) {
-            const career::CareerRaceFacts facts = career::raceFactsFromCareer(recordCopy_);
+            const std::array<std::uint8_t, 3> levels = optionBytesFromFacts(&recordCopy_);
             for (std::int32_t ramp = 0; ramp < 3; ++ramp)
-                sound_->setOptionLevel(ramp, facts.optionBytes[static_cast<std::size_t>(ramp)]);
-            sound_->setStereoWord(facts.flagWord);
+                sound_->setOptionLevel(ramp, levels[static_cast<std::size_t>(ramp)]);
+            sound_->setStereoWord(career::raceFactsFromCareer(recordCopy_).flagWord);
         }
     }
+    // The music player's preview races with the record's option bytes as they stand now.
+    if (parts_.demo != nullptr) parts_.demo->setVolumeSteps(optionBytesFromFacts(&recordCopy_));
     if (tables != nullptr) tables->setFrameText(nullptr);
     services_.seed = nullptr;
     if (MenuArtSet* art = artSet()) {
@@ -444,7 +446,8 @@ bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
         case 1:
             if (fromRace_) {
                 fromRace_ = false;
-                logLine("the menus chose a race on their first frame back from a race; back to the main menu");
+                logLine("the race is over; the Grand Prix's standings and next round are not ported: back to the main "
+                        "menu");
                 restartMenus();
                 return false;
             }

@@ -299,17 +299,9 @@ core::Outcome<std::unique_ptr<MenuSetup>> setUpCareer(std::unique_ptr<MenuAssets
     const bool withSave = !options.save.empty();
     const std::string path = withSave ? options.save : careerPath;
     if (!path.empty()) setup->store = std::make_unique<FileSaveStore>(path);
-    // A career file holding a record the game could never have written is
-    // refused whole, before the menus start.
-    if (!path.empty()) {
-        const career::CareerFileState state = FileSaveStore(path).readState();
-        for (std::uint32_t slot = 0; !state.cannotRead && slot < 3; ++slot) {
-            if (!state.slots.slots[slot].used) continue;
-            if (auto possible = career::checkRecordPossible(state.slots.slots[slot].record); !possible.ok)
-                return Result::failure("the career file " + path + ", entry " + std::to_string(slot + 1) + ": " +
-                                       possible.error);
-        }
-    }
+    // A record the game could never have written is refused by the store's
+    // load like a slot that does not load: through --save that ends the
+    // load, in the run's own file it gives a fresh record.
     setup->careerText = "a fresh record";
     if (withSave) {
         auto loaded = setup->store->load(0);

@@ -8,20 +8,34 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 namespace varnel::host {
 
-class LaunchSplash {
+// What the windowed run's opening raises while it loads: the launch splash
+// (a test puts a stand-in of its own in its place).
+class SplashProgress {
+public:
+    virtual ~SplashProgress() = default;
+    // Raises the progress (0 to 1) the owner has reached; the splash keeps
+    // the largest value it was given. Returns the previous value.
+    virtual float raise(float value) = 0;
+    // The owner is about to open a window of its own on the window system:
+    // from here on the splash leaves the window system's events to it.
+    virtual void leaveEvents() {}
+};
+
+class LaunchSplash final : public SplashProgress {
 public:
     // Null when the splash window cannot be made (no display, for one).
     // Returns once the splash thread has shown its window or given up.
     static std::unique_ptr<LaunchSplash> start();
-    ~LaunchSplash(); // closes the window and joins the splash thread
+    ~LaunchSplash() override; // closes the window and joins the splash thread
 
-    // Raises the progress (0 to 1) the owner has reached; returns the previous value.
-    float raise(float value);
+    float raise(float value) override;
+    void leaveEvents() override;
     // Closes the window and joins its thread; called from the owning thread.
     static void close(std::unique_ptr<LaunchSplash> splash);
 
@@ -35,6 +49,10 @@ private:
     std::thread thread_;
     std::atomic<bool> closing_{false};
     std::atomic<float> target_{0.0f};
+    // Held while the splash's thread takes the window system's events; set
+    // once the owner opens a window of its own.
+    std::mutex events_;
+    bool eventsLeft_ = false;
 };
 
 class ProgressWindow {

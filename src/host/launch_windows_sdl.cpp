@@ -28,6 +28,10 @@ public:
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return;
+        // A window's surface is the window system's own buffer: with a
+        // renderer behind it SDL would make the window anew at its first
+        // surface, while the windowed run opens its own window beside it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (ok_ && !core::sdlVideoShowsWindows()) {
             // The display could not be reached: a window would be one nobody sees.
@@ -97,6 +101,11 @@ std::unique_ptr<LaunchSplash> LaunchSplash::start() {
 
 float LaunchSplash::raise(float value) { return raiseAtomic(target_, value); }
 
+void LaunchSplash::leaveEvents() {
+    const std::lock_guard<std::mutex> held(events_);
+    eventsLeft_ = true;
+}
+
 void LaunchSplash::close(std::unique_ptr<LaunchSplash> splash) { splash.reset(); }
 
 LaunchSplash::~LaunchSplash() {
@@ -115,8 +124,9 @@ void LaunchSplash::run(std::promise<bool>& shown) {
     if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) == 0 && hdpi >= 1.0f) dpi = hdpi;
     const int width = scaled(560, dpi);
     const int height = scaled(300, dpi);
-    SDL_Window* window = SDL_CreateWindow("Varnel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    // A title of its own: the game's window is the one called "Varnel".
+    SDL_Window* window = SDL_CreateWindow("Varnel: loading", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     if (window == nullptr) {
         shown.set_value(false);
         return;
@@ -124,15 +134,23 @@ void LaunchSplash::run(std::promise<bool>& shown) {
     Font title = openFont(video, kBoldFontPath, scaled(60, dpi));
     Font text = openFont(video, kFontPath, scaled(19, dpi));
     Font percent = openFont(video, kBoldFontPath, scaled(15, dpi));
+    // The surface is made before the owner goes on: after this the splash
+    // only draws into it.
+    SDL_GetWindowSurface(window);
     shown.set_value(true); // the owner may go on
 
     using Clock = std::chrono::steady_clock;
     auto lastTick = Clock::now();
     float drawn = 0.0f;
     while (!closing_) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            // The player cannot close the splash: close requests are ignored.
+        {
+            // Once the owner opens its window its thread takes the events:
+            // SDL's event queue is the process's, not one window's.
+            const std::lock_guard<std::mutex> held(events_);
+            SDL_Event event;
+            while (!eventsLeft_ && SDL_PollEvent(&event)) {
+                // The player cannot close the splash: close requests are ignored.
+            }
         }
         const auto now = Clock::now();
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick).count();

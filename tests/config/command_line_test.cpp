@@ -393,6 +393,10 @@ TEST(UsageText, BoundLinesAndCount) {
                         "with the menus shot: a menus' picture with no race"),
               std::string::npos);
     for (const std::string& line : lines) EXPECT_EQ(line.find("varnel.exe"), std::string::npos) << line;
+    EXPECT_EQ(text.find("not built yet"), std::string::npos) << "every option the text names runs";
+    EXPECT_NE(text.find("with --race-press BUTTON@TICK (repeatable, race ticks; start opens the game's pause) or "
+                        "--race-shots T1,T2,..."),
+              std::string::npos);
     EXPECT_EQ(&usageText(), &text);
 }
 

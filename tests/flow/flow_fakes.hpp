@@ -131,7 +131,7 @@ public:
     render::SceneDrawer& stageData() override { std::abort(); }
     audio::TickMixer* mixer() override { return nullptr; }
     bool alwaysTrue() override { return true; }
-    void setVolumeSteps(const std::array<std::uint8_t, 3>&) override {}
+    void setVolumeSteps(const std::array<std::uint8_t, 3>& steps) override { volumeSteps.push_back(steps); }
     bool choose(std::int32_t entry, std::int32_t variant) override {
         choices.push_back({entry, variant});
         return offered;
@@ -142,6 +142,7 @@ public:
     bool loaded = false;
     std::string takeFailure;
     std::vector<std::pair<std::int32_t, std::int32_t>> choices; // (entry, variant) of every choose
+    std::vector<std::array<std::uint8_t, 3>> volumeSteps;       // every setVolumeSteps, in order
     int polls = 0, taken = 0, cancels = 0;
 };
 

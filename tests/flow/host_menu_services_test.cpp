@@ -51,23 +51,30 @@ TEST(HostMenuServices, WithoutSoundTheMusicWordStandsInAndEachMissingSoundIsSaid
     EXPECT_EQ(s.callsThisFrame, 14u);
 }
 
-TEST(HostMenuServices, WithSoundEveryRefusalIsSaidOncePerKey) {
+// A routine the menus' sound does not make is said once; a sound it
+// refuses and a bank it was not given are said each time they are asked
+// for (the screens ask on events, not frame after frame).
+TEST(HostMenuServices, WithSoundAMissingRoutineIsSaidOnceARefusedSoundOrBankEachTime) {
     auto sound = fixtureMenuSound();
     sound->setUp();
     HostMenuServices s(sound.get(), true, {});
     call(s, 0x2A0F30, {}, 0x270000);
     call(s, 0x2A0F30, {}, 0x270100);
     EXPECT_EQ(call(s, 0x2A0F30, {}, 0x270100), 0);
-    // The menus' sound makes no sound 270: a screen asking every frame says it once.
-    for (int frame = 0; frame < 3; ++frame) call(s, 0x2A0A50, {270, 0xFFFF, 3}, 0x270200);
-    // A bank that was not given answers 1 and is said once.
-    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(query(s, 0x2A00D8, {123, 3, 0}), 1);
+    // The menus' sound makes no sound 270: each ask is said.
+    for (int ask = 0; ask < 2; ++ask) call(s, 0x2A0A50, {270, 0xFFFF, 3}, 0x270200);
+    // A bank that was not given answers 1 and is said each time.
+    for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(query(s, 0x2A00D8, {123, 3, 0}), 1);
     EXPECT_EQ(query(s, 0x2A00D8, {909, 3, 0}), 1);
+    const std::string refused = "a sound the menus' sound does not make (the queue or the clip channel): 270, from "
+                                "2556416";
+    const std::string bank = "the sound bank 123 was not given to the menus' sound; its sounds stay silent";
     EXPECT_EQ(s.messages(), (std::vector<std::string>{
                                 "sound function 0x2A0F30 from 0x270000 is not one the menus' sound makes",
-                                "a sound the menus' sound does not make (the queue or the clip channel): 270, from "
-                                "2556416",
-                                "the sound bank 123 was not given to the menus' sound; its sounds stay silent",
+                                refused,
+                                refused,
+                                bank,
+                                bank,
                             }));
     EXPECT_EQ(call(s, 0x2A0F20, {}), 1);
 }

@@ -115,6 +115,24 @@ TEST(MenuFlowScreen, AFadeOfTheMenusMusicIsNotUndoneByTheNextFrames) {
     EXPECT_EQ(sound->state().ramps[2].target, 0);
 }
 
+// The boot frame of a record from the card gives the menus' sound the
+// record's option bytes as a race takes them: each plus one and at most 15
+// (an option byte of 20 gives the loudest step, not one past the table).
+TEST(MenuFlowScreen, TheRecordsOptionLevelsReachTheSoundAtMost15) {
+    auto sound = makeMenuSound(test::driverTables(), fixtureBanks(), test::mixerFixture());
+    MenusRig rig;
+    rig.menus.sound = sound.get();
+    rig.menus.record.optionBytes = {0, 20, 3, 9};
+    rig.menus.recordFromSave = true;
+    rig.make();
+    rig.tick();
+    EXPECT_EQ(sound->firstFailure(), "");
+    const auto& steps = sound->tables().volumeSteps;
+    EXPECT_EQ(steps[0], 4);
+    EXPECT_EQ(steps[1], 10);
+    EXPECT_EQ(steps[2], 15);
+}
+
 TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
     MenusRig rig;
     rig.menus.menusStates = true;
@@ -746,6 +764,26 @@ TEST(MenuFlowScreen, TheMusicPlayersWaitShowsTheLoadingPictureOfItsCount) {
     }
 }
 
+// Every menu frame hands the demo source the record's option bytes as the
+// frame left them (the volume steps the preview's race starts with): bytes
+// 2, 3 and 1 of the record's options, each plus one and at most 15.
+TEST(MenuFlowScreen, EveryFrameGivesTheDemoTheRecordsOptionBytes) {
+    testing::ChoosingDemo demo;
+    MenusRig rig;
+    rig.demo = &demo;
+    rig.menus.record.optionBytes = {0, 4, 7, 20};
+    rig.menus.recordFromSave = true; // the boot frame keeps the record's options
+    MenuFlowScreen& menus = rig.make();
+    rig.tick();
+    rig.tick(0);
+    using Steps = std::array<std::uint8_t, 3>;
+    EXPECT_EQ(demo.volumeSteps, (std::vector<Steps>{{8, 15, 5}, {8, 15, 5}})) << "one hand-over a frame";
+    menus.careerRecord().optionBytes[2] = 2;
+    rig.tick(0);
+    ASSERT_EQ(demo.volumeSteps.size(), 3u);
+    EXPECT_EQ(demo.volumeSteps.back(), (Steps{3, 15, 5})) << "a change the menus made reaches the next hand-over";
+}
+
 TEST(MenuFlowScreen, TheMusicPlayersRefusalsAreSaidOnceUntilItsScreensAreLeft) {
     testing::ChoosingDemo demo;
     demo.offered = false;
@@ -834,8 +872,8 @@ TEST(MenuFlowScreen, ARaceChosenOnTheFirstFrameBackFromARaceRestartsTheMenus) {
         const std::string said = linesStarting(::testing::internal::GetCapturedStderr(), {"menus: "});
         if (back) {
             EXPECT_EQ(done, 0);
-            EXPECT_EQ(said, "menus: the menus chose a race on their first frame back from a race; back to the main "
-                            "menu\n");
+            EXPECT_EQ(said, "menus: the race is over; the Grand Prix's standings and next round are not ported: "
+                            "back to the main menu\n");
             EXPECT_TRUE(races.starts.empty());
             EXPECT_EQ(menus.work().word(0), 0u) << "the next frame is the boot";
             ::testing::internal::CaptureStderr();

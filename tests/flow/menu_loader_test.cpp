@@ -292,13 +292,16 @@ TEST(MenuCareer, TheStartingRecordAndItsText) {
 
 // A career file holding a record the game could never have written (won
 // cars that are all second versions, which the VS car page never shows) is
-// refused whole before the menus start, through --save and as the run's own
-// file, naming the file, the entry and the reason; a slot of such a record
-// read later is refused by the store like a slot it cannot load, whether
+// read like a slot that does not load: through --save its slot 0 fails the
+// load, naming the file and the reason; as the run's own file it gives a
+// fresh record whose text names the entry and the reason, and the store
+// stays for the menus to save into. Such a record in a later slot is no
+// bar to the first: the store refuses that slot when it is read, whether
 // the card is the file or held in memory.
-TEST(MenuCareer, ACareerFileTheGameCouldNotHaveWrittenIsRefused) {
+TEST(MenuCareer, ACareerFileTheGameCouldNotHaveWrittenIsReadLikeASlotThatDoesNotLoad) {
     test::TempDir dir;
     const std::string odd = (dir / "odd.vcar").string();
+    const std::string oddFirst = (dir / "odd-first.vcar").string();
     const std::string good = (dir / "good.vcar").string();
     career::CareerSlots slots;
     for (std::size_t s : {0u, 1u}) {
@@ -308,6 +311,9 @@ TEST(MenuCareer, ACareerFileTheGameCouldNotHaveWrittenIsRefused) {
     slots.slots[1].record.carState[2] = 2;
     slots.slots[1].record.carState[5] = 2;
     test::writeFile(odd, career::writeCareerFile(slots));
+    career::CareerSlots swapped = slots;
+    std::swap(swapped.slots[0], swapped.slots[1]);
+    test::writeFile(oddFirst, career::writeCareerFile(swapped));
     slots.slots[1].record.carState[3] = 2; // a first version beside them: possible
     test::writeFile(good, career::writeCareerFile(slots));
     const std::string reason = "it owns only second versions of cars, which no car page can show";
@@ -315,12 +321,16 @@ TEST(MenuCareer, ACareerFileTheGameCouldNotHaveWrittenIsRefused) {
         std::string save;
         std::string career;
         std::string failure; // empty: loaded
+        std::string text;    // the career's text when loaded
+        bool fromSave;
     };
     const Case cases[] = {
-        {odd, "", "the career file " + odd + ", entry 2: " + reason},
-        {"", odd, "the career file " + odd + ", entry 2: " + reason},
-        {good, "", ""},
-        {"", good, ""},
+        {odd, "", "", odd, true},
+        {"", odd, "", odd + " (entry 1)", true},
+        {oddFirst, "", "--save " + oddFirst + ": " + reason, "", false},
+        {"", oddFirst, "", "a fresh record (" + oddFirst + ", entry 1: " + reason + ")", false},
+        {good, "", "", good, true},
+        {"", good, "", good + " (entry 1)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save + " | " + c.career);
@@ -331,6 +341,11 @@ TEST(MenuCareer, ACareerFileTheGameCouldNotHaveWrittenIsRefused) {
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(setup.ok, c.failure.empty());
         EXPECT_EQ(setup.error, c.failure);
+        if (!setup.ok) continue;
+        EXPECT_EQ(setup.value->careerText, c.text);
+        EXPECT_EQ(setup.value->recordFromSave, c.fromSave);
+        EXPECT_EQ(std::string(setup.value->record.name.data()), c.fromSave ? "FIRST" : "");
+        EXPECT_NE(setup.value->store, nullptr) << "the menus can still save into the file";
     }
     FileSaveStore file(odd);
     career::MemorySaveStore memory(career::readCareerFile(career::writeCareerFile(slots)).value);

@@ -61,11 +61,16 @@ public:
     FlowRun& operator=(const FlowRun&) = delete;
 
     std::int32_t setUp() {
-        const std::function<WindowedStep()> steps[] = {
-            [this] { return openWindow(window_); }, [this] { return startMenus(); },
-            [this] { return loadFlow(); },          [this] { return prepareScene(); },
-            [this] { return prepareCinematic(); },  [this] { return openPresentation(); },
-            [this] { return makeStages(); }};
+        // The launch splash: at 1 % once the menus' sound is in, to 40 %
+        // through the flow's data, 97 % with the device and 99 % with the
+        // cinematic; the presentation closes it.
+        const OpeningStep steps[] = {{[this] { return openWindow(window_); }},
+                                     {[this] { return startMenus(); }, 0.01f},
+                                     {[this] { return loadFlow(); }},
+                                     {[this] { return prepareScene(); }, 0.97f},
+                                     {[this] { return prepareCinematic(); }, 0.99f},
+                                     {[this] { return openPresentation(); }},
+                                     {[this] { return makeStages(); }}};
         return openAndPlay(window_, steps, [this] { return play(); });
     }
 
@@ -132,7 +137,7 @@ private:
     Step loadFlow() {
         const std::string disc = discLocation(window_.options);
         const std::int64_t t0 = window_.clock.now();
-        auto data = host::loadFlow(window_.runOptions, disc, window_.clock, {});
+        auto data = host::loadFlow(window_.runOptions, disc, window_.clock, launchProgress(window_, 0.01f, 0.4f));
         if (!data.ok) return Step::passOn(data);
         flowData_.emplace(std::move(data.value));
         std::printf("flow: the screens' data and the default race's HUD art in %.3f s (no race, no demo and no menus' "

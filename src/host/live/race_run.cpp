@@ -38,9 +38,14 @@ public:
     RaceRun& operator=(const RaceRun&) = delete;
 
     std::int32_t setUp() {
-        const std::function<WindowedStep()> steps[] = {
-            [this] { return openWindow(window_); }, [this] { return loadRace(); }, [this] { return prepareScene(); },
-            [this] { return openPresentation(); }, [this] { return linkSound(); }};
+        // The launch splash as the flow's opening raises it (a race has no
+        // menus and no cinematic): 1 % with the window, to 40 % through the
+        // race's load, 99 % with the device.
+        const OpeningStep steps[] = {{[this] { return openWindow(window_); }, 0.01f},
+                                     {[this] { return loadRace(); }},
+                                     {[this] { return prepareScene(); }, 0.99f},
+                                     {[this] { return openPresentation(); }},
+                                     {[this] { return linkSound(); }}};
         return openAndPlay(window_, steps, [this] { return play(); });
     }
 
@@ -50,7 +55,8 @@ private:
 
     Step loadRace() {
         const RaceOptions& options = window_.options;
-        auto prepared = loadCommandLineRace(window_.runOptions, discLocation(options), window_.clock, {});
+        auto prepared = loadCommandLineRace(window_.runOptions, discLocation(options), window_.clock,
+                                            launchProgress(window_, 0.01f, 0.4f));
         if (!prepared.ok) return Step::passOn(prepared);
         std::printf("%s\n", printLoadTimes(prepared.value, window_.runOptions.threads).c_str());
         RumbleSink* rumble = window_.byHand && options.rumble ? &window_.rumbleRelay : nullptr;

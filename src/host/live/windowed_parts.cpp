@@ -7,6 +7,7 @@
 #include "host/live/update_check.hpp"
 #include "host/live/window/window_surface.hpp"
 #include "host/race/headless_run.hpp"
+#include "host/race/setup/race_load.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,18 +84,29 @@ void stopDrawing(WindowedParts& w) {
     w.rumbleRelay.pointAt(nullptr);
 }
 
-std::int32_t openAndPlay(WindowedParts& w, std::span<const std::function<WindowedStep()>> steps,
+std::int32_t openAndPlay(WindowedParts& w, std::span<const OpeningStep> steps,
                          const std::function<std::int32_t()>& play) {
     const WindowedStep checked = checkPlayFlow(w);
     if (!checked.ok) return failRun(checked.error);
+    if (w.byHand && w.splash == nullptr) w.splash = LaunchSplash::start();
     const auto t0 = std::chrono::steady_clock::now();
-    for (const std::function<WindowedStep()>& step : steps) {
-        const WindowedStep done = step();
-        if (!done.ok) return failRun(done.error);
+    for (const OpeningStep& step : steps) {
+        const WindowedStep done = step.run();
+        if (!done.ok) {
+            w.splash.reset();
+            return failRun(done.error);
+        }
+        if (step.splashAfter >= 0.0f && w.splash != nullptr) w.splash->raise(step.splashAfter);
     }
     std::printf("set-up: %.3f s before the first picture\n", secondsSince(t0));
     std::fflush(stdout);
     return play();
+}
+
+std::function<void(float)> launchProgress(WindowedParts& w, float from, float to) {
+    if (w.splash == nullptr) return {};
+    SplashProgress* splash = w.splash.get();
+    return progressPart([splash](float progress) { splash->raise(progress); }, from, to);
 }
 
 WindowedStep openWindow(WindowedParts& w) {
@@ -104,6 +116,7 @@ WindowedStep openWindow(WindowedParts& w) {
     w.targets = targets.value;
     if (!w.clock.hasTimer())
         std::printf("clock: this system has no high-resolution timer, so the waits are coarse (up to 15 ms late)\n");
+    if (w.splash != nullptr) w.splash->leaveEvents();
     auto sdl = openSdlHost("Varnel", options.width, options.height, options.fullscreen,
                            packResolution(static_cast<std::uint32_t>(std::max(options.fullscreenWidth, 0)),
                                           static_cast<std::uint32_t>(std::max(options.fullscreenHeight, 0))));
@@ -222,6 +235,8 @@ WindowedStep openPresentation(WindowedParts& w, const PresentationParts& sound,
             std::printf("sound: no audio device, the race runs silent (%s)\n", device.error.c_str());
         }
     }
+    // The window takes the splash's place.
+    w.splash.reset();
     if (!options.hidden) showWindow(*w.sdl);
 
     // Frame log.

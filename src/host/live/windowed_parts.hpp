@@ -8,6 +8,7 @@
 
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
+#include "host/launch_windows.hpp"
 #include "host/live/runs/device_opening.hpp"
 #include "host/live/runs/frame_sinks.hpp"
 #include "host/live/runs/overlay_pictures.hpp"
@@ -75,6 +76,9 @@ struct WindowedParts {
     std::unique_ptr<render::DeviceTextureEncoder> textureEncoder;
     RecordTargets targets;
     PreciseClock clock;
+    // The launch splash of a run played by hand, from the run's start until
+    // the presentation shows the window.
+    std::unique_ptr<SplashProgress> splash;
     SdlHostPtr sdl;
     RumbleRelay rumbleRelay;
     DeviceAndRecorder gpu; // the device and the first recorder
@@ -105,10 +109,23 @@ double secondsSince(std::chrono::steady_clock::time_point t0);
 // device before anything else goes.
 void stopDrawing(WindowedParts& w);
 
-// Checks the run's flow recording, opens the steps in order (the first
-// failure ends the run with its text), prints the set-up time and plays.
-std::int32_t openAndPlay(WindowedParts& w, std::span<const std::function<WindowedStep()>> steps,
+// One step of a run's opening, and the level the launch splash is raised
+// to once it is done (below 0: the step leaves the splash as it is).
+struct OpeningStep {
+    std::function<WindowedStep()> run;
+    float splashAfter = -1.0f;
+};
+
+// Checks the run's flow recording, shows the launch splash in a run played
+// by hand, opens the steps in order (the first failure closes the splash and
+// ends the run with its text), prints the set-up time and plays.
+std::int32_t openAndPlay(WindowedParts& w, std::span<const OpeningStep> steps,
                          const std::function<std::int32_t()>& play);
+
+// The progress function of an opening step that reports its own progress p
+// (0 to 1): it raises the splash to from + (to - from) x p; empty without a
+// splash.
+std::function<void(float)> launchProgress(WindowedParts& w, float from, float to);
 
 // The record targets, the SDL window and the options copy's window size.
 WindowedStep openWindow(WindowedParts& w);

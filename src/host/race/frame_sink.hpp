@@ -41,7 +41,8 @@ struct MenusFrame {
 
 // A picture of the menus (variant 4 of a screen picture): the menus frame's
 // call trace and art set, and whether it is the race pause's menus laid over
-// the race picture. Least version: the menus fill it when they land.
+// the race picture. The menus' flow screen, the ending, the results, the
+// race's pause and the replay offer each keep one for their frames.
 struct MenuScenePicture {
     const ui::menu::kit::CallTrace* trace = nullptr;
     MenuArtSet* art = nullptr;

@@ -39,8 +39,9 @@ struct CinematicCellGroup {
     std::array<std::array<float, 4>, 128> cells{}; // x0, y0, x1, y1
 };
 
-// What the character screen's layers draw. Least version: the cinematic's
-// scene fills it from its frame.
+// What the character screen's layers draw: the title banner, the glints and
+// the particle cells of one cinematic frame, copied from the frame by the
+// cinematic's scene before each picture.
 struct CharacterScreenRecords {
     std::uint8_t barsShown = 0;
     std::uint8_t bannerLevel = 0; // 128 opaque, 0 no banner

@@ -7,6 +7,7 @@
 #include "core/files.hpp"
 #include "host/live/child_process.hpp"
 #include "host/live/program_runs.hpp"
+#include "host/live/windowed_parts.hpp"
 #include "host/live/windowed_run.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/process.hpp"
@@ -17,10 +18,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // SDL's X11 and D-Bus libraries keep allocations to the end of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -207,6 +212,88 @@ TEST(FlowRecordingEnd, APeriodicSaveThatFailsWarnsOnce) {
     saveFlowIfDue(recording, t0 + 4 * twoMinutes, 300, warned);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(std::filesystem::exists(recording.recordPath));
+}
+
+// A stand-in for the launch splash: every raise, the hand-over of the
+// window system's events and the close, in order, with what the opening's
+// steps say between them.
+class SplashSteps final : public SplashProgress {
+public:
+    explicit SplashSteps(std::vector<std::string>& said) : said_(said) {}
+    ~SplashSteps() override { said_.push_back("closed"); }
+    float raise(float value) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
+        said_.push_back(text);
+        return 0.0f;
+    }
+    void leaveEvents() override { said_.push_back("events left"); }
+
+private:
+    std::vector<std::string>& said_;
+};
+
+// The flow's opening raises the splash to 1 % after the menus' sound, from
+// 1 % to 40 % through the flow data's own progress, to 97 % after the device
+// and 99 % after the cinematic; opening the window takes the events from it
+// and the presentation closes it. A step that fails closes it before the
+// run ends with the step's text, and no later step runs.
+TEST(LaunchSplash, TheOpeningRaisesItThroughItsStepsAndAFailureClosesIt) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        RaceOptions options;
+        options.hidden = true;
+        WindowedParts w(options);
+        std::vector<std::string> said;
+        w.splash = std::make_unique<SplashSteps>(said);
+        auto step = [&](const char* name, std::function<void()> work = {}) {
+            return [&said, name, work = std::move(work)]() -> WindowedStep {
+                said.push_back(name);
+                if (work) work();
+                return core::Done{};
+            };
+        };
+        const OpeningStep steps[] = {{[&] {
+                                         said.push_back("window");
+                                         w.splash->leaveEvents();
+                                         return WindowedStep(core::Done{});
+                                     }},
+                                     {step("menus' sound"), 0.01f},
+                                     {step("flow data",
+                                           [&] {
+                                               const std::function<void(float)> progress =
+                                                   launchProgress(w, 0.01f, 0.4f);
+                                               for (const float p : {0.0f, 0.5f, 1.0f}) progress(p);
+                                           })},
+                                     {fails ? std::function<WindowedStep()>([&] {
+                                          said.push_back("device");
+                                          return WindowedStep::failure("the device: none");
+                                      })
+                                            : std::function<WindowedStep()>(step("device")),
+                                      0.97f},
+                                     {step("cinematic"), 0.99f},
+                                     {step("presentation", [&] { w.splash.reset(); })},
+                                     {step("stages")}};
+        ::testing::internal::CaptureStderr();
+        const std::int32_t code = openAndPlay(w, steps, [&] {
+            said.push_back("play");
+            return 0;
+        });
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (fails) {
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(err, "varnel: the device: none\n");
+            EXPECT_EQ(said, (std::vector<std::string>{"window", "events left", "menus' sound", "0.0100", "flow data",
+                                                      "0.0100", "0.2050", "0.4000", "device", "closed"}));
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(said, (std::vector<std::string>{"window", "events left", "menus' sound", "0.0100", "flow data",
+                                                      "0.0100", "0.2050", "0.4000", "device", "0.9700", "cinematic",
+                                                      "0.9900", "presentation", "closed", "stages", "play"}));
+        }
+        EXPECT_EQ(w.splash, nullptr);
+        EXPECT_FALSE(launchProgress(w, 0.01f, 0.4f)) << "no splash: no progress to report";
+    }
 }
 
 TEST(FrameLatency, CountAndText) {

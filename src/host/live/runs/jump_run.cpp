@@ -56,8 +56,8 @@ std::int32_t jumpRun(const RaceOptions& options) {
     flow::ScreenContext first{&flowWords, 1, 0, nullptr};
     screen.tick(FlowTickInput{}, first);
 
-    // The results draw with the menus' art set, as after a race.
-    MenuArtSet* resultsArt = assets.art.get();
+    // The results draw with the race pause's art set: the race side's.
+    MenuArtSet* resultsArt = assets.pauseArt.get();
     auto made = makeResultsJump(screen, resultsArt, *options.jump);
     if (!made.ok) return failRun(made.error);
     ResultsJump& jump = *made.value;

@@ -122,12 +122,15 @@ std::int32_t raceShotRun(const RaceStart& start, const RaceOptions& options, con
                 picture.overlay != nullptr && picture.overlay->trace != nullptr && picture.overlay->artSet != nullptr;
             if (layered) {
                 picture.overlay->artSet->buildLayer(layer, *picture.overlay->trace, layerWidth);
-                std::printf("pause shot: %zu direct packets, %llu calls not drawn (all primitives), %zu triangles, "
-                            "%zu quads\n",
-                            directPackets(*picture.overlay->trace),
+                // The picture selections only set the layer's state; the
+                // routines of the animator and the records draw nothing.
+                std::printf("pause shot: %zu direct packets: %llu state only, %llu drawing nothing, %llu calls not "
+                            "drawn (all primitives), %zu triangles, %zu pieces\n",
+                            directPackets(*picture.overlay->trace), static_cast<Count>(layer.pictureSelections),
+                            static_cast<Count>(layer.ignoredCalls),
                             static_cast<Count>(
                                 std::accumulate(layer.unhandled.begin(), layer.unhandled.end(), std::uint64_t{0})),
-                            layer.layer.triangles.size(), layer.layer.quads.size());
+                            layer.layer.triangles.size(), layer.spans.size());
                 const auto over =
                     render::recordMenuLayer(*menuRecorder, layer, bindings, true, false, *target, rhi::UseCopySource);
                 if (!over.ok) return failRun(over.error);
@@ -150,11 +153,11 @@ std::int32_t raceShotRun(const RaceStart& start, const RaceOptions& options, con
                         static_cast<int>(screen.exitWord()));
             std::fflush(stdout);
             // Before tick N the shot is never taken: that is the error, with
-            // what ended the screen when it says.
+            // what ended the screen when it says. At tick N itself every
+            // picture asked for is written: the run is done.
             if (i < last)
                 return failRun(failure.empty() ? std::string("the race ended before the shot's tick")
                                                : "the race ended before the shot's tick: " + failure);
-            if (!failure.empty()) return failRun(failure);
             return 0;
         }
     }

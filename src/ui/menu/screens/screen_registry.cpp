@@ -38,26 +38,9 @@
 namespace varnel::ui::menu {
 namespace {
 
-// The answer of every row whose handler is not ported yet: its group and
-// screen, and the prelude word it was reached with.
-MenuResult rowNotPorted(kit::Kit& kit, std::size_t row) {
-    MenuResult result;
-    result.kind = 3;
-    result.word(1) = screenRows()[row].group;
-    result.word(2) = screenRows()[row].screen;
-    result.word(3) = kit.work->word(3);
-    return result;
-}
-
 constexpr std::uint8_t kByName = 255;
 
-constexpr ScreenRow top(std::uint8_t group, std::uint8_t screen, const char* name, std::uint32_t extra = 0) {
-    return {group, screen, rowNotPorted, 0, name, extra};
-}
 constexpr ScreenRow vsState(const char* name, std::uint32_t state) { return {2, 13, screens::vsState, 1, name, state}; }
-constexpr ScreenRow named(std::uint8_t kind, const char* name) {
-    return {kByName, kByName, rowNotPorted, kind, name, 0};
-}
 
 constexpr std::uint32_t kPreludeFour = 0x40000;
 

@@ -34,6 +34,7 @@
 #include "support/temp_dir.hpp"
 #include "support/x_display.hpp"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -45,6 +46,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -248,6 +250,94 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     EXPECT_NE(text.find("recorded 40 ticks to " + recording.string()), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(recording));
     EXPECT_NE(err.find("varnel: stopped by the user after 40 ticks"), std::string::npos) << err;
+}
+
+// The top-level windows a display maps while it is watched, in order, each
+// with the size it was made at and whether it went (unmapped or destroyed)
+// before the next window was mapped.
+class MappedWindows {
+public:
+    struct Mapped {
+        unsigned long id;
+        int width, height;
+        bool goneBeforeNext;
+    };
+    MappedWindows() : display_(XOpenDisplay(nullptr)) {
+        if (display_ == nullptr) return;
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, False);
+    }
+    ~MappedWindows() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    MappedWindows(const MappedWindows&) = delete;
+    MappedWindows& operator=(const MappedWindows&) = delete;
+    bool watching() const { return display_ != nullptr; }
+    // Reads the events that arrived.
+    const std::vector<Mapped>& read() {
+        while (display_ != nullptr && XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == CreateNotify) {
+                sizes_[event.xcreatewindow.window] = {event.xcreatewindow.width, event.xcreatewindow.height};
+            } else if (event.type == MapNotify) {
+                const auto size = sizes_[event.xmap.window];
+                mapped_.push_back({event.xmap.window, size.first, size.second, false});
+            } else if (event.type == UnmapNotify || event.type == DestroyNotify) {
+                const unsigned long id = event.type == UnmapNotify ? event.xunmap.window : event.xdestroywindow.window;
+                if (!mapped_.empty() && mapped_.back().id == id) mapped_.back().goneBeforeNext = true;
+            }
+        }
+        return mapped_;
+    }
+
+private:
+    Display* display_;
+    std::map<unsigned long, std::pair<int, int>> sizes_;
+    std::vector<Mapped> mapped_;
+};
+
+// A race played by hand on a virtual display: while it opens, the launch
+// splash (a window of its own, wider than high) is shown, and it goes
+// before the game's window of the asked size is shown. A hidden run shows
+// no window at all, the splash included.
+TEST_F(WindowedRun, APlayedRunShowsTheLaunchSplashUntilItsWindowIsShown) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    test::TempDir out;
+    {
+        MappedWindows windows;
+        ASSERT_TRUE(windows.watching());
+        const ProgramRun hidden = test::runCaptured(
+            {VARNEL_PROGRAM, "--disc", disc(), "--race", "--hidden", "--ticks", "5", "--size", "160x112"},
+            {{"SDL_AUDIODRIVER", "dummy"}});
+        ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
+        EXPECT_TRUE(windows.read().empty()) << "a hidden run maps no window";
+    }
+    MappedWindows windows;
+    ASSERT_TRUE(windows.watching());
+    Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch"},
+                    out / "out", out / "err");
+    ASSERT_TRUE(program.running());
+    const std::uint64_t window = awaitWindow(program);
+    ASSERT_NE(window, 0u) << test::readFile(out / "err");
+    for (int i = 0; i < 600 && windows.read().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<MappedWindows::Mapped> mapped = windows.read();
+    std::string said;
+    for (const MappedWindows::Mapped& m : mapped)
+        said += " " + std::to_string(m.id) + ":" + std::to_string(m.width) + "x" + std::to_string(m.height) +
+                (m.goneBeforeNext ? " gone" : "");
+    SCOPED_TRACE("mapped:" + said + ", the game's window " + std::to_string(window));
+    ASSERT_EQ(mapped.size(), 2u) << "the splash, then the game's window";
+    EXPECT_GT(mapped[0].width, mapped[0].height) << "the splash";
+    EXPECT_NE(mapped[0].id, window);
+    EXPECT_TRUE(mapped[0].goneBeforeNext) << "the splash goes before the game's window is shown";
+    EXPECT_EQ(mapped[1].id, window);
+    EXPECT_EQ(mapped[1].width, 160);
+    EXPECT_EQ(mapped[1].height, 112);
+    ASSERT_TRUE(test::closeWindow(window));
+    EXPECT_EQ(program.wait(120), 0) << test::readFile(out / "err");
 }
 
 // A first start played by hand (the settings file says the settings menu
@@ -652,6 +742,20 @@ TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
                 else
                     EXPECT_EQ(first[key], hash) << "the same picture from a second run: " << key;
             }
+            // The results draw with the race pause's art set: their title
+            // plate (the blue band across row 22) stands where the pause's
+            // pages have it, from x 140 to 500 (the menus' art set puts it
+            // at 119 to 478).
+            const auto pixels = readPngPixels(stem + "-120.png");
+            ASSERT_EQ(pixels.size(), 640u * 448 * 4);
+            std::vector<std::uint32_t> blue;
+            for (std::uint32_t x = 0; x < 640; ++x) {
+                const std::size_t i = (std::size_t{22} * 640 + x) * 4;
+                if (pixels[i + 2] > 120 && pixels[i] < 100) blue.push_back(x);
+            }
+            ASSERT_FALSE(blue.empty()) << jump;
+            EXPECT_EQ(blue.front(), 140u) << jump;
+            EXPECT_EQ(blue.back(), 500u) << jump;
         }
     }
 }
@@ -928,9 +1032,9 @@ TEST_F(MenusShot, ASaveInAMenusShotLeavesTheSaveFileAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(career.string() + ".bak"));
 }
 
-// A career file with a record the game could never have written (its won
-// cars all second versions) ends the run with exit 2 and the file, entry and
-// reason, before the menus run a frame.
+// A --save career file whose slot 0 holds a record the game could never
+// have written (its won cars all second versions) ends the run with exit 2,
+// the file and the reason, before the menus run a frame.
 TEST_F(MenusShot, ACareerFileTheGameCouldNotHaveWrittenEndsTheRunBeforeTheMenus) {
     test::TempDir out;
     career::CareerSlots slots;
@@ -944,8 +1048,8 @@ TEST_F(MenusShot, ACareerFileTheGameCouldNotHaveWrittenEndsTheRunBeforeTheMenus)
     const ProgramRun r =
         run({"--save", career.string(), "--menus-states", "--shot", "10", "--out", (out / "odd.png").string()});
     EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
-    EXPECT_NE(r.err.find("the career file " + career.string() +
-                         ", entry 1: it owns only second versions of cars, which no car page can show\n"),
+    EXPECT_NE(r.err.find("--save " + career.string() +
+                         ": it owns only second versions of cars, which no car page can show\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("menus: tick 0"), std::string::npos) << "no menu frame ran\n" << r.err;
@@ -1325,6 +1429,62 @@ TEST_F(MenusShot, ARetireInARaceShotGoesOnIntoTheRetirePages) {
     EXPECT_NE(r.out.find(" state 2, "), std::string::npos) << "the retire pages: " << r.out;
     EXPECT_EQ(r.err.find("RETRY"), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::exists(png));
+    // Each picture under the pause says what its layer made of the pause's
+    // direct packets: those that only set the layer's state (picture
+    // selections) and those that draw nothing are among them, and the
+    // layer drew pieces.
+    const std::regex layerLine("pause shot: ([0-9]+) direct packets: ([0-9]+) state only, ([0-9]+) drawing nothing, "
+                               "[0-9]+ calls not drawn \\(all primitives\\), [0-9]+ triangles, ([0-9]+) pieces\n");
+    std::vector<std::array<unsigned long, 4>> layers;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), layerLine); it != std::sregex_iterator(); ++it)
+        layers.push_back({std::stoul((*it)[1]), std::stoul((*it)[2]), std::stoul((*it)[3]), std::stoul((*it)[4])});
+    ASSERT_EQ(layers.size(), 2u) << "one line a picture under the pause: " << r.out;
+    EXPECT_EQ(layers[0][0], 17u) << "the pause's main page at tick 935";
+    for (const auto& [packets, stateOnly, nothing, pieces] : layers) {
+        EXPECT_LE(stateOnly + nothing, packets);
+        EXPECT_GT(pieces, 0u);
+    }
+}
+
+// The race shot with the script retrying from the pause's retire pages (up
+// to RETRY, decided at 1040): this run has one race and cannot load it
+// again, so the race screen ends at race tick 1071 with that failure kept.
+// With the shot's tick N at 1071 every picture asked for is written and the
+// run is done; with N a tick later the race ended first, and the failure
+// says why.
+TEST_F(MenusShot, ARaceShotWhoseRaceEndsAtItsTickIsDone) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    for (const std::uint64_t last : {1071u, 1072u}) {
+        SCOPED_TRACE(last);
+        const std::filesystem::path png = out / ("retried" + std::to_string(last) + ".png");
+        std::vector<std::string> arguments = {"--save",       career.string(), "--screen",     "runner_free_run",
+                                              "--shot",       "1300",          "--shot-race",  std::to_string(last),
+                                              "--race-press", "start@800",     "--race-press", "down@920",
+                                              "--race-press", "down@930",      "--race-press", "confirm@940",
+                                              "--race-press", "up@1000",       "--race-press", "up@1010",
+                                              "--race-press", "up@1020",       "--race-press", "confirm@1040",
+                                              "--out",        png.string()};
+        const std::vector<std::string> presses = freeRunPresses(0);
+        arguments.insert(arguments.end(), presses.begin(), presses.end());
+        const ProgramRun r = run(arguments);
+        EXPECT_NE(r.out.find("pause shot: the race screen ended at race tick 1071 (exit 6)\n"), std::string::npos)
+            << r.out;
+        if (last == 1071) {
+            EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+            EXPECT_NE(r.out.find("pause shot: race tick 1071 running, 0 pause quads, "), std::string::npos) << r.out;
+            EXPECT_TRUE(std::filesystem::exists(png));
+            EXPECT_EQ(r.err.find("varnel: "), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_NE(r.err.find("varnel: the race ended before the shot's tick: the race cannot be restarted: this "
+                                 "run has one race and cannot load another"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(std::filesystem::exists(png));
+        }
+    }
 }
 
 // A hidden flow started in the ending (--screen ending_credits): the menus,
