@@ -14,6 +14,10 @@
 
 namespace varnel::host {
 
+// The largest recorded flow read: 256 MiB, more than a day of play with the
+// controls changing at every tick (the format itself would allow far more).
+inline constexpr std::uint64_t kMostFlowTrackBytes = 256u << 20;
+
 struct FlowControl {
     std::uint64_t tick = 0; // the flow tick from which these controls hold
     ControlState controls{};
