@@ -161,6 +161,22 @@ TEST_F(FlowRecordingTest, OnlyRegularFilesOfTheirSizesAreRead) {
     EXPECT_EQ(openFlowRecording(empty).error, "--play-flow " + empty.playFlow + ": the flow track is too short");
 }
 
+// A recorded flow's texts and its path reach the terminal written out: its
+// "cannot be reproduced" reason and the path of the file, with ESC, BEL, NUL,
+// C1 controls and bytes that are not UTF-8.
+TEST_F(FlowRecordingTest, TextsOutOfAFlowAreWrittenOut) {
+    FlowTrack track{};
+    track.version = "1.3.1";
+    track.unreproducible = std::string("a\x1B[2J\x07\0b\xC2\x9B\xFF", 11);
+    const auto path = dir / "played\x1B]0;x\x07.vflw";
+    ASSERT_TRUE(core::writeBytesAtomically(path.string(), writeFlowTrack(track)).ok);
+    options.playFlow = path.string();
+    EXPECT_EQ(openFlowRecording(options).error,
+              "--play-flow " + dir.path().string() +
+                  "/played\\x1B]0;x\\x07.vflw: the run it recorded cannot be reproduced: "
+                  "a\\x1B[2J\\x07\\0b\\xC2\\x9B\\xFF");
+}
+
 TEST_F(FlowRecordingTest, TheCareerGoesIntoTheRecordingAndOutOfItAsItWas) {
     // Recording from an existing career file keeps its bytes (career flags 3).
     options.recordFlow = (dir / "run.vflw").string();

@@ -2,6 +2,7 @@
 
 #include "config/disc_location.hpp"
 #include "core/number_text.hpp"
+#include "core/text.hpp"
 #include "flow/menu_setup.hpp"
 #include "flow/screen.hpp"
 #include "host/live/runs/fail_run.hpp"
@@ -63,8 +64,9 @@ void printShotLines(const RaceOptions& options, MenuScreens& screens, const Menu
                         "some text is wrong or missing\n",
                         unanswered, tables->firstUnansweredRead().c_str());
     }
-    std::printf("shot: %s, %ux%u on %s, pixel hash %s, frame hash %s\n", options.out.c_str(), options.width,
-                options.height, target.device().adapterName().c_str(), core::hex16(shot.pixelHash).c_str(),
+    std::printf("shot: %s, %ux%u on %s, pixel hash %s, frame hash %s\n",
+                core::shownText(options.out, std::string::npos).c_str(), options.width, options.height,
+                target.device().adapterName().c_str(), core::hex16(shot.pixelHash).c_str(),
                 core::hex16(render::hashCallTrace(trace)).c_str());
     const MenuScenePainter& painter = target.painter();
     if (painter.lastFrameValid())

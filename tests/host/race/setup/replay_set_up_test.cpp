@@ -79,6 +79,13 @@ TEST(ReplaySetUp, OnlyARegularFileOfAReplaysSizeIsRead) {
     const std::string empty = (dir / "empty.vrpl").string();
     test::writeFile(empty, "");
     EXPECT_EQ(loadPadDriverReplay(empty, 0, std::nullopt).error, empty + ": replay: file too short");
+    // A path from the command line is quoted with its controls written out.
+    const std::string hostile = (dir / "race\x1B[2J\x07\xC2\x9B.vrpl").string();
+    EXPECT_EQ(loadPadDriverReplay(hostile, 0, std::nullopt).error,
+              "replay: cannot open " + dir.path().string() + "/race\\x1B[2J\\x07\\xC2\\x9B.vrpl");
+    test::writeFile(hostile, "");
+    EXPECT_EQ(loadPadDriverReplay(hostile, 0, std::nullopt).error,
+              dir.path().string() + "/race\\x1B[2J\\x07\\xC2\\x9B.vrpl: replay: file too short");
 }
 
 } // namespace
