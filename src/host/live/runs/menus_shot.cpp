@@ -11,6 +11,7 @@
 #include "host/menu_sound/menu_sound_loading.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/race/scripted_controls.hpp"
+#include "host/race/setup/race_openers.hpp"
 #include "render/frame/frame_facts_check.hpp"
 
 #include <algorithm>
@@ -132,6 +133,7 @@ std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens
 
 std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hooks) {
     if (auto probed = probeRunOutputs(options); !probed.ok) return failRun(probed.error);
+    if (discLocation(options).empty()) return failRun(kNoDiscText);
     auto loaded = loadMenusCareer(options, discLocation(options), std::string(), {});
     if (!loaded.ok) return failRun(loaded.error);
     MenuSetup& setup = *loaded.value;
