@@ -42,25 +42,11 @@ void countFailure(std::uint32_t& retries, bool& notPorted) {
     if (retries >= 4) notPorted = true;
 }
 
-// Why the save store cannot read its career file, or empty when it can.
-std::string storeFault(career::SaveStore* store) {
-    if (store == nullptr) return {};
-    for (std::uint32_t slot = 0; slot < 3; ++slot) {
-        const std::uint8_t state = store->slotState(slot);
-        if (state == 0) continue;
-        auto loaded = store->load(slot);
-        if (state == 2 || !loaded.ok) return loaded.ok ? std::string("the career file cannot be read") : loaded.error;
-    }
-    return {};
-}
-
 // The career file cannot be read or written: the player is told why, on the
 // terminal and in the log, and the flow leaves as its leave question's yes
 // does (state 18: the screen goes back, nothing saved, the file as it was).
 void leaveUnsaved(CardSave& save, const std::string& reason) {
-    std::fprintf(stderr, "career: the memory card did not save the career (%s); the career file is kept as it is\n",
-                 reason.c_str());
-    std::fflush(stderr);
+    sayCareerFault("save", reason);
     checkModeOff(save);
     save.listShown = 0;
     save.subState = 0;
@@ -486,7 +472,7 @@ void cardScanState(kit::Kit& kit, CardSave& save, bool& notPorted) {
         if (r == -10) save.scanFlag = 0;
         countFailure(save.scanRetries, notPorted);
         if (const std::string fault = notPorted && r == -10
-                                          ? storeFault(kit.services != nullptr ? kit.services->saveStore : nullptr)
+                                          ? careerFileFault(kit.services != nullptr ? kit.services->saveStore : nullptr)
                                           : std::string();
             !fault.empty()) {
             notPorted = false;
