@@ -413,7 +413,9 @@ TEST(CardSave, ACareerFileThatCannotBeReadOrWrittenLeavesWithItsReason) {
         EXPECT_EQ(s.save().state, 0u) << "the next visit starts again";
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_EQ(err.find("career:", err.find("career:") + 1), std::string::npos) << "said once: " << err;
-        if (!before.empty()) EXPECT_EQ(test::readFile(s.dir / "career.vcar"), before);
+        if (!before.empty()) {
+            EXPECT_EQ(test::readFile(s.dir / "career.vcar"), before);
+        }
     }
 }
 
