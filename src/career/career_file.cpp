@@ -154,7 +154,8 @@ Outcome<Done> FileSaveStore::writeCareerSafely(const CareerFileState& before, co
     if (!written.ok) return written;
     const auto back = core::readFileBytes(path_, kCareerFileLimit);
     if (!back.ok || back.value != bytes)
-        return Outcome<Done>::failure("the career file did not read back as written: " + path_);
+        return Outcome<Done>::failure("the career file did not read back as written: " +
+                                      core::shownText(path_, std::string::npos));
     return Done{};
 }
 
