@@ -5,6 +5,7 @@
 #include "core/byte_writer.hpp"
 #include "core/files.hpp"
 #include "core/hash.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,17 +112,21 @@ using career::CareerSlots;
 using core::Done;
 using core::Outcome;
 
+namespace {
+constexpr core::ReadLimit kCareerFileLimit{career::kMostCareerFileBytes, "a career file"};
+} // namespace
+
 CareerFileState FileSaveStore::readState() const {
     CareerFileState state{};
     std::error_code error;
     const auto status = std::filesystem::status(std::filesystem::path(path_), error);
     if (error && status.type() != std::filesystem::file_type::not_found) {
         state.cannotRead = true;
-        state.text = "cannot tell whether " + path_ + " exists: " + error.message();
+        state.text = "cannot tell whether " + core::shownText(path_, std::string::npos) + " exists: " + error.message();
         return state;
     }
     if (status.type() == std::filesystem::file_type::not_found) return state;
-    auto bytes = core::readFileBytes(path_);
+    auto bytes = core::readFileBytes(path_, kCareerFileLimit);
     if (!bytes.ok) {
         state.cannotRead = true;
         state.text = std::move(bytes.error);
@@ -147,9 +152,10 @@ Outcome<Done> FileSaveStore::writeCareerSafely(const CareerFileState& before, co
     }
     auto written = core::writeBytesAtomically(path_, bytes);
     if (!written.ok) return written;
-    const auto back = core::readFileBytes(path_);
+    const auto back = core::readFileBytes(path_, kCareerFileLimit);
     if (!back.ok || back.value != bytes)
-        return Outcome<Done>::failure("the career file did not read back as written: " + path_);
+        return Outcome<Done>::failure("the career file did not read back as written: " +
+                                      core::shownText(path_, std::string::npos));
     return Done{};
 }
 

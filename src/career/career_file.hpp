@@ -40,6 +40,10 @@ struct CareerFileState {
     CareerSlots slots{};
 };
 
+// The largest career file: the header, the slot count and the extra byte, and
+// three used slots with their presence bytes.
+inline constexpr std::size_t kMostCareerFileBytes = 16 + 2 + 3 * (1 + kSaveImageSize);
+
 std::vector<std::uint8_t> writeCareerFile(const CareerSlots& slots);
 core::Outcome<CareerSlots> readCareerFile(std::span<const std::uint8_t> bytes);
 

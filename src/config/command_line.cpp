@@ -4,6 +4,7 @@
 #include "config/cross_checks.hpp"
 #include "config/option_groups.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 #include "host/race_modes/race_modes.hpp"
 
 namespace varnel::host {
@@ -42,9 +43,9 @@ namespace {
 // A lone argument that is not a replay but a disc the player meant to start
 // with: what it is and the way to give it.
 std::string discTakenForReplay(std::string_view argument) {
-    const std::string name(argument);
+    const std::string name = core::shownText(argument, std::string::npos);
     std::error_code ec;
-    if (std::filesystem::is_directory(core::pathFromUtf8(name), ec))
+    if (std::filesystem::is_directory(core::pathFromUtf8(argument), ec))
         return name +
                " is a folder, not a replay: a folder of the game's files is the disc, named with --disc (varnel "
                "--disc " +
@@ -90,7 +91,7 @@ core::Outcome<ParsedCommandLine> parseCommandLine(const std::vector<std::string_
         }
         if (argument.empty() || (argument.size() > 1 && argument.starts_with("--")) ||
             !state.options.replayFile.empty())
-            return parseFailure("unknown argument " + std::string(argument) + " (varnel --help lists the options)");
+            return parseFailure("unknown argument " + core::shownText(argument) + " (varnel --help lists the options)");
         if (std::string disc = discTakenForReplay(argument); !disc.empty()) return parseFailure(std::move(disc));
         state.options.replayFile.assign(argument);
     }

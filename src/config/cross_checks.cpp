@@ -87,6 +87,14 @@ std::string checkFlowRecording(ParseState& state, bool menusShot) {
 std::string checkFlowRun(ParseState& state, bool race, bool menusShot) {
     RaceOptions& o = state.options;
     if (menusShot && !o.shot) return "--menus --deterministic needs --shot T";
+    if (menusShot) {
+        // The menus have no last tick of their own: a shot runs at most an hour of them.
+        const std::string range = " is past the menus' shot's last tick (ticks 0 to " +
+                                  std::to_string(kMostMenusShotTicks - 1) + ", an hour of the menus)";
+        if (*o.shot >= kMostMenusShotTicks) return "--shot " + std::to_string(*o.shot) + range;
+        for (const std::uint64_t tick : o.shots)
+            if (tick >= kMostMenusShotTicks) return "--shots " + std::to_string(tick) + range;
+    }
     if (menusShot && o.pressStartAt)
         return "--press-start-at is an option of the flow, and the menus' shot starts in the menus";
     if (race && (!o.recordFlow.empty() || !o.playFlow.empty()))

@@ -3,6 +3,7 @@
 
 #include "config/option_groups.hpp"
 
+#include "core/text.hpp"
 #include "host/race_modes/race_modes.hpp"
 
 #include <initializer_list>
@@ -18,7 +19,7 @@ constexpr std::string_view kRateForms = "0 (the display's), a rate from 60 to 10
 
 OptionStep taken() { return {true, {}}; }
 OptionStep refused(std::string_view text, std::string_view value = {}) {
-    return {true, std::string(text) + std::string(value)};
+    return {true, std::string(text) + core::shownText(value)};
 }
 
 // The next argument, whatever it looks like, as the current switch's value.
@@ -119,7 +120,7 @@ OptionStep parseRaceModeOption(ArgumentCursor& cursor, ParseState& state) {
         if (!takeValue(cursor, value)) return needsValue(cursor);
         const std::optional<std::size_t> row = raceModeIndex(value);
         if (!row)
-            return refused("the value of --mode is not a race mode: " + std::string(value) + " (" + raceModeList() +
+            return refused("the value of --mode is not a race mode: " + core::shownText(value) + " (" + raceModeList() +
                            ")");
         if (options.mode && *options.mode != *row)
             return refused("two different race modes were given (--mode and --two-players)");
@@ -255,8 +256,8 @@ OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state) {
         cursor.index += 2;
         ResizeAt resize;
         if (!readCount(pictures, resize.pictures) || !readSize(size, resize.width, resize.height))
-            return refused("--resize-at wants a picture count and WxH, each side 1 to 16384: " + std::string(pictures) +
-                           " " + std::string(size));
+            return refused("--resize-at wants a picture count and WxH, each side 1 to 16384: " +
+                           core::shownText(pictures) + " " + core::shownText(size));
         options.resizeAt = resize;
         return taken();
     }

@@ -6,6 +6,7 @@
 #include "core/outcome.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace varnel::host {
 
@@ -21,11 +22,19 @@ std::uint64_t pictureRunBytes(std::uint32_t width, std::uint32_t height);
 // system does not say.
 std::uint64_t machineMemoryBytes();
 
+// The refusal of pictures of width x height, empty when they fit in
+// `machineBytes` (0: unknown, nothing refused); `source` follows the size in
+// the text (" (--resize-at)"), `remedy` ends it.
+std::string pictureSizeRefusal(std::uint32_t width, std::uint32_t height, const char* source, const char* remedy,
+                               std::uint64_t machineBytes);
+
 // Refuses a run whose --size, or the size of its --resize-at, needs more
 // memory than `machineBytes` (0: unknown, nothing refused). A headless run
 // draws nothing and is never refused.
 core::Outcome<core::Done> checkPictureMemory(const RaceOptions& options, std::uint64_t machineBytes);
 // The same against this machine's memory.
 core::Outcome<core::Done> checkPictureMemory(const RaceOptions& options);
+// The same for a size the settings file gave (window_size), once merged.
+core::Outcome<core::Done> checkSettingsPictureMemory(const RaceOptions& options, std::uint64_t machineBytes);
 
 } // namespace varnel::host

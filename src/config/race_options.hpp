@@ -87,6 +87,8 @@ struct SettingsMenuState {
 
 // --ticks left out.
 inline constexpr std::uint64_t kTicksNotGiven = std::numeric_limits<std::uint64_t>::max();
+// The ticks a menus' shot (--menus --shot, --shots) may run: an hour at 60 a second.
+inline constexpr std::uint64_t kMostMenusShotTicks = 60 * 60 * 60;
 
 struct RaceOptions {
     // Race and replay

@@ -3,13 +3,8 @@
 #include "core/files.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <span>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnel::host {
 namespace {
@@ -38,43 +33,7 @@ constexpr std::uint64_t kMostSettingsBytes = 4u << 20;
 } // namespace
 
 Outcome<std::string> readSettingsText(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Outcome<std::string>::failure(core::fileErrorText("cannot open", path, errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Outcome<std::string>::failure(core::fileErrorText("cannot read", path, error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Outcome<std::string>::failure(core::pathText(path) + " is not a regular file");
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kMostSettingsBytes) {
-        ::close(fd);
-        return Outcome<std::string>::failure(core::pathText(path) + " has " + std::to_string(st.st_size) +
-                                             " bytes, more than a settings file can have (" +
-                                             std::to_string(kMostSettingsBytes) + ")");
-    }
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return Outcome<std::string>::failure(core::fileErrorText("cannot read", path, error));
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-        if (text.size() > kMostSettingsBytes) {
-            ::close(fd);
-            return Outcome<std::string>::failure(core::pathText(path) + " grew while it was read");
-        }
-    }
-    ::close(fd);
-    return text;
+    return core::readTextFile(path, {kMostSettingsBytes, "a settings file"});
 }
 
 namespace {

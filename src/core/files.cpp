@@ -132,40 +132,70 @@ std::string lowerAscii(std::string_view text) {
 
 namespace {
 
-template <class Container> Outcome<Container> readWhole(const fs::path& path, const std::string& quoted) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Outcome<Container>::failure("cannot open " + quoted);
-    Container bytes;
+const char* fileKindText(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file that can be read";
+}
+
+template <class Container> Outcome<Container> notRegular(const std::string& quoted, mode_t mode) {
+    return Outcome<Container>::failure(quoted + " is " + fileKindText(mode) + ", not a regular file");
+}
+
+// Only a regular file is read, opened without blocking (a FIFO under the name
+// would wait for a writer) and never past the limit (a device or a file that
+// grows would fill the memory).
+template <class Container>
+Outcome<Container> readWhole(const fs::path& path, const std::string& quoted, const ReadLimit& limit) {
+    using Result = Outcome<Container>;
     struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return Outcome<Container>::failure("cannot read " + quoted);
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::stat(path.c_str(), &st) != 0) return Result::failure("cannot open " + quoted);
+    if (!S_ISREG(st.st_mode)) return notRegular<Container>(quoted, st.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Result::failure("cannot open " + quoted);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular<Container>(quoted, st.st_mode);
     }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > limit.mostBytes) {
+        ::close(fd);
+        return Result::failure(quoted + " has " + std::to_string(size) + " bytes, more than " + limit.fileKind +
+                               " can have (" + std::to_string(limit.mostBytes) + ")");
+    }
+    Container bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
     std::uint8_t chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
-            return Outcome<Container>::failure("cannot read " + quoted);
+            return Result::failure("cannot read " + quoted);
         }
         if (n == 0) break;
+        if (static_cast<std::uint64_t>(n) > limit.mostBytes - bytes.size()) {
+            ::close(fd);
+            return Result::failure(quoted + " grew while it was read");
+        }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     ::close(fd);
-    return Outcome<Container>(std::move(bytes));
+    return Result(std::move(bytes));
 }
 
 } // namespace
 
-Outcome<std::vector<std::uint8_t>> readFileBytes(const std::string& path) {
-    return readWhole<std::vector<std::uint8_t>>(fs::path(path), path);
+Outcome<std::vector<std::uint8_t>> readFileBytes(const std::string& path, const ReadLimit& limit) {
+    return readWhole<std::vector<std::uint8_t>>(fs::path(path), shownText(path, std::string::npos), limit);
 }
 
-Outcome<std::string> readTextFile(const fs::path& path) { return readWhole<std::string>(path, pathText(path)); }
+Outcome<std::string> readTextFile(const fs::path& path, const ReadLimit& limit) {
+    return readWhole<std::string>(path, shownText(path.native(), std::string::npos), limit);
+}
 
 // ---- writing ---------------------------------------------------------------
 
@@ -256,9 +286,20 @@ Outcome<Done> dropTempOnFailure(Outcome<Done> result, const fs::path& temporary)
 namespace {
 
 // Writes through a fresh random sibling; a clash with an existing name picks
-// another number.
-Outcome<Done> writeThroughSibling(const fs::path& target, std::span<const std::uint8_t> bytes,
+// another number. A target that is a symbolic link is written through to
+// the file it names (the temporary beside that file), so the link stays a
+// link and its file gets the new bytes; a dangling link makes its file.
+Outcome<Done> writeThroughSibling(const fs::path& named, std::span<const std::uint8_t> bytes,
                                   const StageCallback& stage) {
+    fs::path target = named;
+    for (int hop = 0;; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
+        if (hop == 40) return Outcome<Done>::failure(fileErrorText("cannot write", named, ELOOP));
+        const fs::path link = fs::read_symlink(target, ec);
+        if (ec) return Outcome<Done>::failure(fileErrorText("cannot read the link", target, ec.value()));
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
     for (int attempt = 0;; ++attempt) {
         const fs::path temporary = randomTempSibling(target);
         std::error_code ec;

@@ -33,8 +33,19 @@ std::string lowerAscii(std::string_view text);
 
 // ---- reading ---------------------------------------------------------------
 
-Outcome<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
-Outcome<std::string> readTextFile(const std::filesystem::path& path);
+// How much a reader takes of a file: a file of more bytes is refused, the
+// refusal naming the kind of file ("a career file").
+struct ReadLimit {
+    std::uint64_t mostBytes = UINT64_MAX;
+    const char* fileKind = "a file";
+};
+
+// The whole of a regular file. Anything else under the name (a FIFO, a
+// device, a folder, a link to one) is refused without waiting, by what it
+// is; so is a file past the limit, or one that grows past it while read.
+// The messages quote the path as shownText shows it.
+Outcome<std::vector<std::uint8_t>> readFileBytes(const std::string& path, const ReadLimit& limit = {});
+Outcome<std::string> readTextFile(const std::filesystem::path& path, const ReadLimit& limit = {});
 
 // ---- writing ---------------------------------------------------------------
 

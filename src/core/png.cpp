@@ -43,7 +43,7 @@ std::uint32_t chunkCrc(const std::uint8_t* typeAt, std::size_t dataSize) {
 
 Outcome<Done> writeWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     const auto failure = [&path](int error) {
-        return Outcome<Done>::failure("writePng: cannot write " + narrowPathText(path).value_or(pathText(path)) + ": " +
+        return Outcome<Done>::failure("writePng: cannot write " + shownText(path.native(), std::string::npos) + ": " +
                                       systemErrorText(error));
     };
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -8,6 +8,7 @@
 #include "flow/overlay_assets.hpp"
 
 #include "career/career_rules.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -238,6 +239,29 @@ core::Outcome<std::unique_ptr<MenuAssets>> makeMenuAssets(const std::string& dis
 
 // ---- the career ----------------------------------------------------------------------
 
+namespace {
+
+std::string shown(const std::string& path) { return core::shownText(path, std::string::npos); }
+
+// Why a career file named to be loaded is not there: a dangling link, a
+// missing folder or a missing file; empty when something is at the path.
+std::string missingFileText(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file(path);
+    if (fs::status(file, error).type() != fs::file_type::not_found) return {};
+    if (fs::is_symlink(fs::symlink_status(file, error))) {
+        const fs::path target = fs::read_symlink(file, error);
+        return "it is a symbolic link to " + shown(target.native()) + ", which is missing";
+    }
+    const fs::path folder = file.parent_path();
+    if (!folder.empty() && !fs::is_directory(fs::status(folder, error)))
+        return "the file is missing: there is no folder " + shown(folder.native());
+    return "the file is missing";
+}
+
+} // namespace
+
 MenuSetup::~MenuSetup() {
     careerText.clear();
     store.reset();
@@ -256,7 +280,15 @@ void keepCareerInMemory(MenuSetup& setup) {
 UsedEntry firstUsedEntry(career::SaveStore& store) {
     UsedEntry used;
     for (std::uint32_t slot = 0; slot < 3; ++slot) {
-        if (store.slotState(slot) != 1) continue;
+        const std::uint8_t state = store.slotState(slot);
+        if (state == 2) {
+            // The file cannot be read: its store says why.
+            const auto loaded = store.load(slot);
+            used.unreadable = true;
+            used.text = loaded.ok ? std::string("the file cannot be read") : loaded.error;
+            return used;
+        }
+        if (state != 1) continue;
         auto loaded = store.load(slot);
         if (!loaded.ok) {
             used.text = "entry " + std::to_string(slot + 1) + ": " + loaded.error;
@@ -303,20 +335,28 @@ core::Outcome<std::unique_ptr<MenuSetup>> setUpCareer(std::unique_ptr<MenuAssets
     // load like a slot that does not load: through --save that ends the
     // load, in the run's own file it gives a fresh record.
     setup->careerText = "a fresh record";
+    std::string unreadable;
     if (withSave) {
+        if (const std::string missing = missingFileText(path); !missing.empty())
+            return Result::failure("--save " + shown(options.save) + ": " + missing);
         auto loaded = setup->store->load(0);
-        if (!loaded.ok) return Result::failure("--save " + options.save + ": " + loaded.error);
+        if (!loaded.ok) return Result::failure("--save " + shown(options.save) + ": " + loaded.error);
         setup->record = loaded.value;
-        setup->careerText = options.save;
+        setup->careerText = shown(options.save);
         setup->recordFromSave = true;
     } else if (setup->store) {
         UsedEntry used = firstUsedEntry(*setup->store);
         if (used.found) {
             setup->record = used.record;
-            setup->careerText = careerPath + " (entry " + std::to_string(used.slot + 1) + ")";
+            setup->careerText = shown(careerPath) + " (entry " + std::to_string(used.slot + 1) + ")";
             setup->recordFromSave = true;
+        } else if (used.unreadable) {
+            unreadable = "the career file " + shown(careerPath) + " cannot be read (" + used.text +
+                         "): the menus start with a fresh record, the file is kept as it is and the memory card "
+                         "does not save over it";
+            setup->careerText = "a fresh record (" + unreadable + ")";
         } else if (!used.text.empty()) {
-            setup->careerText = "a fresh record (" + careerPath + ", " + used.text + ")";
+            setup->careerText = "a fresh record (" + shown(careerPath) + ", " + used.text + ")";
         }
     }
     const MenuAssets& a = *setup->assets;
@@ -325,6 +365,7 @@ core::Outcome<std::unique_ptr<MenuSetup>> setUpCareer(std::unique_ptr<MenuAssets
     if (const std::string note = assets::newRecordShapeNote(*a.game->release); !note.empty())
         std::fprintf(stderr, "menus: %s\n", note.c_str());
     a.tables->ext().careerDefaults = shareRecordDefaults(defaults.value, withSave ? &setup->record : nullptr);
+    if (!unreadable.empty()) std::fprintf(stderr, "career: %s\n", unreadable.c_str());
     return Result(std::move(setup));
 }
 

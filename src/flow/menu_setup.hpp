@@ -98,7 +98,8 @@ struct UsedEntry {
     bool found = false;
     std::uint32_t slot = 0;
     career::CareerRecord record{};
-    std::string text; // why the first used slot did not load; empty otherwise
+    std::string text;        // why the first used slot did not load, or why the file cannot be read; empty otherwise
+    bool unreadable = false; // the file cannot be read (every slot answers 2)
 };
 UsedEntry firstUsedEntry(career::SaveStore& store);
 

@@ -1,5 +1,7 @@
 #include "host/settings_menu.hpp"
 
+#include "config/picture_memory.hpp"
+
 #include "config/ini_text.hpp"
 #include "config/settings_file.hpp"
 #include "config/settings_table.hpp"
@@ -170,8 +172,14 @@ void SettingsMenu::applyRow(SettingsRowState& row) {
                             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(parsed.fullscreenHeight)) << 32) |
                             static_cast<std::uint32_t>(parsed.fullscreenWidth))};
     } else if (name == "display.window_size") {
-        result = fromOutcome(live_->setWindowSize(static_cast<std::uint32_t>(parsed.windowWidth),
-                                                  static_cast<std::uint32_t>(parsed.windowHeight)));
+        const auto width = static_cast<std::uint32_t>(parsed.windowWidth);
+        const auto height = static_cast<std::uint32_t>(parsed.windowHeight);
+        if (const std::string refusal =
+                pictureSizeRefusal(width, height, "", "choose a smaller window size", machineMemoryBytes());
+            !refusal.empty())
+            result = later(refusal);
+        else
+            result = fromOutcome(live_->setWindowSize(width, height));
     } else if (name == "display.rate") {
         if (parsed.rateMode == RateMode::Uncapped) {
             result = later("uncapped takes a restart");

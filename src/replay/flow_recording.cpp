@@ -1,6 +1,8 @@
 #include "replay/flow_recording.hpp"
 
+#include "career/career_file.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,9 @@ namespace {
 constexpr const char* kVersion = "1.3.1";
 constexpr std::int64_t kSaveEvery = 119'999'999'999; // more than this many nanoseconds
 std::atomic<std::uint64_t> scratchCounter{0};
+
+// A path or a text out of a file, as a message quotes it.
+std::string shown(std::string_view text) { return core::shownText(text, std::string::npos); }
 } // namespace
 
 ScratchFolder::~ScratchFolder() {
@@ -96,12 +101,12 @@ Outcome<std::unique_ptr<FlowRecording>> openFlowRecording(const RaceOptions& opt
             std::error_code error;
             const bool exists = std::filesystem::exists(std::filesystem::path(options.careerFile), error);
             if (error)
-                return Result::failure("--record-flow: cannot tell whether the career file " + options.careerFile +
-                                       " exists: " + error.message());
+                return Result::failure("--record-flow: cannot tell whether the career file " +
+                                       shown(options.careerFile) + " exists: " + error.message());
             if (exists) {
-                auto bytes = core::readFileBytes(options.careerFile);
+                auto bytes = core::readFileBytes(options.careerFile, {career::kMostCareerFileBytes, "a career file"});
                 if (!bytes.ok)
-                    return Result::failure("--record-flow: the career file " + options.careerFile +
+                    return Result::failure("--record-flow: the career file " + shown(options.careerFile) +
                                            " cannot be read: " + bytes.error);
                 flow->recorded.careerIncluded = true;
                 flow->recorded.career = std::move(bytes.value);
@@ -112,15 +117,15 @@ Outcome<std::unique_ptr<FlowRecording>> openFlowRecording(const RaceOptions& opt
 
     if (!options.playFlow.empty()) {
         const std::string& path = options.playFlow;
-        auto bytes = core::readFileBytes(path);
+        auto bytes = core::readFileBytes(path, {kMostFlowTrackBytes, "a recorded flow"});
         if (!bytes.ok) return Result::failure("--play-flow: " + bytes.error);
         auto track = readFlowTrack(bytes.value);
-        if (!track.ok) return Result::failure("--play-flow " + path + ": " + track.error);
+        if (!track.ok) return Result::failure("--play-flow " + shown(path) + ": " + track.error);
         flow->playing = true;
         flow->played = std::move(track.value);
         if (!flow->played.unreproducible.empty())
-            return Result::failure("--play-flow " + path +
-                                   ": the run it recorded cannot be reproduced: " + flow->played.unreproducible);
+            return Result::failure("--play-flow " + shown(path) +
+                                   ": the run it recorded cannot be reproduced: " + shown(flow->played.unreproducible));
         flow->extraChaseCamera = flow->played.extraChaseCamera;
         flow->careerPath.clear();
         if (flow->played.hadCareer) {
@@ -146,11 +151,11 @@ Outcome<std::unique_ptr<FlowRecording>> openFlowRecording(const RaceOptions& opt
 std::string reportFlowRecording(const FlowRecording& flow) {
     if (!flow.recording) return {};
     if (!flow.recorded.unreproducible.empty())
-        return "recorded the flow's controls to " + flow.recordPath +
+        return "recorded the flow's controls to " + shown(flow.recordPath) +
                ", which cannot be played again: " + flow.recorded.unreproducible;
     return "recorded the flow's controls (" + std::to_string(flow.recorded.controls.size()) + " changes, " +
            std::to_string(flow.recorded.checkpoints.size()) + " checkpoints, " + std::to_string(flow.recorded.endTick) +
-           " ticks) to " + flow.recordPath;
+           " ticks) to " + shown(flow.recordPath);
 }
 
 } // namespace varnel::host

@@ -65,6 +65,10 @@ Outcome<FlowTrack> readFlowTrack(std::span<const std::uint8_t> bytes) {
     FlowTrack track{};
     track.version = core::readText(reader);
     track.endTick = reader.u64();
+    if (!reader.failed() && track.endTick > kMostFlowTicks)
+        return Result::failure("the flow track's end tick " + std::to_string(track.endTick) +
+                               " is past the last a recorded flow may have (" + std::to_string(kMostFlowTicks) +
+                               ", a week of play)");
     const std::uint8_t camera = reader.u8();
     const std::uint8_t careerFlags = reader.u8();
     if (camera > 1 || careerFlags > 3 || careerFlags == 1) return Result::failure("the flow track has a bad flag");

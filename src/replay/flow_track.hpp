@@ -14,6 +14,14 @@
 
 namespace varnel::host {
 
+// The largest recorded flow read: 256 MiB, more than a day of play with the
+// controls changing at every tick (the format itself would allow far more).
+inline constexpr std::uint64_t kMostFlowTrackBytes = 256u << 20;
+
+// The last end tick a recorded flow may have: a week of play at 60 ticks a
+// second (a played flow runs to its end tick, so it must have one).
+inline constexpr std::uint64_t kMostFlowTicks = 7ull * 24 * 60 * 60 * 60;
+
 struct FlowControl {
     std::uint64_t tick = 0; // the flow tick from which these controls hold
     ControlState controls{};

@@ -1,5 +1,6 @@
 #include "replay/race_start.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace varnel::host {
@@ -8,59 +9,82 @@ using core::Outcome;
 
 namespace {
 
+// The values a word can take in the races the game sets up (the menus, the
+// demo, the VS menu, the race modes' rows), as signed 32-bit values. A replay
+// is outside input: a word beyond its range would reach the game's arithmetic
+// with a value no race of the game gives it.
+struct WordRange {
+    std::int64_t low;
+    std::int64_t high;
+};
+constexpr WordRange kAnyWord{INT32_MIN, INT32_MAX};
+constexpr WordRange kSignedByte{-128, 127};
+constexpr WordRange kByte{0, 255};
+constexpr WordRange kEitherByte{-128, 255}; // a byte the game may hold signed or unsigned
+constexpr WordRange kHalfWord{0, 65535};
+constexpr WordRange kTime{0, INT32_MAX}; // a best time; INT32_MAX is none
+constexpr WordRange kDifficulty{0, 2};   // the record's difficulty clamped to 0..2
+constexpr WordRange kGroup{0, 6};
+constexpr WordRange kTimeOfDay{0, 2};
+constexpr WordRange kCars{0, 14}; // the pool of 14 cars
+constexpr WordRange kPlayers{0, 2};
+constexpr WordRange kSwitch{0, 1};
+constexpr WordRange kMusic{INT32_MIN, 13}; // below 0 no music, else one of the 14 tracks
+
 // One walk over the 69 words in block order serves the writer and the reader.
 template <typename Visit> void walkWords(RaceStart& s, Visit&& visit) {
     auto& sel = s.selection;
     visit.raceMode("selection.mode", sel.mode);
-    visit.word("selection.difficulty", sel.difficulty);
-    visit.word("selection.classWord", sel.classWord);
+    visit.word("selection.difficulty", sel.difficulty, kDifficulty);
+    visit.word("selection.classWord", sel.classWord, kByte);
     visit.flag("selection.reverse", sel.reverse);
-    visit.word("selection.group", sel.group);
-    visit.word("selection.courseSub", sel.courseSub);
-    visit.word("selection.carCount", sel.carCount);
-    visit.word("selection.playerCount", sel.playerCount);
-    visit.word("selection.computerCars", sel.computerCars);
-    visit.word("selection.menuClass", sel.menuClass);
-    visit.word("selection.menuRound", sel.menuRound);
+    visit.word("selection.group", sel.group, kGroup);
+    visit.word("selection.courseSub", sel.courseSub, kTimeOfDay);
+    visit.word("selection.carCount", sel.carCount, kCars);
+    visit.word("selection.playerCount", sel.playerCount, kPlayers);
+    visit.word("selection.computerCars", sel.computerCars, kCars);
+    visit.word("selection.menuClass", sel.menuClass, WordRange{0, 5});
+    visit.word("selection.menuRound", sel.menuRound, WordRange{0, 3});
     for (std::size_t k = 0; k < 2; ++k) {
         auto& p = s.players[k];
         const std::string prefix = "players[" + std::to_string(k) + "].";
-        visit.word(prefix + "carClass", p.carClass);
-        visit.word(prefix + "variant", p.variant);
-        visit.word(prefix + "bodyVariant", p.bodyVariant);
-        visit.word(prefix + "partSet", p.partSet);
-        visit.word(prefix + "colour", p.colour);
-        visit.word(prefix + "number", p.number);
-        visit.word(prefix + "manual", p.manual);
+        visit.word(prefix + "carClass", p.carClass, kHalfWord);
+        visit.word(prefix + "variant", p.variant, kHalfWord);
+        visit.word(prefix + "bodyVariant", p.bodyVariant, kEitherByte);
+        visit.word(prefix + "partSet", p.partSet, kEitherByte);
+        visit.word(prefix + "colour", p.colour, kEitherByte); // -1: the player's own colours
+        visit.word(prefix + "number", p.number, kEitherByte);
+        visit.word(prefix + "manual", p.manual, kSignedByte);
         for (std::size_t i = 0; i < 4; ++i)
             for (std::size_t j = 0; j < 3; ++j)
                 visit.word(prefix + "ownColours[" + std::to_string(i) + "][" + std::to_string(j) + "]",
-                           p.ownColours[i][j]);
+                           p.ownColours[i][j], kByte);
     }
     auto& c = s.config;
     visit.raceMode("config.mode", c.mode);
-    visit.word("config.difficulty", c.difficulty);
-    visit.word("config.classWord", c.classWord);
-    visit.word("config.reverse", c.reverse);
-    visit.word("config.surfaceWord", c.surfaceWord);
-    visit.word("config.courseSub", c.courseSub);
-    visit.word("config.lapThreshold", c.lapThreshold);
-    visit.word("config.carCount", c.carCount);
-    visit.word("config.rampWord", c.rampWord);
-    visit.word("config.rubberBandSwitch", c.rubberBandSwitch);
-    visit.word("config.checkpointRace", c.checkpointRace);
-    for (std::size_t k = 0; k < 3; ++k) visit.word("config.bestSections[" + std::to_string(k) + "]", c.bestSections[k]);
-    visit.word("config.bestLap", c.bestLap);
-    visit.word("config.trackChoice", c.trackChoice);
-    visit.word("config.libraryRandom", c.libraryRandom);
+    visit.word("config.difficulty", c.difficulty, kDifficulty);
+    visit.word("config.classWord", c.classWord, kByte);
+    visit.word("config.reverse", c.reverse, kAnyWord); // any non-zero word is reversed
+    visit.word("config.surfaceWord", c.surfaceWord, kGroup);
+    visit.word("config.courseSub", c.courseSub, kTimeOfDay);
+    visit.word("config.lapThreshold", c.lapThreshold, WordRange{0, 99});
+    visit.word("config.carCount", c.carCount, kCars);
+    visit.word("config.rampWord", c.rampWord, kSwitch);
+    visit.word("config.rubberBandSwitch", c.rubberBandSwitch, kByte);
+    visit.word("config.checkpointRace", c.checkpointRace, kSwitch);
+    for (std::size_t k = 0; k < 3; ++k)
+        visit.word("config.bestSections[" + std::to_string(k) + "]", c.bestSections[k], kTime);
+    visit.word("config.bestLap", c.bestLap, kTime);
+    visit.word("config.trackChoice", c.trackChoice, kMusic);
+    visit.word("config.libraryRandom", c.libraryRandom, kAnyWord);
     visit.word16("seed", s.seed);
-    visit.word("introTicks", s.introTicks);
-    visit.word("frameWordStart", s.frameWordStart);
+    visit.word("introTicks", s.introTicks, kTime);
+    visit.word("frameWordStart", s.frameWordStart, kAnyWord);
 }
 
 struct WordWriter {
     core::ByteWriter& out;
-    void word(const std::string&, std::uint32_t v) { out.putLe(v, 4); }
+    void word(const std::string&, std::uint32_t v, WordRange) { out.putLe(v, 4); }
     void raceMode(const std::string&, std::uint32_t v) { out.putLe(v, 4); }
     void flag(const std::string&, bool v) { out.putLe(v ? 1 : 0, 4); }
     void word16(const std::string&, std::uint16_t v) { out.putLe(v, 4); }
@@ -72,7 +96,13 @@ struct WordReader {
     void note(std::string problem) {
         if (in.problem.empty()) in.problem = std::move(problem);
     }
-    void word(const std::string&, std::uint32_t& v) { v = next(); }
+    void word(const std::string& key, std::uint32_t& v, WordRange range) {
+        v = next();
+        const std::int64_t value = static_cast<std::int32_t>(v);
+        if (value < range.low || value > range.high)
+            note("the " + key + " word " + std::to_string(value) + " is outside the range " +
+                 std::to_string(range.low) + " to " + std::to_string(range.high) + " of the races the game sets up");
+    }
     void raceMode(const std::string& key, std::uint32_t& v) {
         const std::uint32_t value = next();
         if (isRaceMode(value))

@@ -36,6 +36,10 @@ struct ReplayFile {
     std::uint64_t recordLength() const { return std::uint64_t{extra_size} + std::uint64_t{port_count} * record_size; }
 };
 
+// The largest replay file read: 256 MiB, some 28 hours of race at two pads'
+// 44 bytes a tick (the format itself would allow far more).
+inline constexpr std::uint64_t kMostReplayBytes = 256u << 20;
+
 core::Outcome<ReplayFile> readReplayFile(std::span<const std::uint8_t> bytes);
 core::Outcome<std::vector<std::uint8_t>> writeReplayFile(const ReplayFile& file);
 // The same with the tick records given apart; the header's own `inputs` are not read.

@@ -3,6 +3,7 @@
 #include "core/hash.hpp"
 #include "support/byte_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unusual_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,10 @@ Bytes withChecksum(Bytes file) {
     const std::uint64_t sum = core::fnv1a64(std::span<const std::uint8_t>(file).subspan(16), core::kFnv1a64Basis);
     test::set64(file, 8, sum);
     return file;
+}
+Bytes bytesIn(const std::filesystem::path& path) {
+    const std::string text = test::readFile(path);
+    return Bytes(text.begin(), text.end());
 }
 Bytes header() { return {'V', 'C', 'A', 'R', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 
@@ -307,6 +312,58 @@ TEST_F(FileSaveStoreTest, APathThroughAFileCountsAsNoFile) {
     // ENOTDIR counts as "not found" for the standard library's status query.
     EXPECT_EQ(through.slotState(0), 0);
     EXPECT_FALSE(through.cannotRead());
+}
+
+// A career file and its backup that are symbolic links stay links: a save
+// updates the files they name, so the next run through the links reads it;
+// a dangling link gets its file made.
+TEST_F(FileSaveStoreTest, ASaveThroughALinkUpdatesTheLinkedFile) {
+    std::filesystem::create_directories(dir / "kept");
+    std::filesystem::create_symlink(dir / "kept/real.vcar", path); // dangling at first
+    std::filesystem::create_symlink(dir / "kept/real.vcar.bak", store.backupPath());
+    ASSERT_TRUE(store.store(0, named('A')).ok);
+    ASSERT_TRUE(store.store(1, named('B')).ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(std::filesystem::is_symlink(store.backupPath()));
+    const auto saved = readCareerFile(bytesIn(dir / "kept/real.vcar"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_TRUE(saved.value.slots[0].used && saved.value.slots[1].used);
+    const auto kept = readCareerFile(bytesIn(dir / "kept/real.vcar.bak"));
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_TRUE(kept.value.slots[0].used);
+    EXPECT_FALSE(kept.value.slots[1].used) << "the backup is the save before";
+    EXPECT_EQ(host::FileSaveStore(path).slotState(1), 1);
+}
+
+// Under the career file's name, what is not a regular file of a career
+// file's size is a file that cannot be read: its reason names the path and
+// what is there, nothing is written over it and no backup is made; an empty
+// file is a career file too short.
+TEST_F(FileSaveStoreTest, OnlyARegularFileOfACareersSizeIsRead) {
+    EXPECT_EQ(kMostCareerFileBytes, writeCareerFile([] {
+                                        CareerSlots full{};
+                                        for (auto& slot : full.slots) slot = {named('F'), true};
+                                        return full;
+                                    }())
+                                        .size());
+    auto cases = test::unusualFiles(kMostCareerFileBytes, "a career file");
+    cases.push_back({"empty", [](const std::filesystem::path& p) { test::writeFile(p, ""); }, ""});
+    for (const test::UnusualFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        const std::string file = (folder / "career.vcar").string();
+        c.make(file);
+        const auto before = std::filesystem::symlink_status(file).type();
+        host::FileSaveStore odd(file);
+        const std::string reason = c.says.empty() ? "career file is too short" : file + c.says;
+        for (std::uint32_t slot = 0; slot < 3; ++slot) EXPECT_EQ(odd.slotState(slot), 2);
+        EXPECT_TRUE(odd.cannotRead());
+        EXPECT_EQ(odd.load(0).error, reason);
+        EXPECT_EQ(odd.store(0, named('A')).error,
+                  "the career file cannot be read, so it is not overwritten: " + reason);
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(odd.backupPath())));
+    }
 }
 
 } // namespace

@@ -54,6 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"--race", "--ticks"}, "the argument --ticks needs a value"},
         RefusalCase{{"--ticks", "--race"}, "the value of --ticks is not a count: --race"},
         RefusalCase{{"--race", "--disc"}, "the argument --disc needs a value"},
+        // Values from outside have their controls, C1 controls and bytes that are
+        // not UTF-8 written out when a refusal echoes them.
+        RefusalCase{{"--race", "--\x1B]0;owned\x07"},
+                    "unknown argument --\\x1B]0;owned\\x07 (varnel --help lists "
+                    "the options)"},
+        RefusalCase{{"--race", "--mode",
+                     "\x1B[2J\xC2\x9B"
+                     "31m\xFF"},
+                    "the value of --mode is not a race mode: \\x1B[2J\\xC2\\x9B31m\\xFF (" + kModes + ")"},
+        RefusalCase{{"--race", "--time-of-day", "night\x07\xC0\xAF"},
+                    "the value of --time-of-day is not day, evening or night: night\\x07\\xC0\\xAF"},
+        RefusalCase{{"--resize-at", "\x1B", "1x\x9B"},
+                    "--resize-at wants a picture count and WxH, each side 1 to 16384: \\x1B 1x\\x9B"},
         // Race mode group.
         RefusalCase{{"--race", "--mode", "GRAND-PRIX"},
                     "the value of --mode is not a race mode: GRAND-PRIX (" + kModes + ")"},

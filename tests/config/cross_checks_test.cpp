@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{{"--race", "r.vrpl", "--headless", "--autodrive"},
                   "--autodrive drives a race with no replay: a replay's race is driven by its own pad samples, which "
                   "the autopilot would override"},
+        // The menus' shot runs at most an hour of ticks, named in the refusal.
+        CheckCase{{"--menus", "--shot", "4294967296"},
+                  "--shot 4294967296 is past the menus' shot's last tick (ticks 0 to 215999, an hour of the menus)"},
+        CheckCase{{"--menus", "--shot", "216000"},
+                  "--shot 216000 is past the menus' shot's last tick (ticks 0 to 215999, an hour of the menus)"},
+        CheckCase{{"--menus", "--shot", "215999"}, ""},
+        CheckCase{{"--menus", "--shot", "5", "--shots", "5,18446744073709551615"},
+                  "--shots 18446744073709551615 is past the menus' shot's last tick (ticks 0 to 215999, an hour of "
+                  "the menus)"},
         CheckCase{{"--menus", "--shot", "5", "--shots", "1", "--jump", "duel", "--shot-async"},
                   "--jump goes with --menus --shot T --shots T1,T2,... (the results' ticks, or the turntable's frames) "
                   "and not with --screen, --shot-race, --shot-async or --shot-times"},

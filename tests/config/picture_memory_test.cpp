@@ -74,6 +74,21 @@ TEST(PictureMemory, RefusesASizeTheMachineCannotHoldBeforeTheRun) {
     }
 }
 
+// The settings file's window_size, once merged into the options, is held
+// to the same bound and named in the refusal.
+TEST(PictureMemory, TheSettingsFilesWindowSizeIsCheckedToo) {
+    RaceOptions options;
+    options.width = 16384;
+    options.height = 16384;
+    EXPECT_EQ(checkSettingsPictureMemory(options, 16 * kGiB).error,
+              "pictures of 16384x16384 (window_size in varnel.ini) need about 17.1 GiB of memory, and this machine "
+              "has 16.0 GiB: set a smaller window_size, or give --size");
+    EXPECT_TRUE(checkSettingsPictureMemory(options, 24 * kGiB).ok);
+    options.width = 1280;
+    options.height = 720;
+    EXPECT_TRUE(checkSettingsPictureMemory(options, kGiB).ok);
+}
+
 TEST(PictureMemory, TheMachinesMemoryIsKnownHere) {
     // Linux says; a figure below 64 MiB would be a unit mistaken.
     EXPECT_GT(machineMemoryBytes(), std::uint64_t{64} << 20);

@@ -247,8 +247,9 @@ TEST(SettingsFile, OnlyARegularFileOfASaneSizeIsRead) {
         const char* says;
     };
     const Case cases[] = {
-        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, " is not a regular file"},
-        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, " is not a regular file"},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, " is a FIFO, not a regular file"},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         " is a character device, not a regular file"},
         {"oversized",
          [](const fs::path& p) {
              writeFile(p, "[game]\n");

@@ -1,10 +1,16 @@
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unusual_files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +57,41 @@ TEST(AtomicWrite, InterruptionAtAnyStageBeforeTheMoveKeepsTheOldTarget) {
     }
 }
 
+// A target that is a symbolic link keeps being one: the bytes go to the file
+// it names (absolute or relative, through a chain), the temporary beside that
+// file; a dangling link makes its file; a loop of links is refused.
+TEST(AtomicWrite, ASymbolicLinkIsWrittenThrough) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "links");
+    test::writeFile(dir / "real/career.vcar", "old");
+    fs::create_symlink(dir / "real/career.vcar", dir / "links/absolute");
+    fs::create_symlink("../real/career.vcar", dir / "links/relative");
+    fs::create_symlink("relative", dir / "links/chain");
+    fs::create_symlink("../real/new.vcar", dir / "links/dangling");
+    int n = 0;
+    for (const char* name : {"absolute", "relative", "chain"}) {
+        SCOPED_TRACE(name);
+        const std::string text = "bytes " + std::to_string(++n);
+        ASSERT_TRUE(
+            writeBytesAtomically((dir / "links" / name).string(), std::vector<std::uint8_t>(text.begin(), text.end()))
+                .ok);
+        EXPECT_TRUE(fs::is_symlink(dir / "links" / name));
+        EXPECT_EQ(test::readFile(dir / "real/career.vcar"), text);
+    }
+    ASSERT_TRUE(writeFileAtomically(dir / "links/dangling", bytesOf("fresh")).ok);
+    EXPECT_TRUE(fs::is_symlink(dir / "links/dangling"));
+    EXPECT_EQ(test::readFile(dir / "real/new.vcar"), "fresh");
+    EXPECT_EQ(namesIn(dir / "real"), (std::vector<std::string>{"career.vcar", "new.vcar"}));
+    EXPECT_EQ(namesIn(dir / "links"), (std::vector<std::string>{"absolute", "chain", "dangling", "relative"}));
+
+    fs::create_symlink("loop-b", dir / "links/loop-a");
+    fs::create_symlink("loop-a", dir / "links/loop-b");
+    EXPECT_EQ(writeFileAtomically(dir / "links/loop-a", bytesOf("x")).error,
+              "cannot write " + (dir / "links/loop-a").string() + ": Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_symlink(dir / "links/loop-a"));
+}
+
 TEST(AtomicWrite, TemporaryNamesAreRandomDecimalSiblings) {
     const fs::path temp = randomTempSibling("/x/varnel.ini");
     const std::string name = temp.filename().string();
@@ -92,6 +133,63 @@ TEST(ReadFiles, QuoteThePathAndKeepBytes) {
     const std::string missing = (dir / "missing").string();
     EXPECT_EQ(readFileBytes(missing).error, "cannot open " + missing);
     EXPECT_EQ(readTextFile(missing).error, "cannot open " + missing);
+}
+
+// What is not a regular file is refused at once, by what it is, and a file
+// past the reader's limit by its size; an empty file and one of exactly the
+// limit read whole.
+TEST(ReadFiles, OnlyARegularFileWithinTheLimitIsRead) {
+    const ReadLimit limit{100, "a test file"};
+    for (const test::UnusualFile& c : test::unusualFiles(100, "a test file")) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir / "in";
+        c.make(path);
+        EXPECT_EQ(readFileBytes(path.string(), limit).error, path.string() + c.says);
+        EXPECT_EQ(readTextFile(path, limit).error, path.string() + c.says);
+    }
+    EXPECT_EQ(readFileBytes("/dev/zero", limit).error, "/dev/zero is a character device, not a regular file");
+    EXPECT_EQ(readFileBytes("/dev/null").error, "/dev/null is a character device, not a regular file");
+    TempDir dir;
+    test::writeFile(dir / "empty", "");
+    const auto empty = readFileBytes((dir / "empty").string(), limit);
+    ASSERT_TRUE(empty.ok) << empty.error;
+    EXPECT_TRUE(empty.value.empty());
+    test::writeFile(dir / "full", std::string(100, 'x'));
+    EXPECT_EQ(readFileBytes((dir / "full").string(), limit).value.size(), 100u);
+}
+
+// A FIFO with no writer would hold the reader in its open for ever: the
+// refusal comes at once. (A writer opened after a second lets a reader
+// that waits go on, so that such a reader fails here instead of hanging.)
+TEST(ReadFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    const fs::path fifo = dir / "career.vcar";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto read = readFileBytes(fifo.string());
+    const auto waited = std::chrono::steady_clock::now() - started;
+    writer.join();
+    EXPECT_EQ(read.error, fifo.string() + " is a FIFO, not a regular file");
+    EXPECT_LT(waited, std::chrono::milliseconds(500));
+}
+
+// The messages quote a path as a terminal may be sent it: controls, C1
+// controls and bytes that are not UTF-8 written out.
+TEST(ReadFiles, AQuotedPathHasItsControlsWrittenOut) {
+    TempDir dir;
+    const std::string name = "a\x1B[2J\x07\xC2\x9B\xFF\xC3\xA9";
+    const std::string shown = "a\\x1B[2J\\x07\\xC2\\x9B\\xFF\xC3\xA9";
+    EXPECT_EQ(readFileBytes((dir / name).string()).error, "cannot open " + dir.path().string() + "/" + shown);
+    EXPECT_EQ(readTextFile(dir / name).error, "cannot open " + dir.path().string() + "/" + shown);
+    ::mkfifo((dir / name).c_str(), 0644);
+    EXPECT_EQ(readFileBytes((dir / name).string()).error,
+              dir.path().string() + "/" + shown + " is a FIFO, not a regular file");
 }
 
 TEST(PathText, LowerAsciiTouchesOnlyAsciiCapitals) {

@@ -241,6 +241,13 @@ TEST(MenuCareer, TheStartingRecordAndItsText) {
     writeSlots(second, {1});
     writeSlots(both, {0, 1});
     test::writeFile(damaged, std::string("VCAR but not a career"));
+    const std::string folder = (dir / "folder.vcar").string();
+    std::filesystem::create_directory(folder);
+    const std::string missing = (dir / "missing.vcar").string();
+    const std::string dangling = (dir / "dangling.vcar").string();
+    std::filesystem::create_symlink(missing, dangling);
+    const std::string noFolder = (dir / "none" / "career.vcar").string();
+    const std::string hostile = (dir / "a\x1B[2J\x07\xC2\x9B.vcar").string();
     struct Case {
         std::string save;
         std::string career;
@@ -253,9 +260,27 @@ TEST(MenuCareer, TheStartingRecordAndItsText) {
         {"", "", "a fresh record", false, "", ""},
         {"", (dir / "none.vcar").string(), "a fresh record", false, "", ""},
         {"", second, second + " (entry 2)", true, "SECOND", ""},
-        {"", damaged, "a fresh record", false, "", ""}, // unreadable: every slot answers 2
+        // Unreadable: every slot answers 2, and the text says why.
+        {"", damaged,
+         "a fresh record (the career file " + damaged +
+             " cannot be read (career file version 1953849888 is not known): the menus start with a fresh record, the "
+             "file is "
+             "kept as it is and the memory card does not save over it)",
+         false, "", ""},
+        {"", folder,
+         "a fresh record (the career file " + folder + " cannot be read (" + folder +
+             " is a folder, not a regular file): the menus start with a fresh record, the file is kept as it is and "
+             "the memory card does not save over it)",
+         false, "", ""},
         {both, second, both, true, "FIRST", ""},
         {second, "", "", false, "", "--save " + second + ": slot is empty"},
+        {missing, "", "", false, "", "--save " + missing + ": the file is missing"},
+        {dangling, "", "", false, "",
+         "--save " + dangling + ": it is a symbolic link to " + missing + ", which is missing"},
+        {noFolder, "", "", false, "",
+         "--save " + noFolder + ": the file is missing: there is no folder " + dir.path().string() + "/none"},
+        {hostile, "", "", false, "",
+         "--save " + dir.path().string() + "/a\\x1B[2J\\x07\\xC2\\x9B.vcar: the file is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save + " | " + c.career);
@@ -279,6 +304,11 @@ TEST(MenuCareer, TheStartingRecordAndItsText) {
         const std::string line = "menus: the new-record initialiser at 0x27A3E8 was checked by its shape";
         EXPECT_EQ(err.find(line), 0u) << err;
         EXPECT_EQ(err.find(line, 1), std::string::npos) << err;
+        // A file that cannot be read is said on its own line too, for the terminal and the log.
+        const bool unreadable = c.text.find("cannot be read") != std::string::npos;
+        EXPECT_EQ(err.find("\ncareer: the career file " + c.career + " cannot be read (") != std::string::npos,
+                  unreadable)
+            << err;
         const auto& defaults = s.assets->tables->ext().careerDefaults;
         ASSERT_NE(defaults, nullptr);
         for (std::int8_t d = 0; d < 3; ++d) {

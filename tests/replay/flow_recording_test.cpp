@@ -1,7 +1,9 @@
 #include "replay/flow_recording.hpp"
 
+#include "career/career_file.hpp"
 #include "core/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unusual_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,58 @@ TEST_F(FlowRecordingTest, OpeningFailuresHaveTheirTexts) {
     EXPECT_FALSE(neither.value->recording);
     EXPECT_FALSE(neither.value->playing);
     EXPECT_EQ(reportFlowRecording(*neither.value), "");
+}
+
+// A played flow, and the career a recording takes in, are read only from a
+// regular file within their formats' limits; anything else is refused at
+// the start with the path and what is there.
+TEST_F(FlowRecordingTest, OnlyRegularFilesOfTheirSizesAreRead) {
+    for (const test::UnusualFile& c : test::unusualFiles(kMostFlowTrackBytes, "a recorded flow")) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        RaceOptions play{};
+        play.playFlow = (folder / "played.vflw").string();
+        c.make(play.playFlow);
+        EXPECT_EQ(openFlowRecording(play).error, "--play-flow: " + play.playFlow + c.says);
+    }
+    auto careers = test::unusualFiles(career::kMostCareerFileBytes, "a career file");
+    careers.push_back({"empty", [](const std::filesystem::path& p) { test::writeFile(p, ""); }, ""});
+    for (const test::UnusualFile& c : careers) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        RaceOptions record{};
+        record.recordFlow = (folder / "run.vflw").string();
+        record.careerFile = (folder / "career.vcar").string();
+        c.make(record.careerFile);
+        const auto flow = openFlowRecording(record);
+        if (c.says.empty()) {
+            ASSERT_TRUE(flow.ok) << flow.error;
+            EXPECT_TRUE(flow.value->recorded.careerIncluded) << "an empty career file is taken in as it is";
+            continue;
+        }
+        EXPECT_EQ(flow.error, "--record-flow: the career file " + record.careerFile +
+                                  " cannot be read: " + record.careerFile + c.says);
+    }
+    RaceOptions empty{};
+    empty.playFlow = (dir / "empty.vflw").string();
+    test::writeFile(empty.playFlow, "");
+    EXPECT_EQ(openFlowRecording(empty).error, "--play-flow " + empty.playFlow + ": the flow track is too short");
+}
+
+// A recorded flow's texts and its path reach the terminal written out: its
+// "cannot be reproduced" reason and the path of the file, with ESC, BEL, NUL,
+// C1 controls and bytes that are not UTF-8.
+TEST_F(FlowRecordingTest, TextsOutOfAFlowAreWrittenOut) {
+    FlowTrack track{};
+    track.version = "1.3.1";
+    track.unreproducible = std::string("a\x1B[2J\x07\0b\xC2\x9B\xFF", 11);
+    const auto path = dir / "played\x1B]0;x\x07.vflw";
+    ASSERT_TRUE(core::writeBytesAtomically(path.string(), writeFlowTrack(track)).ok);
+    options.playFlow = path.string();
+    EXPECT_EQ(openFlowRecording(options).error,
+              "--play-flow " + dir.path().string() +
+                  "/played\\x1B]0;x\\x07.vflw: the run it recorded cannot be reproduced: "
+                  "a\\x1B[2J\\x07\\0b\\xC2\\x9B\\xFF");
 }
 
 TEST_F(FlowRecordingTest, TheCareerGoesIntoTheRecordingAndOutOfItAsItWas) {

@@ -177,14 +177,31 @@ TEST(FlowTrack, RefusalsHaveTheirTexts) {
 
 TEST(FlowTrack, ControlTicksThatOverflowAreRefused) {
     FlowTrack t = sample();
-    t.endTick = ~std::uint64_t{0};
-    t.controls = {{~std::uint64_t{0}, ControlState::neutral()}};
+    t.endTick = kMostFlowTicks;
+    t.controls = {{kMostFlowTicks, ControlState::neutral()}};
     Bytes bytes = writeFlowTrack(t);
     ASSERT_TRUE(readFlowTrack(bytes).ok);
     // A second control whose delta carries it past 2^64 - 1.
-    t.controls.push_back({1, pressed(0)}); // delta (1 - max) wraps to 2
+    t.controls.push_back({1, pressed(0)}); // delta (1 - last) wraps to 2^64 - last + 1
     bytes = writeFlowTrack(t);
     EXPECT_EQ(readFlowTrack(bytes).error, "the flow track's control ticks overflow");
+}
+
+// A played flow runs to its end tick: one past a week of play is refused,
+// so that a file cannot make a playback run without end.
+TEST(FlowTrack, AnEndTickPastAWeekIsRefused) {
+    EXPECT_EQ(kMostFlowTicks, 36'288'000u);
+    FlowTrack t = sample();
+    t.endTick = kMostFlowTicks;
+    const auto kept = readFlowTrack(writeFlowTrack(t));
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(kept.value.endTick, kMostFlowTicks);
+    for (const std::uint64_t end : {kMostFlowTicks + 1, ~std::uint64_t{0}}) {
+        t.endTick = end;
+        EXPECT_EQ(readFlowTrack(writeFlowTrack(t)).error,
+                  "the flow track's end tick " + std::to_string(end) +
+                      " is past the last a recorded flow may have (36288000, a week of play)");
+    }
 }
 
 TEST(FlowTrack, CheckpointsRestartFromZero) {

@@ -24,7 +24,7 @@ RaceStart sampleStart() {
     s.config.reverse = 5;
     s.selection.group = 2;
     s.config.surfaceWord = 2;
-    s.players[1].ownColours[3][2] = 0xABCDEF;
+    s.players[1].ownColours[3][2] = 0xEF;
     s.config.trackChoice = 0xFFFFFFFF;
     s.seed = 0xBEEF;
     s.introTicks = 3;
@@ -37,7 +37,7 @@ TEST(RaceStartWords, TheBlockGrowsWithWhatItMustCarry) {
     Bytes block = raceStartWords(s);
     ASSERT_EQ(block.size(), 280u);
     EXPECT_EQ(wordAt(block, 0), 70u);
-    EXPECT_EQ(wordAt(block, 49), 0xABCDEFu) << "players[1].ownColours[3][2] is word 49";
+    EXPECT_EQ(wordAt(block, 49), 0xEFu) << "players[1].ownColours[3][2] is word 49";
     EXPECT_EQ(wordAt(block, 61), 0x7FFFFFFFu) << "config.bestSections[0] of a new record";
     EXPECT_EQ(wordAt(block, kSeed), 0xBEEFu);
     EXPECT_EQ(wordAt(block, 69), 77u);
@@ -122,7 +122,7 @@ TEST(ParseStartBlock, EachProblemHasItsText) {
         {with(kConfigMode, 8), "race start: the race mode is 3 for the loader and 8 for the simulation"},
         {with(kSelectionReverse, 0), "race start: the direction is 0 for the loader and 5 for the simulation"},
         {with(kConfigReverse, 0), "race start: the direction is 1 for the loader and 0 for the simulation"},
-        {with(54, 0xFFFFFFFF), "race start: the course group is 2 for the loader and 4294967295 for the simulation"},
+        {with(54, 5), "race start: the course group is 2 for the loader and 5 for the simulation"},
     };
     for (const auto& c : cases) {
         const auto result = parseStartBlock(c.block);
@@ -133,22 +133,45 @@ TEST(ParseStartBlock, EachProblemHasItsText) {
 }
 
 // A 72-word block laid out by hand from the word table: every word a value
-// of its own (the six pairs the loader and the simulation share agree), read
-// back field by field.
+// of its own inside the range of the races the game sets up (the six pairs
+// the loader and the simulation share agree), read back field by field.
 TEST(ParseStartBlock, EachWordLandsInItsField) {
     std::vector<std::uint32_t> words(72);
     words[0] = 72;
-    for (std::size_t k = 1; k <= 69; ++k) words[k] = 1000 + static_cast<std::uint32_t>(k);
-    words[1] = words[50] = 8;      // selection.mode, config.mode
-    words[2] = words[51] = 2;      // difficulty
-    words[3] = words[52] = 0x1234; // class word
-    words[4] = 1;                  // selection.reverse
-    words[53] = 0x80000000;        // config.reverse, any nonzero word
-    words[5] = words[54] = 6;      // group, surface word
-    words[6] = words[55] = 5;      // course within the group
-    words[67] = 0xFFFF;            // seed
-    words[70] = 0x000F0A00;        // volume steps 0, 10, 15
-    words[71] = 1;                 // camera options
+    words[1] = words[50] = 8;  // selection.mode, config.mode
+    words[2] = words[51] = 2;  // difficulty
+    words[3] = words[52] = 18; // class word
+    words[4] = 1;              // selection.reverse
+    words[53] = 0x80000000;    // config.reverse, any nonzero word
+    words[5] = words[54] = 6;  // group, surface word
+    words[6] = words[55] = 2;  // course within the group
+    words[7] = 7;              // selection.carCount
+    words[8] = 2;              // selection.playerCount
+    words[9] = 9;              // selection.computerCars
+    words[10] = 5;             // selection.menuClass
+    words[11] = 3;             // selection.menuRound
+    for (std::uint32_t p = 0; p < 2; ++p) {
+        const std::uint32_t base = 12 + 19 * p; // word numbers, small enough for the byte words
+        words[base] = 1000 + base;              // carClass
+        words[base + 1] = 1001 + base;          // variant
+        for (std::uint32_t k = 2; k < 19; ++k) words[base + k] = base + k;
+    }
+    words[56] = 56;   // lapThreshold
+    words[57] = 14;   // config.carCount
+    words[58] = 0;    // rampWord
+    words[59] = 59;   // rubberBandSwitch
+    words[60] = 1;    // checkpointRace
+    words[61] = 1061; // bestSections
+    words[62] = 1062;
+    words[63] = 1063;
+    words[64] = 1064;       // bestLap
+    words[65] = 13;         // trackChoice
+    words[66] = 0xFFFFFFFF; // libraryRandom, any word
+    words[67] = 0xFFFF;     // seed
+    words[68] = 1068;       // introTicks
+    words[69] = 0x80000001; // frameWordStart, any word
+    words[70] = 0x000F0A00; // volume steps 0, 10, 15
+    words[71] = 1;          // camera options
     Bytes block;
     for (const auto w : words) test::put32(block, w);
     ASSERT_EQ(block.size(), 288u);
@@ -159,20 +182,20 @@ TEST(ParseStartBlock, EachWordLandsInItsField) {
     const auto& sel = s.selection;
     EXPECT_EQ(sel.mode, 8u);
     EXPECT_EQ(sel.difficulty, 2u);
-    EXPECT_EQ(sel.classWord, 0x1234u);
+    EXPECT_EQ(sel.classWord, 18u);
     EXPECT_TRUE(sel.reverse);
     EXPECT_EQ(sel.group, 6u);
-    EXPECT_EQ(sel.courseSub, 5u);
-    EXPECT_EQ(sel.carCount, 1007u);
-    EXPECT_EQ(sel.playerCount, 1008u);
-    EXPECT_EQ(sel.computerCars, 1009u);
-    EXPECT_EQ(sel.menuClass, 1010u);
-    EXPECT_EQ(sel.menuRound, 1011u);
+    EXPECT_EQ(sel.courseSub, 2u);
+    EXPECT_EQ(sel.carCount, 7u);
+    EXPECT_EQ(sel.playerCount, 2u);
+    EXPECT_EQ(sel.computerCars, 9u);
+    EXPECT_EQ(sel.menuClass, 5u);
+    EXPECT_EQ(sel.menuRound, 3u);
     for (std::size_t p = 0; p < 2; ++p) {
         const auto& c = s.players[p];
-        const std::uint32_t base = 1012 + 19 * static_cast<std::uint32_t>(p);
-        EXPECT_EQ(c.carClass, base) << p;
-        EXPECT_EQ(c.variant, base + 1) << p;
+        const std::uint32_t base = 12 + 19 * static_cast<std::uint32_t>(p);
+        EXPECT_EQ(c.carClass, 1000 + base) << p;
+        EXPECT_EQ(c.variant, 1001 + base) << p;
         EXPECT_EQ(c.bodyVariant, base + 2) << p;
         EXPECT_EQ(c.partSet, base + 3) << p;
         EXPECT_EQ(c.colour, base + 4) << p;
@@ -185,25 +208,81 @@ TEST(ParseStartBlock, EachWordLandsInItsField) {
     const auto& cfg = s.config;
     EXPECT_EQ(cfg.mode, 8u);
     EXPECT_EQ(cfg.difficulty, 2u);
-    EXPECT_EQ(cfg.classWord, 0x1234u);
+    EXPECT_EQ(cfg.classWord, 18u);
     EXPECT_EQ(cfg.reverse, 0x80000000u);
     EXPECT_EQ(cfg.surfaceWord, 6u);
-    EXPECT_EQ(cfg.courseSub, 5u);
-    EXPECT_EQ(cfg.lapThreshold, 1056u);
-    EXPECT_EQ(cfg.carCount, 1057u);
-    EXPECT_EQ(cfg.rampWord, 1058u);
-    EXPECT_EQ(cfg.rubberBandSwitch, 1059u);
-    EXPECT_EQ(cfg.checkpointRace, 1060u);
+    EXPECT_EQ(cfg.courseSub, 2u);
+    EXPECT_EQ(cfg.lapThreshold, 56u);
+    EXPECT_EQ(cfg.carCount, 14u);
+    EXPECT_EQ(cfg.rampWord, 0u);
+    EXPECT_EQ(cfg.rubberBandSwitch, 59u);
+    EXPECT_EQ(cfg.checkpointRace, 1u);
     EXPECT_EQ(cfg.bestSections, (std::array<std::uint32_t, 3>{1061, 1062, 1063}));
     EXPECT_EQ(cfg.bestLap, 1064u);
-    EXPECT_EQ(cfg.trackChoice, 1065u);
-    EXPECT_EQ(cfg.libraryRandom, 1066u);
+    EXPECT_EQ(cfg.trackChoice, 13u);
+    EXPECT_EQ(cfg.libraryRandom, 0xFFFFFFFFu);
     EXPECT_EQ(s.seed, 0xFFFF);
     EXPECT_EQ(s.introTicks, 1068u);
-    EXPECT_EQ(s.frameWordStart, 1069u);
+    EXPECT_EQ(s.frameWordStart, 0x80000001u);
     EXPECT_EQ(s.volumeSteps, (std::array<std::uint8_t, 3>{0, 10, 15}));
     EXPECT_EQ(s.cameraOptions, 1);
     EXPECT_EQ(raceStartWords(s), block) << "the writer lays the words out as the table does";
+}
+
+// A replay comes from outside: a word past the range the game's own races
+// give it is refused by name and value before the game does arithmetic on
+// it (3 + manual in the HUD, track + 6 in the race's music); the ends of
+// each range read.
+TEST(ParseStartBlock, AWordOutsideTheGamesRangeIsRefusedByName) {
+    const Bytes good = raceStartWords(sampleStart());
+    const struct {
+        std::size_t word;
+        std::uint32_t value;
+        const char* failure; // empty: the block reads
+    } cases[] = {
+        {18, 0x7FFFFFFF,
+         "race start: the players[0].manual word 2147483647 is outside the range -128 to 127 of the races the game "
+         "sets up"},
+        {65, 0x7FFFFFFF,
+         "race start: the config.trackChoice word 2147483647 is outside the range -2147483648 to 13 of the races the "
+         "game sets up"},
+        {65, 14,
+         "race start: the config.trackChoice word 14 is outside the range -2147483648 to 13 of the races the "
+         "game sets up"},
+        {65, 13, ""},
+        {65, 0x80000000, ""},
+        {18, 0xFFFFFF80, ""}, // -128
+        {37, 128,
+         "race start: the players[1].manual word 128 is outside the range -128 to 127 of the races the game "
+         "sets up"},
+        {7, 15,
+         "race start: the selection.carCount word 15 is outside the range 0 to 14 of the races the game sets "
+         "up"},
+        {56, 0xFFFFFFFF,
+         "race start: the config.lapThreshold word -1 is outside the range 0 to 99 of the races the "
+         "game sets up"},
+        {49, 256,
+         "race start: the players[1].ownColours[3][2] word 256 is outside the range 0 to 255 of the races "
+         "the game sets up"},
+        {64, 0x80000000,
+         "race start: the config.bestLap word -2147483648 is outside the range 0 to 2147483647 of "
+         "the races the game sets up"},
+        {69, 0xFFFFFFFF, ""}, // frameWordStart: any word
+    };
+    for (const auto& c : cases) {
+        Bytes block = good;
+        setWord(block, c.word, c.value);
+        const auto result = parseStartBlock(block);
+        EXPECT_EQ(result.ok, c.failure[0] == 0) << c.word << " " << c.value;
+        EXPECT_EQ(result.error, c.failure);
+    }
+    // Two words out of range: the first in block order is named.
+    Bytes both = good;
+    setWord(both, 65, 0x7FFFFFFF);
+    setWord(both, 18, 0x7FFFFFFF);
+    EXPECT_EQ(parseStartBlock(both).error,
+              "race start: the players[0].manual word 2147483647 is outside the range -128 "
+              "to 127 of the races the game sets up");
 }
 
 } // namespace

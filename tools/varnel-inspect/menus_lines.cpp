@@ -168,7 +168,7 @@ int printMenusLines(const char* disc) {
              "128 x 154, fnv1a64 " + core::hex16(core::fnv1a64(lattice.value.rgba, core::kFnv1a64Basis)));
     auto record = assets::readNewRecordDefaults(image, row);
     if (!failed("new-record initialiser", record)) {
-        line("new-record initialiser", "read, the player " + record.value.playerName);
+        line("new-record initialiser", "read, the player " + core::shownText(record.value.playerName));
         if (const std::string note = assets::newRecordShapeNote(row); !note.empty())
             std::printf("menus: %s\n", note.c_str());
     }

@@ -3,6 +3,7 @@
 
 #include "core/hash.hpp"
 #include "core/png.hpp"
+#include "core/text.hpp"
 #include "scene.hpp"
 
 #include <cstdio>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             const unsigned long n = std::strtoul(argv[++i], &end, 10);
             if (*end != 0 || n < 1 || n > 16) {
-                std::fprintf(stderr, "varnel-rhi-scene: --threads takes 1 to 16, not '%s'\n", argv[i]);
+                std::fprintf(stderr, "varnel-rhi-scene: --threads takes 1 to 16, not '%s'\n",
+                             varnel::core::shownText(argv[i]).c_str());
                 return 2;
             }
             threads = static_cast<unsigned>(n);

@@ -2,12 +2,14 @@
 // sha256sum does.
 
 #include "core/sha256.hpp"
+#include "core/text.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,7 +34,8 @@ int hashFile(const char* name) {
     }
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "varnel-sha256: %s: %s\n", name, std::strerror(errno));
+        std::fprintf(stderr, "varnel-sha256: %s: %s\n", varnel::core::shownText(name, std::string::npos).c_str(),
+                     std::strerror(errno));
         return 1;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -42,7 +45,8 @@ int hashFile(const char* name) {
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            std::fprintf(stderr, "varnel-sha256: %s: %s\n", name, std::strerror(errno));
+            std::fprintf(stderr, "varnel-sha256: %s: %s\n", varnel::core::shownText(name, std::string::npos).c_str(),
+                         std::strerror(errno));
             ::close(fd);
             return 1;
         }

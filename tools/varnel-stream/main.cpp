@@ -11,6 +11,7 @@
 #include "core/clock.hpp"
 #include "core/files.hpp"
 #include "core/number_text.hpp"
+#include "core/text.hpp"
 #include "host/race/disc_race.hpp"
 #include "host/race/race_stage.hpp"
 #include "host/race/setup/race_load.hpp"
@@ -52,18 +53,18 @@ std::string parseStreamToolOptions(int argc, char** argv, StreamToolOptions& opt
             options.player = true;
         } else if (a == "--tick" && i + 1 < argc) {
             if (!parseCount(argv[++i], options.tick) || options.tick == 0)
-                return "--tick takes a tick from 1, not '" + std::string(argv[i]) + "'";
+                return "--tick takes a tick from 1, not '" + core::shownText(argv[i]) + "'";
         } else if (a == "--size" && i + 1 < argc) {
             const std::string_view size = argv[++i];
             const std::size_t x = size.find('x');
             std::uint64_t w = 0, h = 0;
             if (x == std::string_view::npos || !parseCount(size.substr(0, x), w) ||
                 !parseCount(size.substr(x + 1), h) || w < 8 || h < 8 || w > 8192 || h > 8192)
-                return "--size takes WIDTHxHEIGHT from 8x8 to 8192x8192, not '" + std::string(size) + "'";
+                return "--size takes WIDTHxHEIGHT from 8x8 to 8192x8192, not '" + core::shownText(size) + "'";
             options.width = static_cast<std::uint32_t>(w);
             options.height = static_cast<std::uint32_t>(h);
         } else {
-            return "unknown or incomplete option '" + std::string(a) + "'";
+            return "unknown or incomplete option '" + core::shownText(a) + "'";
         }
     }
     return {};
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         for (const auto& row : stream->rows) draws += row.size();
         std::printf("tick %llu's stream: %zu draws, digest %s, written to %s\n", static_cast<unsigned long long>(t),
                     draws, core::hex16(render::hashCommandStream(*stream)).c_str(),
-                    core::pathText(options.out).c_str());
+                    core::shownText(options.out.native(), std::string::npos).c_str());
     }
     return 0;
 }

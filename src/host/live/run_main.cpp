@@ -15,6 +15,7 @@
 #include "host/live/runs.hpp"
 #include "host/live/runs/device_run.hpp"
 #include "host/live/runs/run_guard.hpp"
+#include "host/live/runs/shots.hpp"
 #include "host/live/update_check.hpp"
 #include "host/settings_menu_state.hpp"
 #include "load/run_environment.hpp"
@@ -61,6 +62,13 @@ std::string deviceThreadsRefusal() {
            most + ": set it to one, or unset it to draw on every processor (up to " + most + ")";
 }
 
+// The refusal of a run that shows the menus (the flow, or the menus' shot)
+// at a size whose menu pictures no device can hold; empty otherwise.
+std::string shownMenusRefusal(const RaceOptions& options, const char* source, const char* remedy) {
+    if (!options.menus || options.headless) return {};
+    return menusPictureRefusal(options.width, options.height, source, remedy);
+}
+
 } // namespace
 
 RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
@@ -91,6 +99,8 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
     if (auto recording = checkRecordOptions(options); !recording.ok)
         return endedBeforeTheRun(failRun(recording.error), false);
     if (auto memory = checkPictureMemory(options); !memory.ok) return endedBeforeTheRun(failRun(memory.error), false);
+    if (const std::string menus = shownMenusRefusal(options, "", "give a smaller --size"); !menus.empty())
+        return endedBeforeTheRun(failRun(menus), false);
     // The race's output files are checked before anything is written or
     // unpacked, not after the race is drawn.
     if (auto outputs = probeRunOutputs(options); !outputs.ok) return endedBeforeTheRun(failRun(outputs.error), false);
@@ -109,6 +119,15 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
     startUpdateCheck(check, wanted);
 
     mergeSettingsIntoOptions(options, files.settings, parsed.value.overrides, !onMacOs());
+    if (!parsed.value.overrides.windowSize) {
+        // The settings file's window_size gets the checks --size has.
+        if (auto memory = checkSettingsPictureMemory(options, machineMemoryBytes()); !memory.ok)
+            return endedBeforeTheRun(failRun(memory.error), policy.showDialogs);
+        if (const std::string menus =
+                shownMenusRefusal(options, " (window_size in varnel.ini)", "set a smaller window_size, or give --size");
+            !menus.empty())
+            return endedBeforeTheRun(failRun(menus), policy.showDialogs);
+    }
     if (auto disc = setUpDisc(files, options, policy, chdPath); !disc.ok)
         return endedBeforeTheRun(failRun(disc.error), policy.showDialogs);
 

@@ -2,6 +2,7 @@
 
 #include "config/disc_location.hpp"
 #include "core/number_text.hpp"
+#include "core/text.hpp"
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/runs/frame_log_file.hpp"
 #include "host/live/update_check.hpp"
@@ -41,7 +42,7 @@ WindowedStep checkPlayFlow(WindowedParts& w) {
     if (flow.playing && flow.played.version != kProgramVersion)
         std::printf("--play-flow: recorded by version %s, this is %s (the checkpoints say whether the flow still goes "
                     "the same)\n",
-                    flow.played.version.c_str(), kProgramVersion);
+                    core::shownText(flow.played.version).c_str(), kProgramVersion);
     w.runOptions.extraChaseCamera = flow.extraChaseCamera;
     return core::Done{};
 }

@@ -127,6 +127,11 @@ TEST_F(HeadlessProgram, ExitCodesAndNoTicks) {
               std::string::npos)
         << noDisc.err;
     EXPECT_EQ(noDisc.out.find("ticks run from the disc"), std::string::npos) << "no hash report";
+    // The menus' shot says the same, not "the menus' disc: : cannot open".
+    const ProgramRun noMenusDisc = runProgram({"--menus", "--shot", "5"});
+    EXPECT_EQ(noMenusDisc.exitCode, 2);
+    EXPECT_EQ(noMenusDisc.err,
+              "varnel: no disc: give --disc <CHD or folder> or set VARNEL_DISC_CHD or VARNEL_DISC_FOLDER\n");
 
     const ProgramRun late = headless({"--ticks", "5", "--race-press", "view@900"});
     EXPECT_EQ(late.exitCode, 2);

@@ -3,6 +3,7 @@
 #include "config/disc_location.hpp"
 #include "core/files.hpp"
 #include "core/number_text.hpp"
+#include "core/text.hpp"
 #include "host/dlss_release.hpp"
 #include "host/live/runs/checking_sink.hpp"
 #include "host/live/runs/device_opening.hpp"
@@ -69,8 +70,9 @@ std::int32_t RunOutputs::writeShot(rhi::Device& device, rhi::Texture& target, rh
     rhi::Texture& picture = materialView_ ? *materialPicture : target;
     const auto hash = writePicture(device, picture, picture.desc().width, picture.desc().height, options_.out);
     if (!hash.ok) return failRun(hash.error);
-    std::printf("shot: tick %llu, %s, %ux%u on %s, pixel hash %s%s\n", static_cast<Count>(tick), options_.out.c_str(),
-                options_.width, options_.height, device.adapterName().c_str(), core::hex16(hash.value).c_str(),
+    std::printf("shot: tick %llu, %s, %ux%u on %s, pixel hash %s%s\n", static_cast<Count>(tick),
+                core::shownText(options_.out, std::string::npos).c_str(), options_.width, options_.height,
+                device.adapterName().c_str(), core::hex16(hash.value).c_str(),
                 loop.lastNoCamera ? " (black: the race has no camera at that tick)" : "");
     return 0;
 }
@@ -84,8 +86,8 @@ std::int32_t RunOutputs::reportShotRange(const LoopSummary& loop) {
         std::printf("shot range: ticks %llu to %llu, %llu pictures to %s, %ux%u (%llu black: no camera), first pixel "
                     "hash %s, last %s, all %s\n",
                     static_cast<Count>(r.first), static_cast<Count>(r.last), static_cast<Count>(written),
-                    shotFileName(options_.out, r.first).c_str(), options_.width, options_.height,
-                    static_cast<Count>(range_->black()), core::hex16(range_->firstHash()).c_str(),
+                    core::shownText(shotFileName(options_.out, r.first), std::string::npos).c_str(), options_.width,
+                    options_.height, static_cast<Count>(range_->black()), core::hex16(range_->firstHash()).c_str(),
                     core::hex16(range_->lastHash()).c_str(), core::hex16(range_->allHash()).c_str());
         return 0;
     }
@@ -99,7 +101,7 @@ std::int32_t RunOutputs::writeSoundOut(std::uint64_t ticks) {
     const std::size_t n = samples_.size();
     std::printf("sound out: %zu samples (%zu stereo frames, %.2f s, %llu ticks) of 16-bit stereo at %u Hz to %s\n", n,
                 n / 2, static_cast<double>(n / 2) / 48000.0, static_cast<Count>(ticks), 48000u,
-                options_.soundOut.c_str());
+                core::shownText(options_.soundOut, std::string::npos).c_str());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/disc_location.hpp"
 #include "core/number_text.hpp"
+#include "core/text.hpp"
 #include "flow/menu_setup.hpp"
 #include "flow/screen.hpp"
 #include "host/live/runs/fail_run.hpp"
@@ -10,6 +11,7 @@
 #include "host/menu_sound/menu_sound_loading.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/race/scripted_controls.hpp"
+#include "host/race/setup/race_openers.hpp"
 #include "render/frame/frame_facts_check.hpp"
 
 #include <algorithm>
@@ -63,8 +65,9 @@ void printShotLines(const RaceOptions& options, MenuScreens& screens, const Menu
                         "some text is wrong or missing\n",
                         unanswered, tables->firstUnansweredRead().c_str());
     }
-    std::printf("shot: %s, %ux%u on %s, pixel hash %s, frame hash %s\n", options.out.c_str(), options.width,
-                options.height, target.device().adapterName().c_str(), core::hex16(shot.pixelHash).c_str(),
+    std::printf("shot: %s, %ux%u on %s, pixel hash %s, frame hash %s\n",
+                core::shownText(options.out, std::string::npos).c_str(), options.width, options.height,
+                target.device().adapterName().c_str(), core::hex16(shot.pixelHash).c_str(),
                 core::hex16(render::hashCallTrace(trace)).c_str());
     const MenuScenePainter& painter = target.painter();
     if (painter.lastFrameValid())
@@ -130,6 +133,7 @@ std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens
 
 std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hooks) {
     if (auto probed = probeRunOutputs(options); !probed.ok) return failRun(probed.error);
+    if (discLocation(options).empty()) return failRun(kNoDiscText);
     auto loaded = loadMenusCareer(options, discLocation(options), std::string(), {});
     if (!loaded.ok) return failRun(loaded.error);
     MenuSetup& setup = *loaded.value;

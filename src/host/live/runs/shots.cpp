@@ -4,9 +4,13 @@
 #include "core/hash.hpp"
 #include "core/png.hpp"
 #include "render/execute/read_back.hpp"
+#include "render/menu/menu_layer.hpp"
+#include "render/targets/picture_upload.hpp"
+#include "rhi/formats.hpp"
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 namespace varnel::host::live {
@@ -41,6 +45,20 @@ core::Outcome<std::uint64_t> PictureWriter::write(rhi::Device& device, rhi::Text
     const auto written = core::writePng(core::pathFromUtf8(path), width, height, rgba, file_);
     if (!written.ok) return core::Outcome<std::uint64_t>::passOn(written);
     return pixelHash(rgba);
+}
+
+std::string menusPictureRefusal(std::uint32_t width, std::uint32_t height, const char* source, const char* remedy) {
+    // The menus' layers are drawn at a whole scale of their 448 rows, as wide
+    // as the window's shape makes them (the figure's and the trail's
+    // coverage pictures are the largest).
+    const float layerWidth = render::menu::menuLayerWidth(width, height);
+    const std::uint64_t scale = render::layerScale(width, height, layerWidth);
+    const auto pictureWidth = static_cast<std::uint64_t>(std::ceil(static_cast<double>(layerWidth) * scale));
+    const std::uint64_t pictureHeight = 448 * scale;
+    if (pictureWidth <= rhi::kMaxTextureSide && pictureHeight <= rhi::kMaxTextureSide) return {};
+    return "the menus' pictures of " + std::to_string(width) + "x" + std::to_string(height) + source + " would be " +
+           std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) + ", past the " +
+           std::to_string(rhi::kMaxTextureSide) + " a side a picture can have: " + remedy;
 }
 
 core::Outcome<std::uint64_t> checkShotRange(const RaceOptions& options, std::uint64_t raceTicks) {

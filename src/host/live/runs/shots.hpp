@@ -44,6 +44,11 @@ private:
     std::vector<std::uint8_t> file_;
 };
 
+// The refusal of a run that shows the menus at width x height whose menu
+// layer pictures would pass the device's largest side; empty when they fit.
+// `source` follows the size in the text, `remedy` ends it.
+std::string menusPictureRefusal(std::uint32_t width, std::uint32_t height, const char* source, const char* remedy);
+
 // The run's tick limit: B + 1 for --shot-range A-B, T + 1 for --shot T,
 // else the smaller of --ticks and the race's length; a shot or range past
 // the race's last tick is refused.

@@ -3,6 +3,7 @@
 #include "host/race/setup/replay_set_up.hpp"
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 #include "host/race/setup/race_start_words.hpp"
 #include "replay/replay_contents.hpp"
 
@@ -25,10 +26,10 @@ core::Outcome<RaceSetUp> loadPadDriverReplay(const std::string& path, std::uint8
         setUp.tickCount = kTicksWithoutReplay;
         return setUp;
     }
-    const auto bytes = core::readFileBytes(path);
+    const auto bytes = core::readFileBytes(path, {kMostReplayBytes, "a replay"});
     if (!bytes.ok) return Result::failure("replay: " + bytes.error);
     auto contents = readReplayContents(bytes.value);
-    if (!contents.ok) return Result::failure(path + ": " + contents.error);
+    if (!contents.ok) return Result::failure(core::shownText(path, std::string::npos) + ": " + contents.error);
     RaceSetUp setUp = raceSetUpFrom(contents.value.start, contents.value.controls);
     setUp.tickCount = contents.value.file.inputs.size() / contents.value.file.recordLength();
     setUp.replay = std::make_shared<const PadDriverReplay>(std::move(contents.value));

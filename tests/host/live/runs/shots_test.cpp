@@ -18,6 +18,30 @@
 namespace varnel::host::live {
 namespace {
 
+// A run that shows the menus draws their layers at a whole scale of 448
+// rows, as wide as the window's shape makes them: a size whose layer
+// pictures pass the device's 16384 a side is refused before the run (the
+// square 16384 makes the 17920 x 12544 figure coverage the device refused).
+TEST(MenusPictures, ASizeWhoseMenuPicturesPassTheLargestSideIsRefused) {
+    const struct {
+        std::uint32_t width, height;
+        std::string refusal; // empty: the menus fit
+    } cases[] = {
+        {16384, 16384,
+         "the menus' pictures of 16384x16384 would be 17920 x 12544, past the 16384 a side a picture can have: "
+         "smaller"},
+        {16384, 9216,
+         "the menus' pictures of 16384x9216 would be 17913 x 9408, past the 16384 a side a picture can have: "
+         "smaller"},
+        {7680, 4320, ""},
+        {3840, 2160, ""},
+        {1280, 720, ""},
+        {640, 16384, ""}, // narrow: the layer is 640 wide at the width's scale
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menusPictureRefusal(c.width, c.height, "", "smaller"), c.refusal) << c.width << "x" << c.height;
+}
+
 TEST(ShotFileName, Examples) {
     struct Case {
         const char* out;

@@ -4,7 +4,9 @@
 #include "host/race/setup/race_start_words.hpp"
 #include "replay/race_recording.hpp"
 #include "replay/replay_contents.hpp"
+#include "replay/replay_file.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unusual_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,29 @@ TEST(ReplaySetUp, AReplayFileSetsTheRaceUp) {
     ASSERT_TRUE(core::writeBytesAtomically(path, damaged).ok);
     const auto refused = loadPadDriverReplay(path, 1, std::nullopt);
     EXPECT_EQ(refused.error.rfind(path + ": replay: checksum mismatch (stored ", 0), 0u) << refused.error;
+}
+
+// A replay is read only from a regular file of a replay's size: anything
+// else is refused with the path and what is there, an empty file as too short.
+TEST(ReplaySetUp, OnlyARegularFileOfAReplaysSizeIsRead) {
+    for (const test::UnusualFile& c : test::unusualFiles(kMostReplayBytes, "a replay")) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = (dir / "race.vrpl").string();
+        c.make(path);
+        EXPECT_EQ(loadPadDriverReplay(path, 0, std::nullopt).error, "replay: " + path + c.says);
+    }
+    test::TempDir dir;
+    const std::string empty = (dir / "empty.vrpl").string();
+    test::writeFile(empty, "");
+    EXPECT_EQ(loadPadDriverReplay(empty, 0, std::nullopt).error, empty + ": replay: file too short");
+    // A path from the command line is quoted with its controls written out.
+    const std::string hostile = (dir / "race\x1B[2J\x07\xC2\x9B.vrpl").string();
+    EXPECT_EQ(loadPadDriverReplay(hostile, 0, std::nullopt).error,
+              "replay: cannot open " + dir.path().string() + "/race\\x1B[2J\\x07\\xC2\\x9B.vrpl");
+    test::writeFile(hostile, "");
+    EXPECT_EQ(loadPadDriverReplay(hostile, 0, std::nullopt).error,
+              dir.path().string() + "/race\\x1B[2J\\x07\\xC2\\x9B.vrpl: replay: file too short");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/menu/screens/card/card_calls.hpp"
 
+#include <cstdio>
+
 #include "career/career_file.hpp"
 
 #include <algorithm>
@@ -99,6 +101,23 @@ std::int32_t CardInfo::poll(CardInfoRequest& request) {
     }
     request.phase = 1;
     return 0;
+}
+
+std::string careerFileFault(career::SaveStore* store) {
+    if (store == nullptr) return {};
+    for (std::uint32_t slot = 0; slot < 3; ++slot) {
+        const std::uint8_t state = store->slotState(slot);
+        if (state == 0) continue;
+        auto loaded = store->load(slot);
+        if (state == 2 || !loaded.ok) return loaded.ok ? std::string("the career file cannot be read") : loaded.error;
+    }
+    return {};
+}
+
+void sayCareerFault(const char* what, const std::string& reason) {
+    std::fprintf(stderr, "career: the memory card did not %s the career (%s); the career file is kept as it is\n", what,
+                 reason.c_str());
+    std::fflush(stderr);
 }
 
 career::SaveStore* cardStoreOf(kit::Kit& kit, const CardInfo& info) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace varnel::career {
 class SaveStore;
@@ -76,6 +77,13 @@ inline constexpr std::int32_t kCardFolderSpace = 420;
 // The save store of the info's port (port 0 the first, port 1 the second);
 // null when the host has none.
 career::SaveStore* cardStoreOf(kit::Kit& kit, const CardInfo& info);
+
+// Why the save store cannot read its career file (or load a used slot), or
+// empty when it can; empty without a store.
+std::string careerFileFault(career::SaveStore* store);
+// Says on standard error (the terminal and the log) why the card's `what`
+// ("save", "load") did not happen, and that the file is kept as it is.
+void sayCareerFault(const char* what, const std::string& reason);
 
 std::int32_t cardInfoCall(kit::Kit& kit, std::uint32_t site, CardInfo& info, CardInfoRequest& request);
 // The folder flags from the port's store: present when a slot holds data or

@@ -236,6 +236,18 @@ std::int32_t cardLoadState(kit::Kit& kit, CardLoad& load, const CardLoadOptions&
     }
 }
 
+namespace {
+
+// To state 11, which gives up on the next frame (answer 2: nothing loaded).
+void giveUpCardLoad(CardLoad& load) {
+    checkModeOff(load);
+    load.subState = 0;
+    load.lineCounter = 0;
+    load.state = 11;
+}
+
+} // namespace
+
 void cardLoadScan(kit::Kit& kit, CardLoad& load, bool& notPorted) {
     if (load.subState != 2) kit.selectHintStrip(kScanSite, 0);
     if (load.subState == 0) {
@@ -258,6 +270,14 @@ void cardLoadScan(kit::Kit& kit, CardLoad& load, bool& notPorted) {
             load.readRetries = 0;
             load.subState = 2;
             load.lineCounter = 0;
+            // A career file the store cannot read does not heal: the player is
+            // told why and the flow gives up as its no-data question's yes does.
+            if (const std::string fault =
+                    answer == -10 ? careerFileFault(cardStoreOf(kit, load.card[load.port & 1])) : std::string();
+                !fault.empty()) {
+                sayCareerFault("load", fault);
+                giveUpCardLoad(load);
+            }
         }
     } else if (answer == 1) {
         load.checkMode = 0;
@@ -298,7 +318,12 @@ void cardLoadRead(kit::Kit& kit, CardLoad& load, const CardLoadOptions& options,
     career::SaveStore* store = cardStoreOf(kit, load.card[p]);
     auto loaded = store != nullptr ? store->load(static_cast<std::uint32_t>(i)) : failedCardRead("no store", 0);
     if (!loaded.ok) {
-        notPorted = true;
+        if (store == nullptr) {
+            notPorted = true;
+            return;
+        }
+        sayCareerFault("load", loaded.error);
+        giveUpCardLoad(load);
         return;
     }
     if (options.player != 0) {

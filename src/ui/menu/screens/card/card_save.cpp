@@ -3,7 +3,9 @@
 #include "career/career_file.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace varnel::ui::menu::screens {
 
@@ -38,6 +40,18 @@ void checkModeOff(CardSave& save) {
 void countFailure(std::uint32_t& retries, bool& notPorted) {
     retries += 1;
     if (retries >= 4) notPorted = true;
+}
+
+// The career file cannot be read or written: the player is told why, on the
+// terminal and in the log, and the flow leaves as its leave question's yes
+// does (state 18: the screen goes back, nothing saved, the file as it was).
+void leaveUnsaved(CardSave& save, const std::string& reason) {
+    sayCareerFault("save", reason);
+    checkModeOff(save);
+    save.listShown = 0;
+    save.subState = 0;
+    save.lineCounter = 0;
+    save.state = 18;
 }
 
 void centred(kit::Kit& kit, std::uint32_t site, std::uint32_t format, std::int32_t y) {
@@ -457,6 +471,13 @@ void cardScanState(kit::Kit& kit, CardSave& save, bool& notPorted) {
     } else if (r != 0) {
         if (r == -10) save.scanFlag = 0;
         countFailure(save.scanRetries, notPorted);
+        if (const std::string fault = notPorted && r == -10
+                                          ? careerFileFault(kit.services != nullptr ? kit.services->saveStore : nullptr)
+                                          : std::string();
+            !fault.empty()) {
+            notPorted = false;
+            leaveUnsaved(save, fault);
+        }
     }
 }
 
@@ -541,13 +562,14 @@ void cardWriteState(kit::Kit& kit, CardSave& save, bool& notPorted) {
             r = cardWriteCall(kit, kWriteSite, save.card, save.writeSteps, save.syncWord, save.readSteps);
             counted = true;
             if (r == 1) {
-                const bool stored = store == nullptr || store->store(slotOf(save), career).ok;
-                if (stored) {
+                const auto stored =
+                    store != nullptr ? store->store(slotOf(save), career) : core::Outcome<core::Done>(core::Done{});
+                if (stored.ok) {
                     save.state = 8;
                     save.checkMode = 0;
                     save.subState = 0;
                 } else {
-                    notPorted = true;
+                    leaveUnsaved(save, stored.error);
                 }
             }
             break;

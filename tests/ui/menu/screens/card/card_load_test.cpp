@@ -4,12 +4,16 @@
 
 #include "ui/menu/screens/card/card_load.hpp"
 
+#include "career/career_file.hpp"
 #include "support/menu_harness.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace varnel::ui::menu::screens {
@@ -189,6 +193,53 @@ TEST(CardLoad, ThePresencePollByTheCardsAnswer) {
     }
 }
 
+// A file the store cannot load, or a career file it cannot read, is told to
+// the player with its reason and the flow gives up as the no-data
+// question's yes does (the main menu, the record as it was); never the
+// not-ported result.
+TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
+    struct Case {
+        const char* what;
+        std::function<void(LoadScreen&, const std::filesystem::path&)> steps; // with a folder of its own
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a file the store cannot load",
+         [](LoadScreen& s, const std::filesystem::path&) {
+             s.h.store.slots[0] = namedRecord("GONE", 0);
+             ASSERT_TRUE(s.until(4));
+             s.h.store.slots[0].reset();
+             s.frame({0x40});
+         },
+         "career: the memory card did not load the career (the slot is empty); the career file is kept as it is"},
+        {"a career file that cannot be read",
+         [](LoadScreen& s, const std::filesystem::path& folder) {
+             test::writeFile(folder / "career.vcar", "VCAR, damaged");
+             host::FileSaveStore file((folder / "career.vcar").string());
+             s.h.kitServices.saveStore = &file;
+             for (int i = 0; i < 400 && s.h.work.word(4) == 12 && s.last.kind != 3; ++i) s.frame();
+             s.h.kitServices.saveStore = &s.h.store;
+         },
+         "career: the memory card did not load the career (career file is too short); the career file is kept as "
+         "it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadScreen s;
+        s.h.career.name[0] = 'X';
+        test::TempDir folder;
+        ::testing::internal::CaptureStderr();
+        c.steps(s, folder.path());
+        for (int i = 0; i < 3 && s.h.work.word(4) == 12 && s.last.kind != 3; ++i) s.frame();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(s.last.kind, 3) << "not ported in state " << s.last.word(3);
+        EXPECT_EQ(s.h.work.word(4), 4u) << "the main menu";
+        EXPECT_EQ(s.load().state, 0u) << "the next visit starts again";
+        EXPECT_EQ(s.h.career.name[0], 'X') << "the record stays";
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
 TEST(CardLoad, NotPortedPathsKeepTheirStateInThePool) {
     struct Case {
         const char* what;
@@ -203,14 +254,6 @@ TEST(CardLoad, NotPortedPathsKeepTheirStateInThePool) {
              cardLoadToPool(s.h.work, static_cast<int>(kLoadRow), load);
          },
          7},
-        {"a file the store cannot load",
-         [](LoadScreen& s) {
-             s.h.store.slots[0] = namedRecord("GONE", 0);
-             ASSERT_TRUE(s.until(4));
-             s.h.store.slots[0].reset();
-             s.frame({0x40});
-         },
-         4},
     };
     for (const Case& c : cases) {
         LoadScreen s;

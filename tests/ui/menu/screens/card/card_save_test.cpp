@@ -361,6 +361,64 @@ TEST(CardSave, TheNewEntrysSaveHasItsOwnBackdropAndWayOut) {
     }
 }
 
+// A career file that cannot be read, or a save the store cannot write, is
+// told to the player with its reason and the flow leaves as its leave
+// question does: the screen goes back, nothing is saved and the file stays
+// as it was; never the not-ported result.
+TEST(CardSave, ACareerFileThatCannotBeReadOrWrittenLeavesWithItsReason) {
+    career::CareerSlots oldCard{};
+    oldCard.slots[0] = {namedRecord("OLDCAR"), true};
+    struct Case {
+        const char* what;
+        std::function<void(SaveScreen&)> make;
+        std::vector<Step> steps;
+        std::string says; // in the line on standard error
+    };
+    const Case cases[] = {
+        {"a damaged file",
+         [](SaveScreen& s) { test::writeFile(s.dir / "career.vcar", "VCAR, damaged"); },
+         {},
+         "career: the memory card did not save the career (career file is too short); the career "
+         "file is kept as it is"},
+        {"a folder in its place",
+         [](SaveScreen& s) { std::filesystem::create_directory(s.dir / "career.vcar"); },
+         {},
+         " is a folder, not a regular file); the career file is kept as it is"},
+        {"a backup that cannot be written",
+         [&](SaveScreen& s) {
+             s.writeSlots(oldCard);
+             std::filesystem::create_directory(s.dir / "career.vcar.bak");
+         },
+         {{5, 16, kDownPress}, {5, 0, kDecide}},
+         "career: the memory card did not save the career (the previous save could not be kept: cannot replace "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveScreen s;
+        c.make(s);
+        const std::string before = std::filesystem::is_regular_file(s.dir / "career.vcar")
+                                       ? test::readFile(s.dir / "career.vcar")
+                                       : std::string();
+        ::testing::internal::CaptureStderr();
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(s.until(step.state)) << "waiting for state " << step.state;
+            for (int i = 0; i < step.idle; ++i) s.frame();
+            s.frame(step.input);
+        }
+        for (int i = 0; i < 400 && s.h.work.word(4) == 25 && s.last.kind != 3; ++i) s.frame();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(s.last.kind, 3) << "not ported in state " << s.last.word(3);
+        EXPECT_TRUE(s.saw(18));
+        EXPECT_EQ(s.h.work.word(4), 21u) << "back to the carousel";
+        EXPECT_EQ(s.save().state, 0u) << "the next visit starts again";
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("career:", err.find("career:") + 1), std::string::npos) << "said once: " << err;
+        if (!before.empty()) {
+            EXPECT_EQ(test::readFile(s.dir / "career.vcar"), before);
+        }
+    }
+}
+
 TEST(CardSave, StatesTheFlowDoesNotKnowAreNotPorted) {
     for (const std::uint32_t state : {11u, 13u, 15u, 20u}) {
         SaveScreen s;
