@@ -251,8 +251,7 @@ bool selectionCameraStep(kit::Kit& kit, std::uint32_t* pool, std::int32_t t, std
     const flow::PadWords& pad = (*kit.pads)[0];
     const std::uint32_t held = pad.now;
     const bool analog = pad.presence == 5;
-    // The pad words carry no stick byte: the stick rests at its centre.
-    constexpr std::int32_t stick = 0x80;
+    const std::int32_t stick = pad.stick;
     if (t < 180) {
         // Each ease records a call: they are taken in the order written.
         p = carEasedF(kit, t - 90, 70, 86) - carExeF(kit, 0x333558);

@@ -62,8 +62,6 @@ constexpr std::uint32_t kSndGlyphWidths = 0x309D88;
 constexpr std::int32_t kSndVeilPicture = 0x1FFFBD0;
 constexpr std::uint16_t kSndUp = 0x1000;
 constexpr std::uint16_t kSndDown = 0x4000;
-// The pads the host hands the menus never report the kind whose settings key
-// is triangle: the key is square.
 // The settings key: square, or triangle on a pad whose presence word is 5.
 constexpr std::uint16_t kSndSettingsKey = 0x0080;
 constexpr std::uint16_t kSndSettingsKeyOfPadFive = 0x0010;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace varnel::ui::menu::screens {
@@ -115,6 +116,44 @@ TEST(CarPage, OnlyTheFirstPlayersPadTurnsTheCamera) {
     rig.frameAt(301, 2);
     EXPECT_EQ(rig.h.work.word(28), 1u) << "the first pad's L1 takes the camera";
     EXPECT_EQ(std::bit_cast<float>(rig.h.work.word(18)), rest + 5.0f) << "and raises it by one step";
+}
+
+// A pad whose presence word is 5 turns the orbit with its stick byte
+// (byte 28 of the record): below 96 lowers the angle, above 160 raises it,
+// and in the automatic orbit below 64 or above 196 takes the camera. A stick
+// at rest between them leaves the orbit automatic.
+TEST(CarPage, AnAnaloguePadsStickByteTurnsTheOrbit) {
+    struct Case {
+        std::uint8_t stick;
+        float step; // what the stick adds to the automatic angle
+        std::uint32_t taken;
+    };
+    const Case cases[] = {
+        {0, -0.25f, 1},  // below 64: lowered and taken
+        {80, -0.25f, 0}, // below 96 only: lowered, still automatic
+        {128, 0.0f, 0},  // at rest
+        {180, 0.5f, 0},  // above 160 only: raised, still automatic
+        {200, 0.5f, 1},  // above 196: raised and taken
+    };
+    const auto orbitAt = [](std::uint8_t stick) {
+        PageRig rig;
+        rig.cars({0, 3});
+        rig.h.exe.setFloat(0x333568, 100.0f);  // the orbit's divisor
+        rig.h.exe.setFloat(0x333580, 1000.0f); // the raise's limit, out of reach
+        rig.h.exe.setFloat(0x333584, 0.5f);
+        rig.h.exe.setFloat(0x333588, -1000.0f); // the lowering's limit
+        rig.h.exe.setFloat(0x33358C, 0.25f);
+        rig.h.pads[0].presence = 5;
+        rig.h.pads[0].stick = stick;
+        rig.frameAt(300, 2);
+        return std::pair{std::bit_cast<float>(rig.h.work.word(19)), rig.h.work.word(28)};
+    };
+    const float automatic = orbitAt(128).first;
+    for (const Case& c : cases) {
+        const auto [y, taken] = orbitAt(c.stick);
+        EXPECT_EQ(y, automatic + c.step) << "stick " << int{c.stick};
+        EXPECT_EQ(taken, c.taken) << "stick " << int{c.stick};
+    }
 }
 
 TEST(CarPage, TheCameraFollowsTheCursorFasterOnceThePageIsActive) {

@@ -641,5 +641,42 @@ TEST(GarageCamera, TurnsOnlyInTheViewersAndEasesTheRowEverywhere) {
     EXPECT_EQ(std::bit_cast<float>(h.work.word(18)), 10.5f);
 }
 
+// A pad whose presence word is 5 turns the first angle with bits 0x4 and 0x8
+// and the second with the stick byte of its record (above 160 up, below 96
+// down); bit 0x1 and bit 0x2 move nothing on it.
+TEST(GarageCamera, AnAnaloguePadTurnsTheSecondAngleWithItsStick) {
+    struct Case {
+        std::uint16_t held;
+        std::uint8_t stick;
+        float a1, a2;
+    };
+    const float up1 = 0.25f, down1 = 0.5f, up2 = 0.03125f, down2 = 0.125f;
+    const Case cases[] = {
+        {0x4, 128, 1.0f + up1, 0.0f}, {0x8, 128, 1.0f - down1, 0.0f}, {0x1 | 0x2, 128, 1.0f, 0.0f},
+        {0, 161, 1.0f, up2},          {0, 160, 1.0f, 0.0f},           {0, 96, 1.0f, 0.0f},
+        {0, 95, 1.0f, -down2},        {0x4, 0, 1.0f + up1, -down2},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        h.exe.setFloat(0x3337A4, up1);
+        h.exe.setFloat(0x3337A8, down1);
+        h.exe.setFloat(0x3337AC, up2);
+        h.exe.setFloat(0x3337B0, down2);
+        h.exe.setFloat(0x3337B8, 8.0f); // the digital pad's steps, which must not move it
+        h.exe.setFloat(0x3337C0, 8.0f);
+        h.work.word(1) = 17;
+        h.work.word(18) = std::bit_cast<std::uint32_t>(1.0f);
+        h.work.word(19) = std::bit_cast<std::uint32_t>(0.0f);
+        press(h, c.held);
+        h.pads[0].presence = 5;
+        h.pads[0].stick = c.stick;
+        GaragePool pool;
+        h.newFrame();
+        garageCamera(h.kit, pool, 240);
+        EXPECT_EQ(std::bit_cast<float>(h.work.word(18)), c.a1) << c.held << ", stick " << int{c.stick};
+        EXPECT_EQ(std::bit_cast<float>(h.work.word(19)), c.a2) << c.held << ", stick " << int{c.stick};
+    }
+}
+
 } // namespace garage_test
 } // namespace varnel::ui::menu::screens
