@@ -9,8 +9,10 @@
 // the same run between the pictures (floor_GBps). A pass near the floor's
 // rate is bound by memory; one far below it by its arithmetic.
 // ticks_ratio is the pictures a second over the game's 60 ticks a second
-// (the goal at 1920 x 1080 on 8 threads is 1.0). The window's present (the
-// picture onto the window's surface) is window_bench's presentWindow.
+// (the goal at 1920 x 1080 on 8 threads is 1.0). Each run draws sixteen
+// pictures, the first eight a warm-up; allocs_per_picture counts the
+// others' allocations. The window's present (the picture onto the window's
+// surface) is window_bench's presentWindow.
 
 #include "counting_allocator.hpp"
 #include "race_tick600.hpp"
@@ -98,8 +100,8 @@ private:
 };
 
 // The jitter's first two cycles: each history texture and worker's rows have
-// then been met.
-constexpr std::uint64_t kWarmUp = 4;
+// then been met (later pictures allocate nothing).
+constexpr std::uint64_t kWarmUp = 8;
 
 void playerPicture(benchmark::State& state) {
     const auto tick = static_cast<std::uint64_t>(state.range(0));
@@ -198,6 +200,7 @@ BENCHMARK(playerPicture)
     ->Args({300, 2560, 1440, 1})
     ->Args({300, 2560, 1440, 8})
     ->Args({300, 2560, 1440, 15})
+    ->Iterations(kWarmUp + 8)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
