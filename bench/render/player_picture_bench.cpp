@@ -9,13 +9,17 @@
 // the same run between the pictures (floor_GBps). A pass near the floor's
 // rate is bound by memory; one far below it by its arithmetic.
 // ticks_ratio is the pictures a second over the game's 60 ticks a second
-// (the goal at 1920 x 1080 on 8 threads is 1.0). Each run draws sixteen
+// (the goal at 1920 x 1080 on 8 threads is 1.0). And the scene pass alone
+// at those sizes beside Mesa's llvmpipe on the same counts
+// (sceneBesideLlvmpipe). Each run draws sixteen
 // pictures, the first eight a warm-up; allocs_per_picture counts the
 // others' allocations. The window's present (the picture onto the window's
 // surface) is window_bench's presentWindow.
 
 #include "counting_allocator.hpp"
+#include "llvmpipe_peer.hpp"
 #include "race_tick600.hpp"
+#include "render/execute/executor.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "support/cpu_device.hpp"
 
@@ -201,6 +205,89 @@ BENCHMARK(playerPicture)
     ->Args({300, 2560, 1440, 8})
     ->Args({300, 2560, 1440, 15})
     ->Iterations(kWarmUp + 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The race's scene pass alone at the player's sizes: tick 600's stream into
+// the scene targets with the command line's texture settings (as
+// execute_bench's llvmpipeScenePass draws it at 640 x 448) on the device's
+// threads, and Mesa's llvmpipe drawing the same counts (the stream's draws
+// and triangles a draw, textured and depth-tested, an overdraw of 3, the
+// four scene targets) on as many rasteriser threads, pass by pass in turns,
+// the one that goes first changing each round. device_over_llvmpipe is the
+// median device pass over the median llvmpipe one (the goal at 1920 x 1080
+// on 8 threads: at most 0.5). Skipped where Mesa is absent.
+void sceneBesideLlvmpipe(benchmark::State& state) {
+    const auto width = static_cast<std::uint32_t>(state.range(0));
+    const auto height = static_cast<std::uint32_t>(state.range(1));
+    const auto threads = static_cast<unsigned>(state.range(2));
+    bench::Tick600 race(width, height, false, false);
+    bench::PeerCounts counts;
+    counts.width = width;
+    counts.height = height;
+    std::size_t draws = 0, indices = 0;
+    for (const auto& row : race.stream->rows)
+        for (const DrawCommand& d : row) {
+            ++draws;
+            indices += d.indexCount;
+        }
+    counts.draws = static_cast<std::uint32_t>(std::max<std::size_t>(draws, 1));
+    counts.trianglesPerDraw = static_cast<std::uint32_t>(std::max<std::size_t>(indices / 3 / counts.draws, 2));
+    std::string why;
+    const std::unique_ptr<bench::LlvmpipeScene> peer = bench::LlvmpipeScene::open(counts, threads, why);
+    if (peer == nullptr) {
+        state.SkipWithError(("no llvmpipe peer: " + why).c_str());
+        return;
+    }
+    auto device = varnel::test::cpuDevice({}, threads);
+    Executor executor(*device, race.drawer->scene, 1);
+    const SceneTargets targets = makeSceneTargets(*device, width, height);
+    const auto ours = [&] {
+        const auto start = Clock::now();
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = executor.recordStream(*list, *race.stream, targets, 0);
+        if (!done.ok) throw std::runtime_error(done.error);
+        device->waitIdle(device->submit(list));
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const auto theirs = [&] {
+        const auto start = Clock::now();
+        peer->draw();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    (void)ours();
+    (void)theirs();
+    std::vector<double> device_ms, peer_ms;
+    device_ms.reserve(1024);
+    peer_ms.reserve(1024);
+    for (auto _ : state) {
+        const bool first = device_ms.size() % 2 == 0;
+        const double a = first ? ours() : theirs(), b = first ? theirs() : ours();
+        state.SetIterationTime((first ? a : b) / 1e3);
+        if (device_ms.size() < device_ms.capacity()) {
+            device_ms.push_back(first ? a : b);
+            peer_ms.push_back(first ? b : a);
+        }
+    }
+    executor.noteGpuDone();
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double mine = median(device_ms), peers = median(peer_ms);
+    state.counters["device_ms"] = mine;
+    state.counters["llvmpipe_ms"] = peers;
+    state.counters["device_over_llvmpipe"] = peers > 0 ? mine / peers : 0.0;
+    state.counters["draws"] = static_cast<double>(counts.draws);
+    state.counters["triangles_per_draw"] = static_cast<double>(counts.trianglesPerDraw);
+    state.SetLabel(peer->renderer());
+}
+BENCHMARK(sceneBesideLlvmpipe)
+    ->ArgNames({"w", "h", "threads"})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 8})
+    ->Args({2560, 1440, 8})
+    ->Iterations(12)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
