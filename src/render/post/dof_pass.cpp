@@ -125,6 +125,7 @@ Recorded DofPass::record(rhi::CommandList& list, const DepthOfFieldPlanes& plane
         post::drawFullscreen(list, texture(target), g.gw, g.gh, dofLayout(), *pipelines_[pipe], words, 28);
         list.use(texture(target), rhi::UseShaderRead, -1);
     };
+    list.beginScope("dof");
     list.use(*targets_.colour, rhi::UseShaderRead, -1);
     list.use(*targets_.depth, rhi::UseShaderRead, -1);
     gridDraw(kFoldDown, kGrid, 0, 0, 0);
@@ -139,6 +140,7 @@ Recorded DofPass::record(rhi::CommandList& list, const DepthOfFieldPlanes& plane
     words[26] = 0;
     words[27] = 0;
     post::drawFullscreen(list, *targets_.colour, dofLayout(), *pipelines_[kFoldUp], words, 28);
+    list.endScope();
     return Done{};
 }
 

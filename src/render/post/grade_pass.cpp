@@ -57,12 +57,14 @@ Recorded GradePass::record(rhi::CommandList& list, const ColourGrade& grade) {
         for (std::size_t c = 0; c < 4; ++c) words[4 + r * 4 + c] = asWord(grade.matrixRows[r][c]);
     words[16] = grade.mode;
     words[17] = grade.modeArgument;
+    list.beginScope("grade");
     list.use(*targets_.colour, rhi::UseShaderRead, -1);
     list.use(*scratch_, rhi::UseRenderTarget, -1);
     post::drawFullscreen(list, *scratch_, gradeLayout(), *grade_, words, 20);
     list.use(*scratch_, rhi::UseShaderRead, -1);
     list.use(*targets_.colour, rhi::UseRenderTarget, -1);
     post::drawFullscreen(list, *targets_.colour, gradeLayout(), *copy_, words, 20);
+    list.endScope();
     return Done{};
 }
 

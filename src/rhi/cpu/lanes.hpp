@@ -616,6 +616,40 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
         _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + j), pairs);
     }
 }
+
+// Eight floats to halves by the same conversion eight lanes wide (each
+// lane's bits are processorHalves'), for processors with AVX2.
+[[gnu::target("avx2,f16c"), gnu::always_inline]] inline __m128i processorHalves8(const float* v) {
+    return _mm256_cvtps_ph(_mm256_loadu_ps(v), _MM_FROUND_TO_ZERO);
+}
+
+// planesToRgba16f's whole groups of eight through processorHalves8, and a
+// group of four left through planesToRgba16fF16c.
+[[gnu::target("avx2,f16c")]] inline void planesToRgba16fAvx2(const float* r, const float* g, const float* b,
+                                                             const float* a, std::uint32_t count, std::uint8_t* row) {
+    std::uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i hr = processorHalves8(r + i), hg = processorHalves8(g + i), hb = processorHalves8(b + i),
+                      ha = processorHalves8(a + i);
+        const __m128i rgLow = _mm_unpacklo_epi16(hr, hg), rgHigh = _mm_unpackhi_epi16(hr, hg);
+        const __m128i baLow = _mm_unpacklo_epi16(hb, ha), baHigh = _mm_unpackhi_epi16(hb, ha);
+        std::uint8_t* out = row + std::size_t{i} * 8;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(rgLow, baLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(rgLow, baLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi32(rgHigh, baHigh));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi32(rgHigh, baHigh));
+    }
+    if (i < count) planesToRgba16fF16c(r + i, g + i, b + i, a + i, count - i, row + std::size_t{i} * 8);
+}
+
+// packRg16f through processorHalves8.
+[[gnu::target("avx2,f16c")]] inline void packRg16fAvx2(const float* r, const float* g, std::uint32_t* texels) {
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 8) {
+        const __m128i red = processorHalves8(r + j), green = processorHalves8(g + j);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + j), _mm_unpacklo_epi16(red, green));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + j + 4), _mm_unpackhi_epi16(red, green));
+    }
+}
 #endif
 
 #if defined(__SSE2__)
@@ -637,7 +671,9 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
                             std::uint8_t* row) {
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        const auto groups = processorHalvesOn() ? planesToRgba16fF16c : planesToRgba16fSse2;
+        const auto groups = !processorHalvesOn() ? planesToRgba16fSse2
+                            : processorAvx2On()  ? planesToRgba16fAvx2
+                                                 : planesToRgba16fF16c;
         const std::uint32_t whole = count & ~3u;
         groups(r, g, b, a, whole, row);
         if (whole < count) {
@@ -1061,7 +1097,10 @@ template <bool SrcProduct, bool DstProduct>
 inline void packRg16f(const float* r, const float* g, std::uint32_t* texels) {
 #if defined(__SSE2__)
     if (std::endian::native == std::endian::little && processorHalvesOn()) {
-        packRg16fF16c(r, g, texels);
+        if (processorAvx2On())
+            packRg16fAvx2(r, g, texels);
+        else
+            packRg16fF16c(r, g, texels);
         return;
     }
     for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {

@@ -24,6 +24,24 @@ namespace {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// The ways floats become halves: SSE2, the processor's conversion four
+// lanes wide, and eight wide where it has AVX2 (where it lacks F16C or AVX2
+// a path falls back to the one before it, and the case repeats that one).
+struct ConversionPath {
+    const char* name;
+    bool halves, avx2;
+    void set() const {
+        lanes::setProcessorHalves(halves);
+        lanes::setProcessorAvx2(avx2);
+    }
+};
+constexpr ConversionPath kConversionPaths[] = {
+    {"SSE2", false, false}, {"F16C, four lanes", true, false}, {"F16C, eight lanes", true, true}};
+void restoreConversionPaths() {
+    lanes::setProcessorHalves(true);
+    lanes::setProcessorAvx2(true);
+}
+
 // A w x h texture of `format` holding `packed` rows, in `use`.
 std::shared_ptr<Texture> filledTexture(Fixture& f, Format format, std::uint32_t w, std::uint32_t h,
                                        const std::vector<std::uint8_t>& packed, std::uint32_t use, const char* name) {
@@ -290,12 +308,14 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
         b[i] = values[2 * count + i];
         a[i] = values[3 * count + i];
     }
-    // In SSE2 and through the processor's own conversion where it has one.
-    for (const bool processor : {false, true}) {
-        lanes::setProcessorHalves(processor);
+    // In SSE2 and through the processor's own conversion where it has one,
+    // four and eight lanes wide, in runs of 1 to 17 (a batch and one more):
+    // every place of a texel in a group of eight or four and past them.
+    for (const ConversionPath path : kConversionPaths) {
+        path.set();
         std::vector<std::uint16_t> out(std::size_t{count} * 4, 0xAAAA);
         auto* outBytes = reinterpret_cast<std::uint8_t*>(out.data());
-        for (std::uint32_t at = 0, run = 1; at < count; at += run, run = run % 9 + 1) {
+        for (std::uint32_t at = 0, run = 1; at < count; at += run, run = run % 17 + 1) {
             const std::uint32_t n = std::min(run, count - at);
             lanes::planesToRgba16f(&r[at], &g[at], &b[at], &a[at], n, outBytes + std::size_t{at} * 8);
         }
@@ -303,10 +323,15 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
             const float in[4] = {r[i], g[i], b[i], a[i]};
             for (std::uint32_t c = 0; c < 4; ++c)
                 ASSERT_EQ(out[std::size_t{i} * 4 + c], halfFromFloat(in[c]))
-                    << in[c] << " bits " << bits(in[c]) << (lanes::processorHalvesOn() ? " (F16C)" : " (SSE2)");
+                    << in[c] << " bits " << bits(in[c]) << " (" << path.name << ")";
         }
+        // Nothing past the run is written.
+        std::vector<std::uint16_t> edge(4 * 18, 0xAAAA);
+        lanes::planesToRgba16f(r.data(), g.data(), b.data(), a.data(), 17,
+                               reinterpret_cast<std::uint8_t*>(edge.data()));
+        for (std::size_t k = 4 * 17; k < edge.size(); ++k) ASSERT_EQ(edge[k], 0xAAAA) << path.name;
     }
-    lanes::setProcessorHalves(true);
+    restoreConversionPaths();
 
     // RGBA8 rows: every byte as n / 255, in runs of 1 to 9.
     std::vector<std::uint8_t> row(256 * 4 + 36);
@@ -734,16 +759,17 @@ TEST(CpuLanes, MotionAndMaskWritesGiveTheOneTexelBits) {
         std::uint8_t bytes[kPixelBatch];
         lanes::packR8(red, bytes);
         for (std::uint32_t j = 0; j < kPixelBatch; ++j) ASSERT_EQ(bytes[j], unorm8FromFloat(red[j])) << red[j];
-        // In SSE2 and through the processor's own conversion where it has one.
-        for (const bool processor : {false, true}) {
-            lanes::setProcessorHalves(processor);
+        // In SSE2 and through the processor's own conversion where it has
+        // one, four and eight lanes wide.
+        for (const ConversionPath path : kConversionPaths) {
+            path.set();
             lanes::packRg16f(red, green, pairs);
             for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-                ASSERT_EQ(pairs[j] & 0xFFFF, halfFromFloat(red[j])) << red[j] << (processor ? " (F16C)" : " (SSE2)");
-                ASSERT_EQ(pairs[j] >> 16, halfFromFloat(green[j])) << green[j] << (processor ? " (F16C)" : " (SSE2)");
+                ASSERT_EQ(pairs[j] & 0xFFFF, halfFromFloat(red[j])) << red[j] << " (" << path.name << ")";
+                ASSERT_EQ(pairs[j] >> 16, halfFromFloat(green[j])) << green[j] << " (" << path.name << ")";
             }
         }
-        lanes::setProcessorHalves(true);
+        restoreConversionPaths();
     }
 
     // A signalling NaN half found in a run of any length, at any place.

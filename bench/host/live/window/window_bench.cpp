@@ -1,7 +1,8 @@
 // The windowed run's per-picture and per-callback work against floors timed
-// in the same run: a picture shown on the window's surface against a memcpy
-// of its bytes, the audio callback against the ring read and memcpy it
-// wraps, and the allocations of a pump and a controls read.
+// in the same run: a picture shown on the window's surface (1280 x 720,
+// 1920 x 1080 and 2560 x 1440) against a memcpy of its bytes, the audio
+// callback against the ring read and memcpy it wraps, and the allocations
+// of a pump and a controls read.
 
 #include "counting_allocator.hpp"
 #include "flow/logo_title_screens.hpp"
@@ -37,12 +38,13 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 void BM_presentWindow(benchmark::State& state) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto opened = host::live::openSdlHost("bench", 1280, 720, false, 0);
+    const auto width = static_cast<std::uint32_t>(state.range(0)), height = static_cast<std::uint32_t>(state.range(1));
+    auto opened = host::live::openSdlHost("bench", width, height, false, 0);
     if (!opened.ok) {
         state.SkipWithError(opened.error.c_str());
         return;
     }
-    const std::uint32_t width = 1280, height = 720, pitch = width * 4;
+    const std::uint32_t pitch = width * 4;
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(pitch) * height);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7);
     std::vector<std::uint8_t> copy(picture.size());
@@ -177,7 +179,15 @@ void BM_flowTick(benchmark::State& state) {
     state.counters["sound_ticks_mixed"] = static_cast<double>(sound->mixer().ticks());
 }
 
-BENCHMARK(BM_presentWindow)->Name("presentWindow")->Iterations(300)->Unit(benchmark::kMicrosecond);
+// At the window's default size and the player's usual desktops.
+BENCHMARK(BM_presentWindow)
+    ->Name("presentWindow")
+    ->ArgNames({"w", "h"})
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Args({2560, 1440})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_soundCallback)->Name("soundCallback")->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pumpAndControls)->Name("pumpAndControls")->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_flowTick)->Name("flowTick")->Iterations(20000)->Unit(benchmark::kMicrosecond);

@@ -84,7 +84,8 @@ TEST_F(RacePicture, Tick600StreamFileHoldsTheRacesOwnStream) {
 // 8 and 16 device threads, over the scene with the command line's and with
 // the player's texture settings (another picture). Tick 300's (the start's
 // pack close ahead: most of its pixels are the cars' cut-out parts, tested
-// after their kernel) is pinned too, with both settings.
+// after their kernel) is pinned too, with both settings, and tick 600's at
+// the player's usual desktop, 1920 x 1080, with the player's settings.
 // VARNEL_KEEP_PICTURES names a folder for the PNGs.
 TEST_F(RacePicture, Tick600StreamFilesGiveTheSameBitsOnOneToSixteenThreads) {
     struct FileCase {
@@ -97,7 +98,8 @@ TEST_F(RacePicture, Tick600StreamFilesGiveTheSameBitsOnOneToSixteenThreads) {
          {FileCase{"tick600-640x448.vstream", false, nullptr}, FileCase{"tick600-640x448.vstream", true, nullptr},
           FileCase{"tick600-1280x720.vstream", false, nullptr},
           FileCase{"tick300-640x448.vstream", false, "default.300.stream-picture"},
-          FileCase{"tick300-640x448.vstream", true, "default.300.stream-players-textures"}}) {
+          FileCase{"tick300-640x448.vstream", true, "default.300.stream-players-textures"},
+          FileCase{"tick600-1920x1080.vstream", true, "default.600.1920x1080-stream-players-textures"}}) {
         SCOPED_TRACE(c.name);
         const auto one = tools::drawStreamPicture(disc, tick600StreamFile(c.name), 1, c.player);
         ASSERT_TRUE(one.ok) << one.error;
