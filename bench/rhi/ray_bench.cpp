@@ -350,6 +350,31 @@ struct EmbreeScene {
         p.primitive = h.hit.primID;
         return p;
     }
+    // Four rays a call through Embree's packets of four.
+    double traceFours(unsigned threads, const std::vector<RayDesc>& rays) const {
+        return onThreads(threads, static_cast<std::uint32_t>(rays.size()) / 4, [&](std::uint32_t b, std::uint32_t e) {
+            RTCIntersectContext context;
+            rtcInitIntersectContext(&context);
+            for (std::uint32_t i = b; i < e; ++i) {
+                RTCRay4 p{};
+                alignas(16) int valid[4] = {-1, -1, -1, -1};
+                for (std::uint32_t k = 0; k < 4; ++k) {
+                    const RayDesc& r = rays[4 * i + k];
+                    p.org_x[k] = r.origin[0];
+                    p.org_y[k] = r.origin[1];
+                    p.org_z[k] = r.origin[2];
+                    p.dir_x[k] = r.direction[0];
+                    p.dir_y[k] = r.direction[1];
+                    p.dir_z[k] = r.direction[2];
+                    p.tnear[k] = r.tMin;
+                    p.tfar[k] = r.tMax;
+                    p.mask[k] = 0xFFFFFFFFu;
+                }
+                rtcOccluded4(valid, scene, &context, &p);
+                benchmark::DoNotOptimize(p);
+            }
+        });
+    }
     bool occluded(const RayDesc& r) const {
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
@@ -545,6 +570,48 @@ void traceBench(benchmark::State& state, const char* set, const Scene& w, const 
 #endif
 }
 
+// The shadow rays four neighbours at a time (traceRaysHit, hit or miss
+// alone), beside Embree's single rays and its packets of four, each ray's
+// answer the same as its own first-hit search's.
+void BM_TraceCoherentFourAtOnce(benchmark::State& state) {
+    const Scene& w = world();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const std::vector<RayDesc>& rays = w.coherent;
+    const auto fours = static_cast<std::uint32_t>(rays.size() / 4);
+    const std::uint32_t flags = RayAcceptFirstHit | RaySkipClosestHit;
+    std::atomic<std::uint32_t> differ{0};
+    onThreads(8, fours, [&](std::uint32_t b, std::uint32_t e) {
+        std::uint32_t n = 0;
+        for (std::uint32_t i = b; i < e; ++i) {
+            const std::uint32_t found = traceRaysHit(w.top.get(), rays.data() + 4 * i, 4, flags, 0xFF);
+            for (std::uint32_t k = 0; k < 4; ++k)
+                n += ((found >> k & 1u) != 0) != traceRay(w.top.get(), rays[4 * i + k], flags, 0xFF).hit ? 1 : 0;
+        }
+        differ += n;
+    });
+    double ours = 1e9, peer = 1e9, peerFours = 1e9;
+    for (auto _ : state) {
+        ours =
+            std::min(ours, onThreads(threads, fours, [&](std::uint32_t b, std::uint32_t e) {
+                         for (std::uint32_t i = b; i < e; ++i)
+                             benchmark::DoNotOptimize(traceRaysHit(w.top.get(), rays.data() + 4 * i, 4, flags, 0xFF));
+                     }));
+#if VARNEL_HAVE_EMBREE
+        peer = std::min(peer, embree().worldNative.trace(threads, rays, true));
+        peerFours = std::min(peerFours, embree().worldNative.traceFours(threads, rays));
+#endif
+    }
+    state.counters["Mrays_per_s"] = 4.0 * fours / ours / 1e6;
+    state.counters["differ_from_single"] = differ.load();
+#if VARNEL_HAVE_EMBREE
+    state.counters["x_embree"] = ours / peer;
+    state.counters["x_embree_fours"] = ours / peerFours;
+#else
+    (void)peer;
+    (void)peerFours;
+#endif
+}
+
 void BM_TraceCoherent(benchmark::State& state) { traceBench(state, "coherent", world(), world().coherent, true); }
 void BM_TraceIncoherent(benchmark::State& state) {
     traceBench(state, "incoherent", world(), world().incoherent, false);
@@ -554,6 +621,7 @@ void BM_TraceRandomScene(benchmark::State& state) {
 }
 void BM_TraceThroughEdges(benchmark::State& state) { traceBench(state, "edges", world(), world().edges, false); }
 BENCHMARK(BM_TraceCoherent)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceCoherentFourAtOnce)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceIncoherent)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceRandomScene)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceThroughEdges)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

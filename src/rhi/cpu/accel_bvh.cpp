@@ -611,6 +611,122 @@ bool traceBottom(const TopLevelInstance& inst, const RayDesc& ray, std::uint32_t
     return false;
 }
 
+// Four rays side by side, lane by lane, for the boxes of a traversal of
+// them together.
+struct RayPacket {
+    __m128 origin[3], inverse[3], tMin, tMax;
+    __m128 down[3];       // where the inverse's sign is set
+    std::uint32_t way[3]; // the lanes' planes: 0 all lo first, 1 all hi first, 2 mixed
+};
+
+RayPacket packetOf(const float (&origin)[4][3], const float (&direction)[4][3], const float (&tMin)[4],
+                   const float (&tMax)[4], std::uint32_t lanes) {
+    RayPacket p;
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        p.origin[a] = _mm_setr_ps(origin[0][a], origin[1][a], origin[2][a], origin[3][a]);
+        p.inverse[a] = _mm_div_ps(_mm_set1_ps(1.0f),
+                                  _mm_setr_ps(direction[0][a], direction[1][a], direction[2][a], direction[3][a]));
+        p.down[a] = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(p.inverse[a]), 31));
+        const std::uint32_t down = static_cast<std::uint32_t>(_mm_movemask_ps(p.down[a])) & lanes;
+        p.way[a] = down == 0 ? 0u : down == lanes ? 1u : 2u;
+    }
+    p.tMin = _mm_loadu_ps(tMin);
+    p.tMax = _mm_loadu_ps(tMax);
+    return p;
+}
+
+// The lanes that enter box (lo, hi) short of their tMax: each lane the
+// single ray's test (enterChildren's operations).
+[[gnu::always_inline]] inline std::uint32_t packetEnters(const RayPacket& p, const float lo[3], const float hi[3]) {
+    __m128 tNear = p.tMin, tFar = p.tMax;
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const __m128 l = _mm_set1_ps(lo[a]), h = _mm_set1_ps(hi[a]);
+        __m128 nearPlane = l, farPlane = h;
+        if (p.way[a] == 1) {
+            nearPlane = h;
+            farPlane = l;
+        } else if (p.way[a] == 2) {
+            nearPlane = _mm_or_ps(_mm_and_ps(p.down[a], h), _mm_andnot_ps(p.down[a], l));
+            farPlane = _mm_or_ps(_mm_and_ps(p.down[a], l), _mm_andnot_ps(p.down[a], h));
+        }
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(nearPlane, p.origin[a]), p.inverse[a]);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(farPlane, p.origin[a]), p.inverse[a]);
+        tNear = _mm_max_ps(t0, tNear);
+        tFar = _mm_min_ps(t1, tFar);
+    }
+    tFar = _mm_add_ps(_mm_mul_ps(tFar, _mm_set1_ps(1.0000005f)), _mm_set1_ps(1e-30f));
+    const __m128 magnitude = _mm_and_ps(tNear, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    tNear = _mm_sub_ps(_mm_sub_ps(tNear, _mm_mul_ps(magnitude, _mm_set1_ps(5e-7f))), _mm_set1_ps(1e-30f));
+    return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmple_ps(tNear, tFar)));
+}
+
+struct PacketEntry {
+    std::uint32_t child, items, lanes;
+};
+
+// Pushes each child of `node` with the lanes of `lanes` that enter it, so
+// that they come off in the children's order.
+[[gnu::always_inline]] inline void pushPacketChildren(const RayPacket& p, const BvhWideNode& node, std::uint32_t lanes,
+                                                      PacketEntry (&stack)[kTraceStack], std::uint32_t& top) {
+    for (std::uint32_t k = node.children; k-- > 0;) {
+        const float lo[3] = {node.lo[0][k], node.lo[1][k], node.lo[2][k]};
+        const float hi[3] = {node.hi[0][k], node.hi[1][k], node.hi[2][k]};
+        const std::uint32_t in = packetEnters(p, lo, hi) & lanes;
+        if (in != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], in};
+    }
+}
+
+// The lanes of `lanes` that one instance's bottom level blocks.
+std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
+                           std::uint32_t flags) {
+    const BottomLevelData& b = *inst.bottom;
+    if (b.wide.empty()) return 0;
+    float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
+    ShearedRay sheared[4];
+    PackRay packRays[4];
+    for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+        const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+        rayToObject(inst, rays[r], origin[r], direction[r]);
+        if (!shearRay(origin[r], direction[r], rays[r].tMin, rays[r].tMax, sheared[r])) {
+            lanes &= ~(1u << r);
+            continue;
+        }
+        packRays[r] = packRayOf(sheared[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    if (lanes == 0) return 0;
+    const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
+    std::uint32_t blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~blocked;
+        if (open == 0) continue;
+        if (e.items != 0) {
+            const BvhTrianglePack& p = b.packs[e.child];
+            for (std::uint32_t m = open; m != 0; m &= m - 1) {
+                const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+                PackHits h;
+                hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
+                for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
+                    const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
+                    if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
+                    blocked |= 1u << r;
+                    break;
+                }
+            }
+            if (blocked == lanes) return blocked;
+            continue;
+        }
+        pushPacketChildren(packet, b.wide[e.child], open, stack, top);
+    }
+    return blocked;
+}
+
 } // namespace
 
 std::shared_ptr<const BottomLevelData> buildBottomLevel(const BvhGeometryInput* geometries, std::uint32_t count) {
@@ -861,6 +977,48 @@ RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, 
         pushChildren(node, in, entry, stack, top);
     }
     return best;
+}
+
+std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
+                           std::uint32_t mask) {
+    if (s == nullptr || s->wide.empty() || (flags & RaySkipTriangles) != 0) return 0;
+    mask &= 0xFFu;
+    std::uint32_t lanes = 0;
+    float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
+    for (std::uint32_t r = 0; r < count && r < 4; ++r) {
+        if (!validRay(rays[r])) continue;
+        lanes |= 1u << r;
+        std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
+        std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    if (lanes == 0) return 0;
+    const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
+    std::uint32_t blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~blocked;
+        if (open == 0) continue;
+        if (e.items != 0) {
+            for (std::uint32_t i = e.child; i < e.child + e.items; ++i) {
+                const TopLevelInstance& inst = s->instances[i];
+                if ((inst.mask & mask) == 0) continue;
+                std::uint32_t in = open & ~blocked;
+                if (e.items > 1) in &= packetEnters(packet, inst.lo, inst.hi);
+                if (in == 0) continue;
+                blocked |= packetBottom(inst, rays, in, flags);
+                if (blocked == lanes) return blocked;
+            }
+            continue;
+        }
+        pushPacketChildren(packet, s->wide[e.child], open, stack, top);
+    }
+    return blocked;
 }
 
 RayHit traceBruteForce(const TopLevelData& s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {

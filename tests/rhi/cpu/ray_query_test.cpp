@@ -382,6 +382,76 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
     }
 }
 
+// Four rays at once: each ray's bit is the hit or miss of its own
+// first-hit search, for rays that run alike from nearby origins (a shadow
+// pass's), rays in every direction (their planes' order mixed in the
+// lanes), fewer than four, rays that cannot hit among them, under masks and
+// the cull flags, over instances turned, scaled and overlapping.
+TEST(CpuRayQuery, FourRaysAtOnceGiveEachRaysOwnHitOrMiss) {
+    std::mt19937 g(31);
+    auto a = bottomOf({randomTriangles(g, 800, 6.0f, 1.0f)});
+    auto b = bottomOf({randomTriangles(g, 300, 3.0f, 0.8f), randomTriangles(g, 200, 4.0f, 0.5f)}, false);
+    const float turned[12] = {0.0f, -2.0f, 0.0f, 3.0f, 1.5f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.5f, 2.0f};
+    const float moved[12] = {1, 0, 0, 4.0f, 0, 1, 0, 0, 0, 0, 1, -3.0f};
+    std::vector<TopLevelInstance> list;
+    list.push_back(instanceOf(a, 0, kUnit, 0x01));
+    list.push_back(instanceOf(b, 1, turned, 0x02, InstanceFrontCounterClockwise));
+    list.push_back(instanceOf(b, 2, moved, 0x06, InstanceForceOpaque));
+    for (std::uint32_t i = 3; i < 12; ++i) {
+        const float place[12] = {1, 0, 0, 5.0f * static_cast<float>(i % 3) - 5.0f, 0, 1, 0, 0,
+                                 0, 0, 1, 5.0f * static_cast<float>(i / 3) - 10.0f};
+        list.push_back(instanceOf(a, i, place, 0x08));
+    }
+    auto w = buildTopLevel(std::move(list), 12);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::uint32_t flagSets[] = {0,
+                                      RayCullBackFacing,
+                                      RayCullFrontFacing,
+                                      RayCullOpaque,
+                                      RayCullNonOpaque,
+                                      RayForceNonOpaque | RayCullNonOpaque};
+    std::uint32_t groups = 0, hits = 0, misses = 0;
+    for (std::uint32_t kind = 0; kind < 3; ++kind)
+        for (std::uint32_t group = 0; group < 3000; ++group) {
+            RayDesc rays[4];
+            const std::uint32_t count = 1 + group % 4;
+            const float sun[3] = {uniform(g, -1, 1), uniform(g, 0.2f, 1), uniform(g, -1, 1)};
+            const float base[3] = {uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12)};
+            for (std::uint32_t r = 0; r < count; ++r) {
+                if (kind == 0) // alike, from nearby origins
+                    rays[r] = rayOf(base[0] + 0.05f * static_cast<float>(r), base[1],
+                                    base[2] + uniform(g, -0.05f, 0.05f), sun[0], sun[1], sun[2]);
+                else
+                    rays[r] = rayOf(uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12), uniform(g, -1, 1),
+                                    uniform(g, -1, 1), uniform(g, -1, 1));
+                if (group % 7 == 0) rays[r].tMax = uniform(g, 0.5f, 6.0f);
+                if (group % 11 == 0) rays[r].tMin = uniform(g, 0.0f, 3.0f);
+                if (kind == 2 && r == group % 4) {
+                    // Axis-aligned, or unable to hit.
+                    const std::uint32_t odd = group / 4 % 4;
+                    if (odd == 0) rays[r].direction[group % 3] = nan;
+                    if (odd == 1) rays[r].direction[0] = rays[r].direction[1] = rays[r].direction[2] = 0.0f;
+                    if (odd == 2) rays[r].direction[0] = rays[r].direction[2] = -0.0f;
+                    if (odd == 3) rays[r].tMin = rays[r].tMax + 1.0f;
+                }
+            }
+            const std::uint32_t flags = flagSets[group % 6];
+            const std::uint32_t mask = group % 5 == 0 ? 0x09u : 0xFFu;
+            const std::uint32_t found = traceRaysHit(w.get(), rays, count, flags, mask);
+            EXPECT_EQ(found >> count, 0u);
+            for (std::uint32_t r = 0; r < count; ++r) {
+                const bool one = traceRay(w.get(), rays[r], flags | RayAcceptFirstHit, mask).hit;
+                ASSERT_EQ((found >> r & 1u) != 0, one) << kind << " " << group << " " << r;
+                (one ? hits : misses) += 1;
+            }
+            ++groups;
+        }
+    // Both answers are common.
+    EXPECT_GT(hits, groups / 4);
+    EXPECT_GT(misses, groups / 4);
+    EXPECT_EQ(traceRaysHit(nullptr, nullptr, 0, 0, 0xFF), 0u);
+}
+
 // Rays that cannot hit: in the triangle's plane, zero or non-finite
 // directions, non-finite origins, empty intervals; triangles that cannot be
 // hit: no area, non-finite, indices past the vertices.
