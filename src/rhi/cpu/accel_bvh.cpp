@@ -521,6 +521,13 @@ struct PackHits {
         lanes;
     const __m128 negative = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmplt_ps(w1, zero)), _mm_cmplt_ps(w2, zero));
     const __m128 positive = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(u, zero), _mm_cmpgt_ps(w1, zero)), _mm_cmpgt_ps(w2, zero));
+    const __m128 outside = _mm_and_ps(negative, positive);
+    if (onEdge == 0 && (static_cast<std::uint32_t>(_mm_movemask_ps(outside)) & lanes) == lanes) {
+        // Every lane's triangle beside the ray: nothing more to find.
+        out.hits = 0;
+        out.clockwise = 0;
+        return;
+    }
     const __m128 det = _mm_add_ps(_mm_add_ps(u, w1), w2);
     const __m128 magnitude = _mm_and_ps(det, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     const __m128 usable = _mm_and_ps(_mm_cmpneq_ps(det, zero),
@@ -531,7 +538,7 @@ struct PackHits {
     const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), det);
     const __m128 t = _mm_mul_ps(tScaled, inverse);
     const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(t, r.tMin), _mm_cmple_ps(t, r.tMax));
-    const __m128 hit = _mm_and_ps(_mm_andnot_ps(_mm_and_ps(negative, positive), usable), inRange);
+    const __m128 hit = _mm_and_ps(_mm_andnot_ps(outside, usable), inRange);
     _mm_store_ps(out.t, t);
     _mm_store_ps(out.b1, _mm_mul_ps(w1, inverse));
     _mm_store_ps(out.b2, _mm_mul_ps(w2, inverse));
