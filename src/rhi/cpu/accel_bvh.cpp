@@ -690,33 +690,38 @@ std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, st
     if (b.wide.empty()) return 0;
     float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
-    ShearedRay sheared[4];
-    PackRay packRays[4];
     for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
         const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
         rayToObject(inst, rays[r], origin[r], direction[r]);
-        if (!shearRay(origin[r], direction[r], rays[r].tMin, rays[r].tMax, sheared[r])) {
-            lanes &= ~(1u << r);
-            continue;
-        }
-        packRays[r] = packRayOf(sheared[r]);
         tMin[r] = rays[r].tMin;
         tMax[r] = rays[r].tMax;
     }
-    if (lanes == 0) return 0;
     const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
+    // A lane's triangle test is set up at the first leaf it reaches (a lane
+    // that cannot be sheared hits nothing here).
+    ShearedRay sheared[4];
+    PackRay packRays[4];
+    std::uint32_t ready = 0, unusable = 0;
     std::uint32_t blocked = 0;
     PacketEntry stack[kTraceStack];
     std::uint32_t top = 0;
     stack[top++] = {0, 0, lanes};
     while (top != 0) {
         const PacketEntry e = stack[--top];
-        const std::uint32_t open = e.lanes & ~blocked;
+        const std::uint32_t open = e.lanes & ~(blocked | unusable);
         if (open == 0) continue;
         if (e.items != 0) {
             const BvhTrianglePack& p = b.packs[e.child];
             for (std::uint32_t m = open; m != 0; m &= m - 1) {
                 const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+                if ((ready >> r & 1u) == 0) {
+                    ready |= 1u << r;
+                    if (!shearRay(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                        unusable |= 1u << r;
+                        continue;
+                    }
+                    packRays[r] = packRayOf(sheared[r]);
+                }
                 PackHits h;
                 hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
                 for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
@@ -726,7 +731,7 @@ std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, st
                     break;
                 }
             }
-            if (blocked == lanes) return blocked;
+            if ((blocked | unusable) == lanes) return blocked;
             continue;
         }
         pushPacketChildren(packet, b.wide[e.child], open, stack, top);
