@@ -1,12 +1,22 @@
-// Binned surface-area builds of the two levels, the watertight triangle
-// test and the traversals: the closest hit is chosen by (t, instance index,
-// geometry index, primitive index), so a node is skipped only when its box
-// starts past the best hit's distance.
+// Binned surface-area builds of the two levels, their folding into nodes of
+// four, the watertight triangle test and the traversals: the closest hit is
+// chosen by (t, instance index, geometry index, primitive index), so a node
+// is skipped only when its box starts past the best hit's distance. A
+// first-hit search takes the first hit in the traversal's order: a node's
+// children nearest entry first, equal entries in the children's order, a
+// leaf's items in their order.
+//
+// The four-lane box and triangle tests are the scalar ones lane by lane
+// (the same operations in the same order, no contraction): the same bits
+// from either compiler on every x86-64 processor.
 
 #include "rhi/cpu/accel_bvh.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -16,9 +26,11 @@ namespace varnel::rhi::cpu {
 namespace {
 
 constexpr std::uint32_t kBins = 16;
-constexpr std::uint32_t kLeafItems = 4;
+constexpr std::uint32_t kLeafItems = 4; // at most a pack's lanes
 constexpr std::uint32_t kMaxBuildDepth = 60;
-constexpr std::uint32_t kTraceStack = 128;
+// Room for a traversal of the deepest hierarchy the build makes (depth at
+// most kMaxBuildDepth + 2, three more entries a level).
+constexpr std::uint32_t kTraceStack = 256;
 
 using BuildItem = BvhBuildItem;
 
@@ -198,41 +210,216 @@ private:
 
 bool finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
-// The ray against a box, for the traversals: the slabs' distances from
-// the inverse direction (an axis the ray runs along gives infinities, or
-// not-a-number for an origin on the slab's plane: no bound from that axis).
-struct BoxRay {
-    float origin[3];
-    float inverse[3];
-    float tMin;
+// Folds the binary hierarchy `nodes` into nodes of four (root first):
+// each node's children are its binary node's two, the inner one of the
+// largest area opened into its own two in its place while fewer than four.
+// With `merge`, a binary node over at most kLeafItems items (its leaves'
+// items follow one another) is one leaf of them all (a bottom level's,
+// whose leaves are tested four triangles at once; a top level keeps its
+// leaves, whose instances each cost a ray's transform).
+// `leafOf(first, items)` gives a leaf child's reference.
+template <class LeafOf> class Folder {
+public:
+    Folder(const std::vector<BvhNode>& nodes, std::vector<BvhWideNode>& wide, bool merge, const LeafOf& leafOf)
+        : nodes_(nodes), wide_(wide), merge_(merge), leafOf_(leafOf) {}
+    void fold() {
+        wide_.clear();
+        if (nodes_.empty()) return;
+        // At most one node of four an inner binary node.
+        wide_.reserve(nodes_.size() / 2 + 1);
+        wide_.emplace_back();
+        foldNode(0, 0);
+    }
+
+private:
+    // Whether the node's items are at most kLeafItems: then their first and
+    // their number.
+    bool small(std::uint32_t binary, std::uint32_t& first, std::uint32_t& count) const {
+        const BvhNode& c = nodes_[binary];
+        if (c.count != 0) {
+            first = c.first;
+            count = c.count;
+            return true;
+        }
+        if (!merge_) return false;
+        std::uint32_t f1 = 0, n1 = 0, f2 = 0, n2 = 0;
+        if (!small(c.first, f1, n1) || !small(c.first + 1, f2, n2) || n1 + n2 > kLeafItems) return false;
+        first = f1;
+        count = n1 + n2;
+        return true;
+    }
+    void foldNode(std::uint32_t binary, std::uint32_t at) {
+        std::uint32_t kids[4];
+        bool leaf[4];
+        std::uint32_t firsts[4], counts[4];
+        std::uint32_t n = 0;
+        const auto add = [&](std::uint32_t slot, std::uint32_t node) {
+            kids[slot] = node;
+            leaf[slot] = small(node, firsts[slot], counts[slot]);
+        };
+        if (small(binary, firsts[0], counts[0])) {
+            kids[0] = binary;
+            leaf[0] = true;
+            n = 1;
+        } else {
+            add(n++, nodes_[binary].first);
+            add(n++, nodes_[binary].first + 1);
+        }
+        while (n < 4) {
+            std::uint32_t pick = n;
+            float largest = -1.0f;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const BvhNode& c = nodes_[kids[k]];
+                if (leaf[k]) continue;
+                const float area = surfaceArea(c.lo, c.hi);
+                if (pick == n || area > largest) {
+                    pick = k;
+                    largest = area;
+                }
+            }
+            if (pick == n) break;
+            const std::uint32_t first = nodes_[kids[pick]].first;
+            for (std::uint32_t k = n; k > pick + 1; --k) {
+                kids[k] = kids[k - 1];
+                leaf[k] = leaf[k - 1];
+                firsts[k] = firsts[k - 1];
+                counts[k] = counts[k - 1];
+            }
+            add(pick, first);
+            add(pick + 1, first + 1);
+            ++n;
+        }
+        BvhWideNode w{};
+        w.children = n;
+        std::uint32_t inner[4];
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const BvhNode& c = nodes_[kids[k]];
+            for (int a = 0; a < 3; ++a) {
+                w.lo[a][k] = c.lo[a];
+                w.hi[a][k] = c.hi[a];
+            }
+            if (leaf[k]) {
+                w.child[k] = leafOf_(firsts[k], counts[k]);
+                w.items[k] = static_cast<std::uint8_t>(counts[k]);
+                inner[k] = 0;
+            } else {
+                w.child[k] = static_cast<std::uint32_t>(wide_.size());
+                wide_.emplace_back();
+                inner[k] = w.child[k];
+            }
+        }
+        wide_[at] = w;
+        for (std::uint32_t k = 0; k < n; ++k)
+            if (!leaf[k]) foldNode(kids[k], inner[k]);
+    }
+    const std::vector<BvhNode>& nodes_;
+    std::vector<BvhWideNode>& wide_;
+    bool merge_;
+    const LeafOf& leafOf_;
 };
 
+template <class LeafOf> void foldHierarchy(const std::vector<BvhNode>& nodes, std::vector<BvhWideNode>& wide,
+                                           bool merge, const LeafOf& leafOf) {
+    Folder<LeafOf>(nodes, wide, merge, leafOf).fold();
+}
+
+// The ray against a node's four boxes: the slabs' distances from the
+// inverse direction, each axis's nearer plane first by the inverse's sign
+// (an axis the ray runs along gives infinities, or not-a-number for an
+// origin on the slab's plane, which bounds nothing).
+struct BoxRay {
+    __m128 origin[3], inverse[3], tMin;
+    std::uint32_t near[3], far[3]; // the planes' offsets in a node's lo and hi, in floats
+    float inverses[4];             // the inverse direction, and 1
+};
+
+// The box ray from the inverse direction (three quotients 1 / direction).
 BoxRay boxRayOf(const float origin[3], const float direction[3], float tMin) {
     BoxRay r;
-    for (int a = 0; a < 3; ++a) {
-        r.origin[a] = origin[a];
-        r.inverse[a] = 1.0f / direction[a];
+    _mm_storeu_ps(r.inverses,
+                  _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(direction[0], direction[1], direction[2], 1.0f)));
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const float inverse = r.inverses[a];
+        r.origin[a] = _mm_set1_ps(origin[a]);
+        r.inverse[a] = _mm_set1_ps(inverse);
+        const bool down = std::signbit(inverse);
+        r.near[a] = (down ? 12u : 0u) + 4u * a;
+        r.far[a] = (down ? 0u : 12u) + 4u * a;
     }
-    r.tMin = tMin;
+    r.tMin = _mm_set1_ps(tMin);
     return r;
 }
 
-// Conservative: the interval is widened by a few rounding steps at both
-// ends, so a point of the box that the ray reaches is never left out.
-inline bool enterBox(const BoxRay& r, const float lo[3], const float hi[3], float tMax, float& entry) {
-    float tNear = r.tMin, tFar = tMax;
-    for (int a = 0; a < 3; ++a) {
-        const float t0 = (lo[a] - r.origin[a]) * r.inverse[a];
-        const float t1 = (hi[a] - r.origin[a]) * r.inverse[a];
-        if (std::isnan(t0) || std::isnan(t1)) continue; // on a slab's plane, along it
-        const float near = t0 < t1 ? t0 : t1, far = t0 < t1 ? t1 : t0;
-        if (near > tNear) tNear = near;
-        if (far < tFar) tFar = far;
+// Whether the ray enters one box short of `reach` (and no later than the
+// best hit): enterChildren's test on one lane.
+bool entersBox(const BoxRay& r, const float lo[3], const float hi[3], float reach, const RayHit& best) {
+    float tNear = _mm_cvtss_f32(r.tMin), tFar = reach;
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const float inverse = r.inverses[a], origin = _mm_cvtss_f32(r.origin[a]);
+        const bool down = std::signbit(inverse);
+        const float t0 = ((down ? hi[a] : lo[a]) - origin) * inverse;
+        const float t1 = ((down ? lo[a] : hi[a]) - origin) * inverse;
+        tNear = t0 > tNear ? t0 : tNear;
+        tFar = t1 < tFar ? t1 : tFar;
     }
     tFar = tFar * 1.0000005f + 1e-30f;
     tNear = tNear - std::fabs(tNear) * 5e-7f - 1e-30f;
-    entry = tNear;
-    return tNear <= tFar;
+    return tNear <= tFar && (!best.hit || tNear <= best.t);
+}
+
+// The children the ray enters short of `reach` and, when `best` holds a
+// hit, no later than it: a bit a child, with the entries. Conservative: the
+// interval is widened by a few rounding steps at both ends, so a point of a
+// box that the ray reaches is never left out.
+[[gnu::always_inline]] inline std::uint32_t enterChildren(const BoxRay& r, const BvhWideNode& node, float reach,
+                                                          const RayHit& best, float (&entry)[4]) {
+    static_assert(offsetof(BvhWideNode, hi) == 48);
+    const float* planes = &node.lo[0][0];
+    __m128 tNear = r.tMin, tFar = _mm_set1_ps(reach);
+    for (int a = 0; a < 3; ++a) {
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes + r.near[a]), r.origin[a]), r.inverse[a]);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes + r.far[a]), r.origin[a]), r.inverse[a]);
+        // The greater near and the lesser far: a not-a-number distance,
+        // the first operand, leaves the bound as it was.
+        tNear = _mm_max_ps(t0, tNear);
+        tFar = _mm_min_ps(t1, tFar);
+    }
+    tFar = _mm_add_ps(_mm_mul_ps(tFar, _mm_set1_ps(1.0000005f)), _mm_set1_ps(1e-30f));
+    const __m128 magnitude = _mm_and_ps(tNear, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    tNear = _mm_sub_ps(_mm_sub_ps(tNear, _mm_mul_ps(magnitude, _mm_set1_ps(5e-7f))), _mm_set1_ps(1e-30f));
+    __m128 in = _mm_cmple_ps(tNear, tFar);
+    if (best.hit) in = _mm_and_ps(in, _mm_cmple_ps(tNear, _mm_set1_ps(best.t)));
+    _mm_storeu_ps(entry, tNear);
+    return static_cast<std::uint32_t>(_mm_movemask_ps(in)) & ((1u << node.children) - 1u);
+}
+
+struct StackEntry {
+    std::uint32_t child, items; // a node's index (items 0) or a leaf's first item and items
+    float entry;
+};
+
+// Pushes the children in `in` onto the traversal's stack so that they come
+// off nearest entry first, equal entries in the children's order; none
+// past the stack's room.
+[[gnu::always_inline]] inline void pushChildren(const BvhWideNode& node, std::uint32_t in, const float (&entry)[4],
+                                                StackEntry (&stack)[kTraceStack], std::uint32_t& top) {
+    std::uint32_t order[4];
+    std::uint32_t n = 0;
+    for (; in != 0; in &= in - 1) {
+        const auto k = static_cast<std::uint32_t>(__builtin_ctz(in));
+        std::uint32_t at = n++;
+        // Insertion by entry: a later child goes past every child it does
+        // not enter before.
+        while (at > 0 && entry[k] < entry[order[at - 1]]) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = k;
+    }
+    for (std::uint32_t i = n; i-- > 0 && top < kTraceStack;) {
+        const std::uint32_t k = order[i];
+        stack[top++] = {node.child[k], node.items[k], entry[k]};
+    }
 }
 
 // Whether candidate (t, instance, geometry, primitive) beats the best.
@@ -244,40 +431,9 @@ bool beats(float t, std::uint32_t instance, std::uint32_t geometry, std::uint32_
     return primitive < best.primitiveIndex;
 }
 
-// Whether a node entered at `entry` may hold a hit that beats the best.
-bool worthEntering(float entry, const RayHit& best) { return !best.hit || entry <= best.t; }
-
-// Pushes the children of inner node `node` (of `nodes`) that the ray enters
-// short of the best hit, or of tMax before one, onto the traversal's stack:
-// the nearer taken first (the left one at equal entries), none past the
-// stack's room.
-[[gnu::always_inline]] inline void pushChildren(const BvhNode* nodes, const BvhNode& node, const BoxRay& boxRay,
-                                                float tMax, const RayHit& best, std::uint32_t (&stack)[kTraceStack],
-                                                std::uint32_t& top) {
-    const BvhNode& l = nodes[node.first];
-    const BvhNode& r = nodes[node.first + 1];
-    const float reach = best.hit ? best.t : tMax;
-    float el = 0, er = 0;
-    const bool hl = enterBox(boxRay, l.lo, l.hi, reach, el) && worthEntering(el, best);
-    const bool hr = enterBox(boxRay, r.lo, r.hi, reach, er) && worthEntering(er, best);
-    if (hl && hr && top + 2 <= kTraceStack) {
-        if (el <= er) {
-            stack[top++] = node.first + 1;
-            stack[top++] = node.first;
-        } else {
-            stack[top++] = node.first;
-            stack[top++] = node.first + 1;
-        }
-    } else if (hl && top < kTraceStack) {
-        stack[top++] = node.first;
-    } else if (hr && top < kTraceStack) {
-        stack[top++] = node.first + 1;
-    }
-}
-
 // The triangle's verdict under the ray's and the instance's flags.
-bool accepted(const BvhTriangle& tri, const TopLevelInstance& inst, std::uint32_t flags, bool clockwise) {
-    bool opaque = tri.opaque != 0;
+bool accepted(bool triangleOpaque, const TopLevelInstance& inst, std::uint32_t flags, bool clockwise) {
+    bool opaque = triangleOpaque;
     if ((inst.flags & InstanceForceOpaque) != 0) opaque = true;
     if ((inst.flags & InstanceForceNonOpaque) != 0) opaque = false;
     if ((flags & RayForceOpaque) != 0) opaque = true;
@@ -292,14 +448,14 @@ bool accepted(const BvhTriangle& tri, const TopLevelInstance& inst, std::uint32_
     return true;
 }
 
-void commit(RayHit& best, const TopLevelInstance& inst, const BvhTriangle& tri, float t, float b1, float b2,
-            bool clockwise) {
+void commit(RayHit& best, const TopLevelInstance& inst, std::uint32_t geometry, std::uint32_t primitive, float t,
+            float b1, float b2, bool clockwise) {
     best.hit = true;
     best.t = t;
     best.barycentrics[0] = b1;
     best.barycentrics[1] = b2;
-    best.primitiveIndex = tri.primitive;
-    best.geometryIndex = tri.geometry;
+    best.primitiveIndex = primitive;
+    best.geometryIndex = geometry;
     best.instanceIndex = inst.index;
     best.instanceId = inst.instanceId;
     best.frontFace = clockwise != ((inst.flags & InstanceFrontCounterClockwise) != 0);
@@ -313,39 +469,274 @@ bool validRay(const RayDesc& ray) {
     return true;
 }
 
+// The sheared ray for a pack's four lanes.
+struct PackRay {
+    std::uint32_t kx, ky, kz;
+    __m128 ox, oy, oz, sx, sy, sz, tMin, tMax;
+};
+
+PackRay packRayOf(const ShearedRay& r) {
+    PackRay p;
+    p.kx = r.kx;
+    p.ky = r.ky;
+    p.kz = r.kz;
+    p.ox = _mm_set1_ps(r.origin[r.kx]);
+    p.oy = _mm_set1_ps(r.origin[r.ky]);
+    p.oz = _mm_set1_ps(r.origin[r.kz]);
+    p.sx = _mm_set1_ps(r.sx);
+    p.sy = _mm_set1_ps(r.sy);
+    p.sz = _mm_set1_ps(r.sz);
+    p.tMin = _mm_set1_ps(r.tMin);
+    p.tMax = _mm_set1_ps(r.tMax);
+    return p;
+}
+
+// A lane's answer of the four-lane test.
+struct PackHits {
+    alignas(16) float t[4], b1[4], b2[4];
+    std::uint32_t hits, clockwise; // a bit a lane
+};
+
+// hitTriangle on a pack's lanes, each lane's bits the scalar test's: the
+// lanes on an edge in float are decided by the scalar test itself.
+[[gnu::always_inline]] inline void hitPack(const ShearedRay& ray, const PackRay& r, const BvhTrianglePack& p,
+                                           const BvhTriangle* triangles, PackHits& out) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ax = _mm_sub_ps(_mm_load_ps(p.v[0][r.kx]), r.ox), ay = _mm_sub_ps(_mm_load_ps(p.v[0][r.ky]), r.oy),
+                 az = _mm_sub_ps(_mm_load_ps(p.v[0][r.kz]), r.oz);
+    const __m128 bx = _mm_sub_ps(_mm_load_ps(p.v[1][r.kx]), r.ox), by = _mm_sub_ps(_mm_load_ps(p.v[1][r.ky]), r.oy),
+                 bz = _mm_sub_ps(_mm_load_ps(p.v[1][r.kz]), r.oz);
+    const __m128 cx = _mm_sub_ps(_mm_load_ps(p.v[2][r.kx]), r.ox), cy = _mm_sub_ps(_mm_load_ps(p.v[2][r.ky]), r.oy),
+                 cz = _mm_sub_ps(_mm_load_ps(p.v[2][r.kz]), r.oz);
+    const __m128 axs = _mm_sub_ps(ax, _mm_mul_ps(r.sx, az)), ays = _mm_sub_ps(ay, _mm_mul_ps(r.sy, az));
+    const __m128 bxs = _mm_sub_ps(bx, _mm_mul_ps(r.sx, bz)), bys = _mm_sub_ps(by, _mm_mul_ps(r.sy, bz));
+    const __m128 cxs = _mm_sub_ps(cx, _mm_mul_ps(r.sx, cz)), cys = _mm_sub_ps(cy, _mm_mul_ps(r.sy, cz));
+    const __m128 u = _mm_sub_ps(_mm_mul_ps(cxs, bys), _mm_mul_ps(cys, bxs));
+    const __m128 w1 = _mm_sub_ps(_mm_mul_ps(axs, cys), _mm_mul_ps(ays, cxs));
+    const __m128 w2 = _mm_sub_ps(_mm_mul_ps(bxs, ays), _mm_mul_ps(bys, axs));
+    const std::uint32_t lanes = (1u << p.lanes) - 1u;
+    const std::uint32_t onEdge =
+        static_cast<std::uint32_t>(_mm_movemask_ps(
+            _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(u, zero), _mm_cmpeq_ps(w1, zero)), _mm_cmpeq_ps(w2, zero)))) &
+        lanes;
+    const __m128 negative = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmplt_ps(w1, zero)), _mm_cmplt_ps(w2, zero));
+    const __m128 positive = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(u, zero), _mm_cmpgt_ps(w1, zero)), _mm_cmpgt_ps(w2, zero));
+    const __m128 outside = _mm_and_ps(negative, positive);
+    if (onEdge == 0 && (static_cast<std::uint32_t>(_mm_movemask_ps(outside)) & lanes) == lanes) {
+        // Every lane's triangle beside the ray: nothing more to find.
+        out.hits = 0;
+        out.clockwise = 0;
+        return;
+    }
+    const __m128 det = _mm_add_ps(_mm_add_ps(u, w1), w2);
+    const __m128 magnitude = _mm_and_ps(det, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 usable = _mm_and_ps(_mm_cmpneq_ps(det, zero),
+                                     _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+    const __m128 tScaled =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(u, _mm_mul_ps(r.sz, az)), _mm_mul_ps(w1, _mm_mul_ps(r.sz, bz))),
+                   _mm_mul_ps(w2, _mm_mul_ps(r.sz, cz)));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), det);
+    const __m128 t = _mm_mul_ps(tScaled, inverse);
+    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(t, r.tMin), _mm_cmple_ps(t, r.tMax));
+    const __m128 hit = _mm_and_ps(_mm_andnot_ps(outside, usable), inRange);
+    _mm_store_ps(out.t, t);
+    _mm_store_ps(out.b1, _mm_mul_ps(w1, inverse));
+    _mm_store_ps(out.b2, _mm_mul_ps(w2, inverse));
+    out.hits = static_cast<std::uint32_t>(_mm_movemask_ps(hit)) & lanes & ~onEdge;
+    out.clockwise = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(det, zero)));
+    for (std::uint32_t edge = onEdge; edge != 0; edge &= edge - 1) {
+        const auto k = static_cast<std::uint32_t>(__builtin_ctz(edge));
+        bool clockwise = false;
+        if (!hitTriangle(ray, triangles[p.first + k].v, out.t[k], out.b1[k], out.b2[k], clockwise)) continue;
+        out.hits |= 1u << k;
+        out.clockwise = (out.clockwise & ~(1u << k)) | (clockwise ? 1u << k : 0u);
+    }
+}
+
+// shearRay with the box ray's inverse direction for sz, and sx and sy
+// two quotients at once (the same quotients).
+bool shearFrom(const float origin[3], const float direction[3], const BoxRay& boxRay, float tMin, float tMax,
+               ShearedRay& out) {
+    if (!finite3(origin) || !finite3(direction)) return false;
+    const float ax = std::fabs(direction[0]), ay = std::fabs(direction[1]), az = std::fabs(direction[2]);
+    std::uint32_t kz = 0;
+    if (ay > ax) kz = 1;
+    if (az > (kz == 0 ? ax : ay)) kz = 2;
+    if (direction[kz] == 0.0f) return false;
+    std::uint32_t kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+    if (direction[kz] < 0.0f) std::swap(kx, ky);
+    for (int a = 0; a < 3; ++a) out.origin[a] = origin[a];
+    out.kx = kx;
+    out.ky = ky;
+    out.kz = kz;
+    float q[4];
+    _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(direction[kx], direction[ky], 0.0f, 0.0f), _mm_set1_ps(direction[kz])));
+    out.sx = q[0];
+    out.sy = q[1];
+    out.sz = boxRay.inverses[kz];
+    out.tMin = tMin;
+    out.tMax = tMax;
+    return true;
+}
+
 // One instance's bottom level; true when the search ends (a first hit
 // accepted).
 bool traceBottom(const TopLevelInstance& inst, const RayDesc& ray, std::uint32_t flags, RayHit& best) {
     const BottomLevelData& b = *inst.bottom;
-    if (b.nodes.empty()) return false;
+    if (b.wide.empty()) return false;
     float origin[3], direction[3];
     rayToObject(inst, ray, origin, direction);
-    ShearedRay sheared;
-    if (!shearRay(origin, direction, ray.tMin, ray.tMax, sheared)) return false;
     const BoxRay boxRay = boxRayOf(origin, direction, ray.tMin);
-    std::uint32_t stack[kTraceStack];
+    ShearedRay sheared;
+    if (!shearFrom(origin, direction, boxRay, ray.tMin, ray.tMax, sheared)) return false;
+    const PackRay packRay = packRayOf(sheared);
+    StackEntry stack[kTraceStack];
     std::uint32_t top = 0;
-    float entry = 0;
-    if (!enterBox(boxRay, b.nodes[0].lo, b.nodes[0].hi, ray.tMax, entry)) return false;
-    stack[top++] = 0;
+    stack[top++] = {0, 0, ray.tMin};
     while (top != 0) {
-        const BvhNode& node = b.nodes[stack[--top]];
-        if (node.count != 0) {
-            for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                const BvhTriangle& tri = b.triangles[i];
-                float t, b1, b2;
-                bool clockwise;
-                if (!hitTriangle(sheared, tri.v, t, b1, b2, clockwise)) continue;
-                if (!accepted(tri, inst, flags, clockwise)) continue;
-                if (!beats(t, inst.index, tri.geometry, tri.primitive, best)) continue;
-                commit(best, inst, tri, t, b1, b2, clockwise);
+        const StackEntry e = stack[--top];
+        if (best.hit && e.entry > best.t) continue; // entered past the best hit since it was pushed
+        if (e.items != 0) {
+            const BvhTrianglePack& p = b.packs[e.child];
+            PackHits h;
+            hitPack(sheared, packRay, p, b.triangles.data(), h);
+            for (std::uint32_t m = h.hits; m != 0; m &= m - 1) {
+                const auto k = static_cast<std::uint32_t>(__builtin_ctz(m));
+                const bool clockwise = (h.clockwise >> k & 1u) != 0;
+                if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, clockwise)) continue;
+                if (!beats(h.t[k], inst.index, p.geometry[k], p.primitive[k], best)) continue;
+                commit(best, inst, p.geometry[k], p.primitive[k], h.t[k], h.b1[k], h.b2[k], clockwise);
                 if ((flags & RayAcceptFirstHit) != 0) return true;
             }
             continue;
         }
-        pushChildren(b.nodes.data(), node, boxRay, ray.tMax, best, stack, top);
+        const BvhWideNode& node = b.wide[e.child];
+        float entry[4];
+        const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : ray.tMax, best, entry);
+        pushChildren(node, in, entry, stack, top);
     }
     return false;
+}
+
+// Four rays side by side, lane by lane, for the boxes of a traversal of
+// them together.
+struct RayPacket {
+    __m128 origin[3], inverse[3], tMin, tMax;
+    __m128 down[3];       // where the inverse's sign is set
+    std::uint32_t way[3]; // the lanes' planes: 0 all lo first, 1 all hi first, 2 mixed
+};
+
+RayPacket packetOf(const float (&origin)[4][3], const float (&direction)[4][3], const float (&tMin)[4],
+                   const float (&tMax)[4], std::uint32_t lanes) {
+    RayPacket p;
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        p.origin[a] = _mm_setr_ps(origin[0][a], origin[1][a], origin[2][a], origin[3][a]);
+        p.inverse[a] = _mm_div_ps(_mm_set1_ps(1.0f),
+                                  _mm_setr_ps(direction[0][a], direction[1][a], direction[2][a], direction[3][a]));
+        p.down[a] = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(p.inverse[a]), 31));
+        const std::uint32_t down = static_cast<std::uint32_t>(_mm_movemask_ps(p.down[a])) & lanes;
+        p.way[a] = down == 0 ? 0u : down == lanes ? 1u : 2u;
+    }
+    p.tMin = _mm_loadu_ps(tMin);
+    p.tMax = _mm_loadu_ps(tMax);
+    return p;
+}
+
+// The lanes that enter box (lo, hi) short of their tMax: each lane the
+// single ray's test (enterChildren's operations).
+[[gnu::always_inline]] inline std::uint32_t packetEnters(const RayPacket& p, const float lo[3], const float hi[3]) {
+    __m128 tNear = p.tMin, tFar = p.tMax;
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const __m128 l = _mm_set1_ps(lo[a]), h = _mm_set1_ps(hi[a]);
+        __m128 nearPlane = l, farPlane = h;
+        if (p.way[a] == 1) {
+            nearPlane = h;
+            farPlane = l;
+        } else if (p.way[a] == 2) {
+            nearPlane = _mm_or_ps(_mm_and_ps(p.down[a], h), _mm_andnot_ps(p.down[a], l));
+            farPlane = _mm_or_ps(_mm_and_ps(p.down[a], l), _mm_andnot_ps(p.down[a], h));
+        }
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(nearPlane, p.origin[a]), p.inverse[a]);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(farPlane, p.origin[a]), p.inverse[a]);
+        tNear = _mm_max_ps(t0, tNear);
+        tFar = _mm_min_ps(t1, tFar);
+    }
+    tFar = _mm_add_ps(_mm_mul_ps(tFar, _mm_set1_ps(1.0000005f)), _mm_set1_ps(1e-30f));
+    const __m128 magnitude = _mm_and_ps(tNear, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    tNear = _mm_sub_ps(_mm_sub_ps(tNear, _mm_mul_ps(magnitude, _mm_set1_ps(5e-7f))), _mm_set1_ps(1e-30f));
+    return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmple_ps(tNear, tFar)));
+}
+
+struct PacketEntry {
+    std::uint32_t child, items, lanes;
+};
+
+// Pushes each child of `node` with the lanes of `lanes` that enter it, so
+// that they come off in the children's order.
+[[gnu::always_inline]] inline void pushPacketChildren(const RayPacket& p, const BvhWideNode& node, std::uint32_t lanes,
+                                                      PacketEntry (&stack)[kTraceStack], std::uint32_t& top) {
+    for (std::uint32_t k = node.children; k-- > 0;) {
+        const float lo[3] = {node.lo[0][k], node.lo[1][k], node.lo[2][k]};
+        const float hi[3] = {node.hi[0][k], node.hi[1][k], node.hi[2][k]};
+        const std::uint32_t in = packetEnters(p, lo, hi) & lanes;
+        if (in != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], in};
+    }
+}
+
+// The lanes of `lanes` that one instance's bottom level blocks.
+std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
+                           std::uint32_t flags) {
+    const BottomLevelData& b = *inst.bottom;
+    if (b.wide.empty()) return 0;
+    float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
+    for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+        const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+        rayToObject(inst, rays[r], origin[r], direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
+    // A lane's triangle test is set up at the first leaf it reaches (a lane
+    // that cannot be sheared hits nothing here).
+    ShearedRay sheared[4];
+    PackRay packRays[4];
+    std::uint32_t ready = 0, unusable = 0;
+    std::uint32_t blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~(blocked | unusable);
+        if (open == 0) continue;
+        if (e.items != 0) {
+            const BvhTrianglePack& p = b.packs[e.child];
+            for (std::uint32_t m = open; m != 0; m &= m - 1) {
+                const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+                if ((ready >> r & 1u) == 0) {
+                    ready |= 1u << r;
+                    if (!shearRay(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                        unusable |= 1u << r;
+                        continue;
+                    }
+                    packRays[r] = packRayOf(sheared[r]);
+                }
+                PackHits h;
+                hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
+                for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
+                    const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
+                    if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
+                    blocked |= 1u << r;
+                    break;
+                }
+            }
+            if ((blocked | unusable) == lanes) return blocked;
+            continue;
+        }
+        pushPacketChildren(packet, b.wide[e.child], open, stack, top);
+    }
+    return blocked;
 }
 
 } // namespace
@@ -399,6 +790,23 @@ std::shared_ptr<const BottomLevelData> buildBottomLevel(const BvhGeometryInput* 
     BinnedBuilder(items, scratch, data->nodes).build();
     data->triangles.reserve(items.size());
     for (const BuildItem& item : items) data->triangles.push_back(all[item.id]);
+    // A pack a leaf, the leaf's triangles lane by lane (the lanes past
+    // them empty).
+    foldHierarchy(data->nodes, data->wide, true, [&](std::uint32_t first, std::uint32_t lanes) {
+        BvhTrianglePack p{};
+        p.first = first;
+        p.lanes = lanes;
+        for (std::uint32_t k = 0; k < lanes; ++k) {
+            const BvhTriangle& tri = data->triangles[first + k];
+            for (int v = 0; v < 3; ++v)
+                for (int a = 0; a < 3; ++a) p.v[v][a][k] = tri.v[v][a];
+            p.geometry[k] = tri.geometry;
+            p.primitive[k] = tri.primitive;
+            p.opaque |= tri.opaque != 0 ? 1u << k : 0u;
+        }
+        data->packs.push_back(p);
+        return static_cast<std::uint32_t>(data->packs.size() - 1);
+    });
     return data;
 }
 
@@ -479,10 +887,13 @@ void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScrat
             item.centre[r] = item.lo[r] * 0.5f + item.hi[r] * 0.5f;
         }
         item.id = static_cast<std::uint32_t>(kept.size());
+        std::memcpy(inst.lo, item.lo, sizeof inst.lo);
+        std::memcpy(inst.hi, item.hi, sizeof inst.hi);
         kept.push_back(std::move(inst));
         items.push_back(item);
     }
     BinnedBuilder(items, scratch.partition, data->nodes).build();
+    foldHierarchy(data->nodes, data->wide, false, [](std::uint32_t first, std::uint32_t) { return first; });
     data->instances.clear();
     for (const BuildItem& item : items) data->instances.push_back(std::move(kept[item.id]));
     scratch.input.clear();
@@ -553,27 +964,73 @@ void rayToObject(const TopLevelInstance& inst, const RayDesc& ray, float origin[
 
 RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {
     RayHit best;
-    if (s == nullptr || s->nodes.empty() || !validRay(ray) || (flags & RaySkipTriangles) != 0) return best;
+    if (s == nullptr || s->wide.empty() || !validRay(ray) || (flags & RaySkipTriangles) != 0) return best;
     mask &= 0xFFu;
     const BoxRay boxRay = boxRayOf(ray.origin, ray.direction, ray.tMin);
-    std::uint32_t stack[kTraceStack];
+    StackEntry stack[kTraceStack];
     std::uint32_t top = 0;
-    float entry = 0;
-    if (!enterBox(boxRay, s->nodes[0].lo, s->nodes[0].hi, ray.tMax, entry)) return best;
-    stack[top++] = 0;
+    stack[top++] = {0, 0, ray.tMin};
     while (top != 0) {
-        const BvhNode& node = s->nodes[stack[--top]];
-        if (node.count != 0) {
-            for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+        const StackEntry e = stack[--top];
+        if (best.hit && e.entry > best.t) continue;
+        if (e.items != 0) {
+            for (std::uint32_t i = e.child; i < e.child + e.items; ++i) {
                 const TopLevelInstance& inst = s->instances[i];
                 if ((inst.mask & mask) == 0) continue;
+                // A leaf's box holds its instances': each one's own first.
+                if (e.items > 1 && !entersBox(boxRay, inst.lo, inst.hi, best.hit ? best.t : ray.tMax, best)) continue;
                 if (traceBottom(inst, ray, flags, best)) return best;
             }
             continue;
         }
-        pushChildren(s->nodes.data(), node, boxRay, ray.tMax, best, stack, top);
+        const BvhWideNode& node = s->wide[e.child];
+        float entry[4];
+        const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : ray.tMax, best, entry);
+        pushChildren(node, in, entry, stack, top);
     }
     return best;
+}
+
+std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
+                           std::uint32_t mask) {
+    if (s == nullptr || s->wide.empty() || (flags & RaySkipTriangles) != 0) return 0;
+    mask &= 0xFFu;
+    std::uint32_t lanes = 0;
+    float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
+    for (std::uint32_t r = 0; r < count && r < 4; ++r) {
+        if (!validRay(rays[r])) continue;
+        lanes |= 1u << r;
+        std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
+        std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    if (lanes == 0) return 0;
+    const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
+    std::uint32_t blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~blocked;
+        if (open == 0) continue;
+        if (e.items != 0) {
+            for (std::uint32_t i = e.child; i < e.child + e.items; ++i) {
+                const TopLevelInstance& inst = s->instances[i];
+                if ((inst.mask & mask) == 0) continue;
+                std::uint32_t in = open & ~blocked;
+                if (e.items > 1) in &= packetEnters(packet, inst.lo, inst.hi);
+                if (in == 0) continue;
+                blocked |= packetBottom(inst, rays, in, flags);
+                if (blocked == lanes) return blocked;
+            }
+            continue;
+        }
+        pushPacketChildren(packet, s->wide[e.child], open, stack, top);
+    }
+    return blocked;
 }
 
 RayHit traceBruteForce(const TopLevelData& s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {
@@ -589,9 +1046,9 @@ RayHit traceBruteForce(const TopLevelData& s, const RayDesc& ray, std::uint32_t 
             float t, b1, b2;
             bool clockwise;
             if (!hitTriangle(sheared, tri.v, t, b1, b2, clockwise)) continue;
-            if (!accepted(tri, inst, flags, clockwise)) continue;
+            if (!accepted(tri.opaque != 0, inst, flags, clockwise)) continue;
             if (!beats(t, inst.index, tri.geometry, tri.primitive, best)) continue;
-            commit(best, inst, tri, t, b1, b2, clockwise);
+            commit(best, inst, tri.geometry, tri.primitive, t, b1, b2, clockwise);
             if ((flags & RayAcceptFirstHit) != 0) return best;
         }
     }

@@ -1,9 +1,12 @@
 #pragma once
 // The CPU device's bounding-volume hierarchies: a bottom level over
 // triangles and a top level over instances of bottom levels, each built
-// with binned surface-area splits, and the triangle test both traversals
-// and the brute-force reference share (a watertight test: a ray through a
-// shared edge or vertex hits one of the triangles that meet there).
+// with binned surface-area splits into a binary hierarchy, then folded into
+// nodes of four children that the traversals test four at a time; and the
+// triangle test both traversals and the brute-force reference share (a
+// watertight test: a ray through a shared edge or vertex hits one of the
+// triangles that meet there), run on a leaf's four triangles at once with
+// the same bits.
 
 #include "rhi/cpu/ray_query.hpp"
 
@@ -21,6 +24,29 @@ struct BvhNode {
 };
 static_assert(sizeof(BvhNode) == 32);
 
+// A node of four children, the binary hierarchy's nodes folded together:
+// the children's boxes axis by axis, and each child an inner node's index
+// (items 0) or a leaf's first item and its items (1 to 4). The children
+// keep the binary hierarchy's left-to-right order; slots past `children`
+// are empty.
+struct alignas(64) BvhWideNode {
+    float lo[3][4], hi[3][4];
+    std::uint32_t child[4];
+    std::uint8_t items[4];
+    std::uint32_t children;
+};
+static_assert(sizeof(BvhWideNode) == 128);
+
+// A leaf's triangles, lane by lane (vertex, axis, lane), with what a hit
+// commits: the lanes are the bottom level's triangles first to
+// first + lanes - 1.
+struct alignas(64) BvhTrianglePack {
+    float v[3][3][4];
+    std::uint32_t geometry[4], primitive[4];
+    std::uint32_t first, lanes, opaque; // opaque: a bit a lane
+};
+static_assert(sizeof(BvhTrianglePack) == 192);
+
 // One triangle as the bottom level keeps it.
 struct BvhTriangle {
     float v[3][3];
@@ -29,7 +55,9 @@ struct BvhTriangle {
 };
 
 struct BottomLevelData {
-    std::vector<BvhNode> nodes; // empty: nothing to hit
+    std::vector<BvhNode> nodes;    // the binary hierarchy; empty: nothing to hit
+    std::vector<BvhWideNode> wide; // the traversal's, root first; a leaf's first item is its pack
+    std::vector<BvhTrianglePack> packs;
     std::vector<BvhTriangle> triangles;
     std::uint64_t bytes() const { return 64 + nodes.size() * sizeof(BvhNode) + triangles.size() * 48; }
 };
@@ -50,12 +78,14 @@ std::shared_ptr<const BottomLevelData> buildBottomLevel(const BvhGeometryInput* 
 struct TopLevelInstance {
     float objectToWorld[12];
     float worldToObject[12];
+    float lo[3], hi[3]; // the world box the build gives it
     std::uint32_t instanceId = 0, mask = 0, flags = 0, index = 0;
     std::shared_ptr<const BottomLevelData> bottom;
 };
 
 struct TopLevelData {
-    std::vector<BvhNode> nodes;
+    std::vector<BvhNode> nodes;              // the binary hierarchy
+    std::vector<BvhWideNode> wide;           // the traversal's, root first
     std::vector<TopLevelInstance> instances; // in the order of the leaves' items
     std::uint32_t instanceCount = 0;         // records read, traced or not
     std::uint64_t bytes() const { return 64 + nodes.size() * sizeof(BvhNode) + instances.size() * 112; }

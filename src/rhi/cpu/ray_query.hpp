@@ -60,4 +60,12 @@ struct RayHit {
 // non-finite origin or an empty interval misses.
 RayHit traceRay(const TopLevelData* structure, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask);
 
+// Up to four rays' hit or miss at once (bit i for rays[i] of `count`): the
+// `hit` of traceRay(structure, rays[i], flags | RayAcceptFirstHit, mask),
+// which depends on no search's order, found by one traversal of the four
+// together (rays that start near one another and run alike share most of
+// it).
+std::uint32_t traceRaysHit(const TopLevelData* structure, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
+                           std::uint32_t mask);
+
 } // namespace varnel::rhi::cpu

@@ -62,44 +62,97 @@ bool unproject(const float m[16], float x, float y, float z, float out[3]) {
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
-void shadowPixel(const KernelContext& k, PixelBatch& b) {
+// What the shadow pass's pixels read the same: its constants and the
+// structure, once a draw.
+struct ShadowSetup {
+    const rhi::cpu::TopLevelData* world;
+    std::uint32_t depthView;
+    float width, height;
+    float inverseClip[16];
+    float sun[3], darkness, camera[3], relativeBias, reach, bias, reactive;
+};
+static_assert(sizeof(ShadowSetup) <= rhi::cpu::kPixelStateBytes);
+
+ShadowSetup shadowSetupOf(const KernelContext& k) {
     std::uint32_t w[32];
     k.constants(0, 0, 32, w);
-    const std::uint32_t setBase = w[0], depthView = w[1];
-    const float width = static_cast<float>(w[2]), height = static_cast<float>(w[3]);
-    float inverseClip[16];
-    for (int i = 0; i < 16; ++i) inverseClip[i] = asFloat(w[4 + i]);
-    const float sun[3] = {asFloat(w[20]), asFloat(w[21]), asFloat(w[22])};
-    const float darkness = asFloat(w[23]);
-    const float camera[3] = {asFloat(w[24]), asFloat(w[25]), asFloat(w[26])};
-    const float relativeBias = asFloat(w[27]), reach = asFloat(w[28]), bias = asFloat(w[29]);
-    const float reactive = asFloat(w[30]);
-    const rhi::cpu::TopLevelData* world = k.topLevel(setBase + kSetTopLevel);
-    const float lit = 1.0f, shaded = 1.0f - darkness;
+    ShadowSetup s;
+    s.depthView = w[1];
+    s.width = static_cast<float>(w[2]);
+    s.height = static_cast<float>(w[3]);
+    for (int i = 0; i < 16; ++i) s.inverseClip[i] = asFloat(w[4 + i]);
+    for (int c = 0; c < 3; ++c) s.sun[c] = asFloat(w[20 + c]);
+    s.darkness = asFloat(w[23]);
+    for (int c = 0; c < 3; ++c) s.camera[c] = asFloat(w[24 + c]);
+    s.relativeBias = asFloat(w[27]);
+    s.reach = asFloat(w[28]);
+    s.bias = asFloat(w[29]);
+    s.reactive = asFloat(w[30]);
+    s.world = k.topLevel(w[0] + kSetTopLevel);
+    return s;
+}
+
+void prepareShadowPixels(const KernelContext& k, void* state) {
+    const ShadowSetup s = shadowSetupOf(k);
+    std::memcpy(state, &s, sizeof s);
+}
+
+void shadowPixel(const KernelContext& k, PixelBatch& b) {
+    ShadowSetup own;
+    const ShadowSetup* setup = static_cast<const ShadowSetup*>(b.prepared);
+    if (setup == nullptr) {
+        own = shadowSetupOf(k);
+        setup = &own;
+    }
+    const std::uint32_t depthView = setup->depthView;
+    const float width = setup->width, height = setup->height;
+    const float* inverseClip = setup->inverseClip;
+    const float* sun = setup->sun;
+    const float* camera = setup->camera;
+    const float relativeBias = setup->relativeBias, reach = setup->reach, bias = setup->bias;
+    const float reactive = setup->reactive;
+    const rhi::cpu::TopLevelData* world = setup->world;
+    const float lit = 1.0f, shaded = 1.0f - setup->darkness;
+    // The batch's rays, then their answers four at a time (neighbouring
+    // pixels' rays toward one sun share most of their way).
+    RayDesc rays[rhi::cpu::kPixelBatch];
+    std::uint32_t traced[rhi::cpu::kPixelBatch];
+    std::uint32_t count = 0;
+    bool blocked[rhi::cpu::kPixelBatch] = {};
+    float depths[rhi::cpu::kPixelBatch];
+    float* const depthPlanes[4] = {depths, nullptr, nullptr, nullptr};
+    k.loadRow(depthView, b.x, b.y, b.count, depthPlanes);
     for (std::uint32_t i = 0; i < b.count; ++i) {
         const std::int32_t px = b.x + static_cast<std::int32_t>(i);
-        const float depth = k.load(depthView, px, b.y, 0).x;
-        float factor = lit;
-        if (depth > 0.0f && width > 0.0f && height > 0.0f) {
-            const float nx = (static_cast<float>(px) + 0.5f) / width * 2.0f - 1.0f;
-            const float ny = 1.0f - (static_cast<float>(b.y) + 0.5f) / height * 2.0f;
-            float point[3];
-            if (unproject(inverseClip, nx, ny, depth, point)) {
-                const float d[3] = {point[0] - camera[0], point[1] - camera[1], point[2] - camera[2]};
-                const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                const float lift = bias + distance * relativeBias;
-                RayDesc ray;
-                for (int c = 0; c < 3; ++c) {
-                    ray.origin[c] = point[c] + sun[c] * lift;
-                    ray.direction[c] = sun[c];
-                }
-                ray.tMin = 0.0f;
-                ray.tMax = reach;
-                const RayHit hit =
-                    traceRay(world, ray, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
-                if (hit.hit) factor = shaded;
-            }
+        const float depth = depths[i];
+        if (!(depth > 0.0f && width > 0.0f && height > 0.0f)) continue;
+        const float nx = (static_cast<float>(px) + 0.5f) / width * 2.0f - 1.0f;
+        const float ny = 1.0f - (static_cast<float>(b.y) + 0.5f) / height * 2.0f;
+        float point[3];
+        if (!unproject(inverseClip, nx, ny, depth, point)) continue;
+        const float d[3] = {point[0] - camera[0], point[1] - camera[1], point[2] - camera[2]};
+        const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const float lift = bias + distance * relativeBias;
+        RayDesc& ray = rays[count];
+        for (int c = 0; c < 3; ++c) {
+            ray.origin[c] = point[c] + sun[c] * lift;
+            ray.direction[c] = sun[c];
         }
+        ray.tMin = 0.0f;
+        ray.tMax = reach;
+        traced[count++] = i;
+    }
+    for (std::uint32_t first = 0; first < count; first += 4) {
+        const std::uint32_t n = count - first < 4 ? count - first : 4;
+        const std::uint32_t hits = rhi::cpu::traceRaysHit(
+            world, rays + first, n, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+        for (std::uint32_t r = 0; r < n; ++r) blocked[traced[first + r]] = (hits >> r & 1u) != 0;
+    }
+    // An unshadowed pixel would multiply its colour by 1 and add 0 to the
+    // mask: it is left as it is.
+    for (std::uint32_t i = 0; i < b.count; ++i) {
+        if (!blocked[i]) b.discard |= 1u << i;
+        const float factor = blocked[i] ? shaded : lit;
         for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][i] = factor;
         const float mask = factor == lit ? 0.0f : reactive;
         for (std::uint32_t c = 0; c < 4; ++c) b.colour[1][c][i] = mask;
@@ -184,7 +237,8 @@ void registerRayTraceKernels() {
     using rhi::cpu::Stage;
     const rhi::cpu::KernelInfo kernels[] = {
         {"rt-shadow-vs", Stage::Vertex, fullScreenVertex, nullptr, nullptr, 0, 0},
-        {"rt-shadow-ps", Stage::Pixel, nullptr, shadowPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        {"rt-shadow-ps", Stage::Pixel, nullptr, shadowPixel, nullptr, 0,
+         rhi::cpu::KernelNoDerivatives | rhi::cpu::KernelDiscards, prepareShadowPixels},
         {"rt-debug-cs", Stage::Compute, nullptr, nullptr, debugGroup, 0, rhi::cpu::KernelWritesStorage},
     };
     rhi::cpu::registerKernels(kernels);

@@ -446,74 +446,214 @@ bool pointFromClip(const float m[16], float x, float y, float z, float out[3]) {
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
-void dynamicPixel(const KernelContext& k, PixelBatch& b) {
+// What the dynamic light's pixels read the same: its constants and the
+// structure, once a draw.
+struct DynamicSetup {
+    const rhi::cpu::TopLevelData* world;
+    std::uint32_t worldBase, depthView, lightView, lightCount;
+    float width, height, strength, most;
+    float inverseClip[16], camera[3];
+    Grid lamps;
+};
+static_assert(sizeof(DynamicSetup) <= rhi::cpu::kPixelStateBytes);
+
+DynamicSetup dynamicSetupOf(const KernelContext& k) {
     std::uint32_t w[40];
     k.constants(0, 0, 40, w);
-    const std::uint32_t worldBase = w[0], depthView = w[1];
-    const float width = static_cast<float>(w[2]), height = static_cast<float>(w[3]);
-    float inverseClip[16];
-    for (int i = 0; i < 16; ++i) inverseClip[i] = wordBits(w[4 + i]);
-    const float camera[3] = {wordBits(w[20]), wordBits(w[21]), wordBits(w[22])};
-    const float strength = wordBits(w[24]), most = wordBits(w[25]);
-    const std::uint32_t lightCount = std::min<std::uint32_t>(w[28], 96), lightView = w[30];
-    Grid lamps = gridFrom(w + 32);
-    lamps.items = w[29];
-    const rhi::cpu::TopLevelData* world = k.topLevel(worldBase + kWorldTop);
+    DynamicSetup s;
+    s.worldBase = w[0];
+    s.depthView = w[1];
+    s.width = static_cast<float>(w[2]);
+    s.height = static_cast<float>(w[3]);
+    for (int i = 0; i < 16; ++i) s.inverseClip[i] = wordBits(w[4 + i]);
+    for (int c = 0; c < 3; ++c) s.camera[c] = wordBits(w[20 + c]);
+    s.strength = wordBits(w[24]);
+    s.most = wordBits(w[25]);
+    s.lightCount = std::min<std::uint32_t>(w[28], 96);
+    s.lightView = w[30];
+    s.lamps = gridFrom(w + 32);
+    s.lamps.items = w[29];
+    s.world = k.topLevel(s.worldBase + kWorldTop);
+    return s;
+}
+
+void prepareDynamicPixels(const KernelContext& k, void* state) {
+    const DynamicSetup s = dynamicSetupOf(k);
+    std::memcpy(state, &s, sizeof s);
+}
+
+// A light that may reach a pixel unless something is in the way: its share
+// (colour x scale x reach), added when its ray is clear.
+struct LightRay {
+    RayDesc ray;
+    std::uint32_t pixel;
+    bool traced; // false: nothing can block it (no length to trace)
+    float colour[3], scale, reachOf;
+};
+
+// The batch's light rays in the order each pixel adds them, traced four at
+// a time as they come: a full list is traced and added before more come.
+class LightRays {
+public:
+    LightRays(const rhi::cpu::TopLevelData* world, float (*added)[3]) : world_(world), added_(added) {}
+    void add(const LightRay& r) {
+        rays_[count_++] = r;
+        if (count_ == kRoom) flush();
+    }
+    void flush() {
+        std::uint32_t blocked[kRoom] = {};
+        RayDesc four[4];
+        std::uint32_t at[4];
+        std::uint32_t n = 0;
+        const auto trace = [&] {
+            const std::uint32_t hits = rhi::cpu::traceRaysHit(
+                world_, four, n, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+            for (std::uint32_t r = 0; r < n; ++r) blocked[at[r]] = hits >> r & 1u;
+            n = 0;
+        };
+        for (std::uint32_t i = 0; i < count_; ++i) {
+            if (!rays_[i].traced) continue;
+            four[n] = rays_[i].ray;
+            at[n++] = i;
+            if (n == 4) trace();
+        }
+        if (n != 0) trace();
+        for (std::uint32_t i = 0; i < count_; ++i) {
+            if (blocked[i] != 0) continue;
+            const LightRay& r = rays_[i];
+            float* sum = added_[r.pixel];
+            for (int q = 0; q < 3; ++q) sum[q] = sum[q] + r.colour[q] * r.scale * r.reachOf;
+        }
+        count_ = 0;
+    }
+
+private:
+    static constexpr std::uint32_t kRoom = 64;
+    const rhi::cpu::TopLevelData* world_;
+    float (*added_)[3];
+    LightRay rays_[kRoom];
+    std::uint32_t count_ = 0;
+};
+
+void dynamicPixel(const KernelContext& k, PixelBatch& b) {
+    DynamicSetup own;
+    const DynamicSetup* setup = static_cast<const DynamicSetup*>(b.prepared);
+    if (setup == nullptr) {
+        own = dynamicSetupOf(k);
+        setup = &own;
+    }
+    const std::uint32_t worldBase = setup->worldBase;
+    const float width = setup->width, height = setup->height;
+    const float* camera = setup->camera;
+    const std::uint32_t lightCount = setup->lightCount;
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    float depths[kBatch], received[4][kBatch];
+    float* const depthPlanes[4] = {depths, nullptr, nullptr, nullptr};
+    float* const receivedPlanes[4] = {received[0], received[1], received[2], received[3]};
+    k.loadRow(setup->depthView, b.x, b.y, b.count, depthPlanes);
+    k.loadRow(setup->lightView, b.x, b.y, b.count, receivedPlanes);
+    // The lit pixels' points, lifted toward the camera off the surface
+    // they show.
+    float points[kBatch][3];
+    bool lit[kBatch] = {};
+    float added[kBatch][3] = {};
     for (std::uint32_t i = 0; i < b.count; ++i) {
         const std::int32_t px = b.x + static_cast<std::int32_t>(i);
-        float factor[3] = {1.0f, 1.0f, 1.0f};
-        const float depth = k.load(depthView, px, b.y, 0).x;
-        const rhi::cpu::Float4 received = k.load(lightView, px, b.y, 0);
-        float p[3];
+        float* p = points[i];
         const float nx = (static_cast<float>(px) + 0.5f) / width * 2.0f - 1.0f;
         const float ny = 1.0f - (static_cast<float>(b.y) + 0.5f) / height * 2.0f;
-        if (depth > 0.0f && received.w > 0.0f && width > 0.0f && height > 0.0f &&
-            pointFromClip(inverseClip, nx, ny, depth, p)) {
-            // Lifted toward the camera, off the surface the pixel shows.
-            float back[3] = {camera[0] - p[0], camera[1] - p[1], camera[2] - p[2]};
-            const float distance = std::sqrt(dot(back, back));
-            if (normalise(back))
-                for (int q = 0; q < 3; ++q) p[q] = p[q] + back[q] * std::min(1.5f + distance * 0.0005f, distance);
-            float added[3] = {0, 0, 0};
-            const auto reachFrom = [&](const float at[3], float radius, const float colour[3], float scale) {
-                float toward[3] = {at[0] - p[0], at[1] - p[1], at[2] - p[2]};
-                const float d = std::sqrt(dot(toward, toward));
-                const float reachOf = falloff(d, radius);
-                if (!(reachOf > 0.0f) || !normalise(toward)) return;
-                if (blocked(world, p, toward, d * 0.98f)) return;
-                for (int q = 0; q < 3; ++q) added[q] = added[q] + colour[q] * scale * reachOf;
-            };
-            for (std::uint32_t l = 0; l < lightCount; ++l) {
-                std::uint32_t lw[12];
-                k.heapWords(worldBase + kWorldLights, 48ull * l, 12, lw);
-                const float at[3] = {wordBits(lw[0]), wordBits(lw[1]), wordBits(lw[2])};
-                const float spot[3] = {wordBits(lw[4]), wordBits(lw[5]), wordBits(lw[6])};
-                const float colour[3] = {wordBits(lw[8]), wordBits(lw[9]), wordBits(lw[10])};
-                const float cosOuter = wordBits(lw[7]), cosInner = wordBits(lw[11]);
-                float from[3] = {p[0] - at[0], p[1] - at[1], p[2] - at[2]};
-                float cone = 1.0f;
-                if (cosOuter > -1.0f && normalise(from)) {
-                    const float along = dot(from, spot);
-                    const float span = cosInner - cosOuter;
-                    cone = span > 0.0f ? std::clamp((along - cosOuter) / span, 0.0f, 1.0f)
-                                       : (along >= cosOuter ? 1.0f : 0.0f);
-                }
-                if (cone > 0.0f) reachFrom(at, wordBits(lw[3]), colour, cone);
+        if (!(depths[i] > 0.0f && received[3][i] > 0.0f && width > 0.0f && height > 0.0f &&
+              pointFromClip(setup->inverseClip, nx, ny, depths[i], p)))
+            continue;
+        lit[i] = true;
+        float back[3] = {camera[0] - p[0], camera[1] - p[1], camera[2] - p[2]};
+        const float distance = std::sqrt(dot(back, back));
+        if (normalise(back))
+            for (int q = 0; q < 3; ++q) p[q] = p[q] + back[q] * std::min(1.5f + distance * 0.0005f, distance);
+    }
+    // Each pixel adds the frame's lights in their order, then the street
+    // lamps near it in the grid's order: the lights one by one over the
+    // batch, then each pixel's lamps.
+    LightRays rays(setup->world, added);
+    // A light's way to pixel i: its distance and its reach there (none past
+    // its radius).
+    struct Way {
+        float toward[3], d, reachOf;
+    };
+    const auto wayFrom = [&](std::uint32_t i, const float at[3], float radius) {
+        const float* p = points[i];
+        Way w{{at[0] - p[0], at[1] - p[1], at[2] - p[2]}, 0.0f, 0.0f};
+        w.d = std::sqrt(dot(w.toward, w.toward));
+        w.reachOf = falloff(w.d, radius);
+        return w;
+    };
+    const auto reachFrom = [&](std::uint32_t i, Way way, const float colour[3], float scale) {
+        const float* p = points[i];
+        float* toward = way.toward;
+        const float d = way.d, reachOf = way.reachOf;
+        if (!(reachOf > 0.0f) || !normalise(toward)) return;
+        LightRay r;
+        for (int q = 0; q < 3; ++q) {
+            r.ray.origin[q] = p[q];
+            r.ray.direction[q] = toward[q];
+            r.colour[q] = colour[q];
+        }
+        r.ray.tMin = 0.0f;
+        r.ray.tMax = d * 0.98f;
+        r.traced = r.ray.tMax > 0.0f;
+        r.pixel = i;
+        r.scale = scale;
+        r.reachOf = reachOf;
+        rays.add(r);
+    };
+    for (std::uint32_t l = 0; l < lightCount; ++l) {
+        std::uint32_t lw[12];
+        k.heapWords(worldBase + kWorldLights, 48ull * l, 12, lw);
+        const float at[3] = {wordBits(lw[0]), wordBits(lw[1]), wordBits(lw[2])};
+        const float spot[3] = {wordBits(lw[4]), wordBits(lw[5]), wordBits(lw[6])};
+        const float colour[3] = {wordBits(lw[8]), wordBits(lw[9]), wordBits(lw[10])};
+        const float cosOuter = wordBits(lw[7]), cosInner = wordBits(lw[11]);
+        for (std::uint32_t i = 0; i < b.count; ++i) {
+            if (!lit[i]) continue;
+            // Out of the light's reach, its cone does not matter.
+            const Way way = wayFrom(i, at, wordBits(lw[3]));
+            if (!(way.reachOf > 0.0f)) continue;
+            const float* p = points[i];
+            float from[3] = {p[0] - at[0], p[1] - at[1], p[2] - at[2]};
+            float cone = 1.0f;
+            if (cosOuter > -1.0f && normalise(from)) {
+                const float along = dot(from, spot);
+                const float span = cosInner - cosOuter;
+                cone =
+                    span > 0.0f ? std::clamp((along - cosOuter) / span, 0.0f, 1.0f) : (along >= cosOuter ? 1.0f : 0.0f);
             }
-            nearItems(k, lamps, worldBase + kWorldLampCells, worldBase + kWorldLampIndices, p, 128,
-                      [&](std::uint32_t l) {
-                          std::uint32_t lw[8];
-                          k.heapWords(worldBase + kWorldLamps, 32ull * l, 8, lw);
-                          const float at[3] = {wordBits(lw[0]), wordBits(lw[1]), wordBits(lw[2])};
-                          const float colour[3] = {wordBits(lw[4]), wordBits(lw[5]), wordBits(lw[6])};
-                          reachFrom(at, wordBits(lw[3]), colour, 1.0f);
-                      });
-            const float have[3] = {received.x, received.y, received.z};
+            if (cone > 0.0f) reachFrom(i, way, colour, cone);
+        }
+    }
+    for (std::uint32_t i = 0; i < b.count; ++i) {
+        if (!lit[i]) continue;
+        nearItems(k, setup->lamps, worldBase + kWorldLampCells, worldBase + kWorldLampIndices, points[i], 128,
+                  [&](std::uint32_t l) {
+                      std::uint32_t lw[8];
+                      k.heapWords(worldBase + kWorldLamps, 32ull * l, 8, lw);
+                      const float at[3] = {wordBits(lw[0]), wordBits(lw[1]), wordBits(lw[2])};
+                      const float colour[3] = {wordBits(lw[4]), wordBits(lw[5]), wordBits(lw[6])};
+                      reachFrom(i, wayFrom(i, at, wordBits(lw[3])), colour, 1.0f);
+                  });
+    }
+    rays.flush();
+    for (std::uint32_t i = 0; i < b.count; ++i) {
+        float factor[3] = {1.0f, 1.0f, 1.0f};
+        if (lit[i]) {
+            const float have[3] = {received[0][i], received[1][i], received[2][i]};
             for (int q = 0; q < 3; ++q) {
                 const float base = std::max(have[q], 0.05f);
-                factor[q] = std::min((base + added[q] * strength) / base, most);
+                factor[q] = std::min((base + added[i][q] * setup->strength) / base, setup->most);
             }
         }
+        // A factor of 1 would multiply the colour by 1 and add 0 to the
+        // mask: the pixel is left as it is.
+        if (factor[0] == 1.0f && factor[1] == 1.0f && factor[2] == 1.0f) b.discard |= 1u << i;
         for (int q = 0; q < 3; ++q) b.colour[0][q][i] = factor[q];
         b.colour[0][3][i] = 1.0f;
         for (std::uint32_t q = 0; q < 4; ++q) b.colour[1][q][i] = 0.0f;
@@ -542,7 +682,8 @@ void registerRayLightKernels() {
         {"rt-bake-bounce-cs", Stage::Compute, nullptr, nullptr, bounceGroup, 0, rhi::cpu::KernelWritesStorage},
         {"rt-probe-cs", Stage::Compute, nullptr, nullptr, probeGroup, 0, rhi::cpu::KernelWritesStorage},
         {"rt-dynamic-vs", Stage::Vertex, screenTriangle, nullptr, nullptr, 0, 0},
-        {"rt-dynamic-ps", Stage::Pixel, nullptr, dynamicPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        {"rt-dynamic-ps", Stage::Pixel, nullptr, dynamicPixel, nullptr, 0,
+         rhi::cpu::KernelNoDerivatives | rhi::cpu::KernelDiscards, prepareDynamicPixels},
     };
     rhi::cpu::registerKernels(kernels);
 }

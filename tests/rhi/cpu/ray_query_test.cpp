@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -275,6 +276,180 @@ TEST(CpuRayQuery, AcceptFirstHitFindsAHitWhenOneExists) {
         ASSERT_TRUE(hitTriangle(s, tri->v, t, b1, b2, cw));
         EXPECT_EQ(t, first.t);
     }
+}
+
+// A first-hit search takes the first hit in the traversal's order: of a
+// node's children the nearest entry first and, at equal entries, the
+// children's order (the instances' as listed, where their boxes are the
+// same); a leaf's items in their order, whatever their distances. A
+// closest-hit search of the same rays keeps the tie rule.
+TEST(CpuRayQuery, FirstHitSearchesTakeTheTraversalsOrderOnTies) {
+    const std::vector<float> tri{0, 0, 0, 0, 4, 0, 4, 0, 0};
+    auto one = bottomOf({Mesh{tri, {}}});
+    const auto at = [](float z) {
+        std::array<float, 12> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, z};
+        return m;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> indices; // as listed
+        std::vector<float> depths;          // each instance's z, as listed
+        std::uint32_t first, closest;       // the instance indices found
+        float firstT, closestT;
+    };
+    const Case cases[] = {
+        {"eight at one distance", {5, 2, 7, 0, 6, 1, 4, 3}, {3, 3, 3, 3, 3, 3, 3, 3}, 5, 0, 4, 4},
+        {"two, the farther listed first", {1, 0}, {6, 3}, 1, 0, 7, 4},
+        {"four far listed before four near", {6, 4, 2, 0, 7, 5, 3, 1}, {6, 6, 6, 6, 3, 3, 3, 3}, 7, 1, 4, 4},
+    };
+    const RayDesc ray = rayOf(1, 1, -1, 0, 0, 1);
+    for (const Case& c : cases) {
+        std::vector<TopLevelInstance> list;
+        for (std::size_t i = 0; i < c.indices.size(); ++i)
+            list.push_back(instanceOf(one, c.indices[i], at(c.depths[i]).data()));
+        auto w = buildTopLevel(std::move(list), static_cast<std::uint32_t>(c.indices.size()));
+        const RayHit first = traceRay(w.get(), ray, RayAcceptFirstHit, 0xFF);
+        const RayHit closest = traceRay(w.get(), ray, 0, 0xFF);
+        ASSERT_TRUE(first.hit && closest.hit) << c.what;
+        EXPECT_EQ(first.instanceIndex, c.first) << c.what;
+        EXPECT_EQ(first.t, c.firstT) << c.what;
+        EXPECT_EQ(closest.instanceIndex, c.closest) << c.what;
+        EXPECT_EQ(closest.t, c.closestT) << c.what;
+        EXPECT_TRUE(sameAnswer(closest, traceBruteForce(*w, ray, 0, 0xFF))) << c.what;
+    }
+    // One leaf of two triangles, the farther one first: the first hit is
+    // the farther, the closest the nearer.
+    Mesh two{{0, 0, 5, 0, 4, 5, 4, 0, 5, 0, 0, 2, 0, 4, 2, 4, 0, 2}, {}};
+    std::vector<TopLevelInstance> list;
+    list.push_back(instanceOf(bottomOf({two}), 0, kUnit));
+    auto w = buildTopLevel(std::move(list), 1);
+    const RayHit first = traceRay(w.get(), ray, RayAcceptFirstHit, 0xFF);
+    const RayHit closest = traceRay(w.get(), ray, 0, 0xFF);
+    ASSERT_TRUE(first.hit && closest.hit);
+    EXPECT_EQ(first.primitiveIndex, 0u);
+    EXPECT_EQ(first.t, 6.0f);
+    EXPECT_EQ(closest.primitiveIndex, 1u);
+    EXPECT_EQ(closest.t, 3.0f);
+}
+
+// The four-lane box and triangle tests against the scalar triangle test of
+// the brute-force loops, bit for bit, where rounding is closest to deciding:
+// rays straight down and slanted through a grid's every vertex, edge and
+// diagonal (the lanes on an edge in float, decided by the scalar test),
+// rays along the axes with signed zeros in their directions from origins on
+// the boxes' planes, at scales from 1e-3 to 1e4.
+TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
+    for (const float scale : {1e-3f, 1.0f, 1e4f}) {
+        constexpr std::uint32_t kCells = 16;
+        Mesh grid;
+        for (std::uint32_t z = 0; z <= kCells; ++z)
+            for (std::uint32_t x = 0; x <= kCells; ++x) {
+                const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+                const float y = static_cast<float>((x * 7 + z * 3) % 5) * 0.25f;
+                grid.positions.insert(grid.positions.end(), {fx * scale, y * scale, fz * scale});
+            }
+        for (std::uint32_t z = 0; z < kCells; ++z)
+            for (std::uint32_t x = 0; x < kCells; ++x) {
+                const std::uint32_t a = z * (kCells + 1) + x, b = a + 1, c = a + kCells + 1, d = c + 1;
+                grid.indices.insert(grid.indices.end(), {a, c, b, b, c, d});
+            }
+        std::vector<TopLevelInstance> list;
+        list.push_back(instanceOf(bottomOf({grid}), 0, kUnit));
+        const float lifted[12] = {1, 0, 0, 0, 0, 1, 0, 3.0f * scale, 0, 0, 1, 0};
+        list.push_back(instanceOf(bottomOf({grid}), 1, lifted));
+        auto w = buildTopLevel(std::move(list), 2);
+        std::uint32_t rays = 0, hits = 0;
+        const auto check = [&](const RayDesc& r) {
+            const RayHit fast = traceRay(w.get(), r, 0, 0xFF);
+            ASSERT_TRUE(sameAnswer(fast, traceBruteForce(*w, r, 0, 0xFF)))
+                << scale << ": " << r.origin[0] << " " << r.origin[1] << " " << r.origin[2];
+            EXPECT_EQ(traceRay(w.get(), r, RayAcceptFirstHit, 0xFF).hit, fast.hit);
+            ++rays;
+            hits += fast.hit ? 1 : 0;
+        };
+        for (std::uint32_t i = 0; i <= 2 * kCells; ++i)
+            for (std::uint32_t j = 0; j <= 2 * kCells; ++j) {
+                const float x = 0.5f * static_cast<float>(i) * scale, z = 0.5f * static_cast<float>(j) * scale;
+                check(rayOf(x, 10 * scale, z, 0, -1, 0));
+                check(rayOf(x, 10 * scale, z, -0.0f, -1, 0.0f));
+                check(rayOf(x - 3 * scale, 10 * scale, z - 2 * scale, 0.3f, -1, 0.2f));
+                check(rayOf(x, -scale, z, 0, 1, 0, 0, 2.5f * scale));
+                // Along the grid's lines, from the boxes' planes.
+                check(rayOf(-scale, 0.5f * scale, z, 1, 0, 0));
+                check(rayOf(x, 0.5f * scale, (kCells + 1) * scale, -0.0f, 0, -1));
+            }
+        EXPECT_GT(hits, rays / 2) << scale;
+    }
+}
+
+// Four rays at once: each ray's bit is the hit or miss of its own
+// first-hit search, for rays that run alike from nearby origins (a shadow
+// pass's), rays in every direction (their planes' order mixed in the
+// lanes), fewer than four, rays that cannot hit among them, under masks and
+// the cull flags, over instances turned, scaled and overlapping.
+TEST(CpuRayQuery, FourRaysAtOnceGiveEachRaysOwnHitOrMiss) {
+    std::mt19937 g(31);
+    auto a = bottomOf({randomTriangles(g, 800, 6.0f, 1.0f)});
+    auto b = bottomOf({randomTriangles(g, 300, 3.0f, 0.8f), randomTriangles(g, 200, 4.0f, 0.5f)}, false);
+    const float turned[12] = {0.0f, -2.0f, 0.0f, 3.0f, 1.5f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.5f, 2.0f};
+    const float moved[12] = {1, 0, 0, 4.0f, 0, 1, 0, 0, 0, 0, 1, -3.0f};
+    std::vector<TopLevelInstance> list;
+    list.push_back(instanceOf(a, 0, kUnit, 0x01));
+    list.push_back(instanceOf(b, 1, turned, 0x02, InstanceFrontCounterClockwise));
+    list.push_back(instanceOf(b, 2, moved, 0x06, InstanceForceOpaque));
+    for (std::uint32_t i = 3; i < 12; ++i) {
+        const float place[12] = {1, 0, 0, 5.0f * static_cast<float>(i % 3) - 5.0f, 0, 1, 0, 0,
+                                 0, 0, 1, 5.0f * static_cast<float>(i / 3) - 10.0f};
+        list.push_back(instanceOf(a, i, place, 0x08));
+    }
+    auto w = buildTopLevel(std::move(list), 12);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::uint32_t flagSets[] = {0,
+                                      RayCullBackFacing,
+                                      RayCullFrontFacing,
+                                      RayCullOpaque,
+                                      RayCullNonOpaque,
+                                      RayForceNonOpaque | RayCullNonOpaque};
+    std::uint32_t groups = 0, hits = 0, misses = 0;
+    for (std::uint32_t kind = 0; kind < 3; ++kind)
+        for (std::uint32_t group = 0; group < 3000; ++group) {
+            RayDesc rays[4];
+            const std::uint32_t count = 1 + group % 4;
+            const float sun[3] = {uniform(g, -1, 1), uniform(g, 0.2f, 1), uniform(g, -1, 1)};
+            const float base[3] = {uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12)};
+            for (std::uint32_t r = 0; r < count; ++r) {
+                if (kind == 0) // alike, from nearby origins
+                    rays[r] = rayOf(base[0] + 0.05f * static_cast<float>(r), base[1],
+                                    base[2] + uniform(g, -0.05f, 0.05f), sun[0], sun[1], sun[2]);
+                else
+                    rays[r] = rayOf(uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12), uniform(g, -1, 1),
+                                    uniform(g, -1, 1), uniform(g, -1, 1));
+                if (group % 7 == 0) rays[r].tMax = uniform(g, 0.5f, 6.0f);
+                if (group % 11 == 0) rays[r].tMin = uniform(g, 0.0f, 3.0f);
+                if (kind == 2 && r == group % 4) {
+                    // Axis-aligned, or unable to hit.
+                    const std::uint32_t odd = group / 4 % 4;
+                    if (odd == 0) rays[r].direction[group % 3] = nan;
+                    if (odd == 1) rays[r].direction[0] = rays[r].direction[1] = rays[r].direction[2] = 0.0f;
+                    if (odd == 2) rays[r].direction[0] = rays[r].direction[2] = -0.0f;
+                    if (odd == 3) rays[r].tMin = rays[r].tMax + 1.0f;
+                }
+            }
+            const std::uint32_t flags = flagSets[group % 6];
+            const std::uint32_t mask = group % 5 == 0 ? 0x09u : 0xFFu;
+            const std::uint32_t found = traceRaysHit(w.get(), rays, count, flags, mask);
+            EXPECT_EQ(found >> count, 0u);
+            for (std::uint32_t r = 0; r < count; ++r) {
+                const bool one = traceRay(w.get(), rays[r], flags | RayAcceptFirstHit, mask).hit;
+                ASSERT_EQ((found >> r & 1u) != 0, one) << kind << " " << group << " " << r;
+                (one ? hits : misses) += 1;
+            }
+            ++groups;
+        }
+    // Both answers are common.
+    EXPECT_GT(hits, groups / 4);
+    EXPECT_GT(misses, groups / 4);
+    EXPECT_EQ(traceRaysHit(nullptr, nullptr, 0, 0, 0xFF), 0u);
 }
 
 // Rays that cannot hit: in the triangle's plane, zero or non-finite
