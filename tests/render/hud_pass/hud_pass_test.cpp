@@ -7,6 +7,7 @@
 #include "core/hash.hpp"
 #include "render/frame/hud.hpp"
 #include "support/hud_art.hpp"
+#include "support/pipeline_blends.hpp"
 #include "support/recording_device.hpp"
 
 #include <gmock/gmock.h>
@@ -393,6 +394,81 @@ TEST(HudPass, KeepsItsBitsOnTheRaceHud) {
     }
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
     EXPECT_EQ(hash, 0x527036cff47f0cd5ull);
+}
+
+TEST(HudPass, PipelinesBlendAsEachKindSays) {
+    ::varnel::test::RecordingDevice device;
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(device, {});
+    HudPass pass(device, sheets, 1);
+    using F = rhi::BlendFactor;
+    constexpr auto add = rhi::BlendOp::Add;
+    const auto kinds = [&](const char* vs, const char* opaque, const char* alpha, const char* scale,
+                           const char* added) {
+        return ::varnel::test::blendMismatches(
+            device, {
+                        ::varnel::test::blendOff(vs, opaque),
+                        // Alpha, then AlphaAdd: the same shader, made in that order.
+                        {vs, alpha, 1, F::SrcAlpha, F::InvSrcAlpha, F::One, F::InvSrcAlpha, add, 0xF},
+                        {vs, alpha, 1, F::SrcAlpha, F::One, F::Zero, F::One, add, 0xF},
+                        {vs, scale, 1, F::DstColour, F::SrcColour, F::Zero, F::One, add, 0xF},
+                        {vs, added, 1, F::One, F::One, F::Zero, F::One, add, 0xF},
+                    });
+    };
+    EXPECT_EQ(kinds("hud-vs", "hud-ps-opaque", "hud-ps", "hud-ps-scale", "hud-ps-add"), "");
+    EXPECT_EQ(kinds("hud-vs-triangle", "hud-ps-triangle-opaque", "hud-ps-triangle", "hud-ps-triangle-scale",
+                    "hud-ps-triangle-add"),
+              "");
+    EXPECT_EQ(
+        ::varnel::test::blendMismatches(device, {::varnel::test::blendOff("hud-vs-resolve", "hud-ps-resolve-lean")}),
+        "");
+    for (const auto& d : device.pipelines) {
+        EXPECT_EQ(d.colourFormats[0], rhi::Format::RGBA8) << d.ps.name;
+        EXPECT_EQ(d.depthFormat, rhi::Format::None) << d.ps.name;
+        EXPECT_EQ(d.cull, rhi::CullMode::None) << d.ps.name;
+    }
+}
+
+// Colours whose four channels all differ, so that a channel read in the
+// place of another shows, for quads and triangles and each kind that keeps
+// the colour.
+TEST(HudPass, ColoursKeepEachChannelInItsPlace) {
+    HudLayer layer;
+    struct Case {
+        std::uint8_t blend;
+        float colour[4];
+        std::array<int, 4> pixel; // over the cleared (0, 0, 0, 0) target
+    };
+    const Case cases[] = {
+        {kBlendOpaque, {0.2f, 0.4f, 0.6f, 0.8f}, {51, 102, 153, 255}},
+        // Colour x its alpha; alpha x 1 + 0.
+        {kBlendAlpha, {0.8f, 0.2f, 0.6f, 0.6f}, {122, 31, 92, 153}},
+        // Colour x its alpha added; the target's alpha (0) kept.
+        {kBlendAlphaAdd, {1.0f, 0.2f, 0.6f, 0.6f}, {153, 31, 92, 0}},
+        {kBlendAdd, {0.6f, 0.2f, 0.4f, 0.8f}, {153, 51, 102, 0}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        HudQuad q = quad(40.0f * static_cast<float>(i), 100, 20, 20, 0.0f, cases[i].blend);
+        std::copy(cases[i].colour, cases[i].colour + 4, q.colour);
+        layer.quads.push_back(q);
+        HudTriangle t = triangle(40.0f * static_cast<float>(i), 0.0f, ~0u);
+        t.positions[1] = t.positions[3] = 200.0f;
+        t.positions[5] = 240.0f;
+        t.blend = cases[i].blend;
+        for (std::size_t c = 0; c < 12; ++c) t.colours[c] = cases[i].colour[c % 4];
+        layer.triangles.push_back(t);
+    }
+    Pass p;
+    const auto drawn = p.draw(layer);
+    // The layer is 640 x 448 units on a 640 x 480 target: y units x 480 / 448.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto x = static_cast<std::uint32_t>(40 * i + 8);
+        for (const std::uint32_t y : {118u, 218u}) {
+            const auto got = pixel(drawn, x, y);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(got[c], cases[i].pixel[c], 1)
+                    << "blend " << int{cases[i].blend} << " at y " << y << " channel " << c;
+        }
+    }
 }
 
 } // namespace

@@ -157,6 +157,48 @@ TEST(DofPass, AlphaFollowsTheRoundTripsAndAStraddlingCellKeepsItsEdge) {
     EXPECT_EQ(kept[77 * 16 + 3][3], 1.0f);
 }
 
+// A pixel's band at the thresholds' edges, read from the alpha the pass
+// leaves: after one round trip it is 1 - the band's alpha (1 in band 0).
+// Far bands take depths below their threshold, near ones depths at or
+// above it; of several, the last that takes a depth wins.
+TEST(DofPass, BandsTakeTheirDepthsUpToTheirEdges) {
+    DofScene s;
+    DepthOfFieldPlanes planes;
+    planes.on = 1;
+    planes.farCount = 2;
+    planes.farPlanes = {0.5f, 0.25f, 0, 0};
+    planes.farAlphas = {1.0f, 0.5f, 0, 0};
+    planes.nearCount = 2;
+    planes.nearPlanes = {0.75f, 0.875f, 0, 0};
+    planes.nearAlphas = {0.5f, 1.0f, 0, 0};
+    struct Case {
+        float depth;
+        float alpha; // 1 - the band's alpha
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f},                         // at the first far threshold: band 0
+        {std::nextafter(0.5f, 0.0f), 0.0f},   // just below it: far band 1 (alpha 1)
+        {0.25f, 0.0f},                        // at the second: still band 1
+        {std::nextafter(0.25f, 0.0f), 0.5f},  // below both: far band 2 (alpha 0.5) wins
+        {std::nextafter(0.75f, 0.0f), 1.0f},  // just below the first near threshold: band 0
+        {0.75f, 0.5f},                        // at it: near band 5 (alpha 0.5)
+        {std::nextafter(0.875f, 0.0f), 0.5f}, // still band 5
+        {0.875f, 0.0f},                       // at the second: near band 6 (alpha 1) wins
+        {1.0f, 0.0f},                         // the near plane
+        {0.0f, 0.5f},                         // the far plane
+    };
+    // Each case fills 16 rows (8 cell rows) of the 16-wide scene.
+    std::vector<float> depth(16 * 448, 0.5f);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        std::fill_n(depth.begin() + static_cast<std::ptrdiff_t>(c * 16 * 16), 16 * 16, cases[c].depth);
+    const Pixels out = s.run(depth, planes);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        for (const std::size_t row : {c * 16, c * 16 + 7, c * 16 + 15})
+            for (const std::size_t x : {0u, 5u, 15u})
+                EXPECT_EQ(out[row * 16 + x][3], cases[c].alpha)
+                    << "depth " << cases[c].depth << " at " << x << ", " << row;
+}
+
 // An uneven picture of the targets' size through the pass: each texel's
 // red from `red` (given the texel's index and `next`), green and blue from
 // `next`; depths in runs of one, so that cells are whole bands as well as
