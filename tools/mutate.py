@@ -425,7 +425,10 @@ def main(argv=None):
     finally:
         guard.close()
     # The build folder holds the file's own code again (from the cache).
-    build(build_dir, args.target.split(","), args.jobs, cache=True)
+    try:
+        build(build_dir, args.target.split(","), args.jobs, cache=True)
+    except KeyboardInterrupt:
+        print("mutate: the build folder was not rebuilt (the next build does it)", file=sys.stderr)
     print_table(rows, guard.original.decode())
     return 0
 
