@@ -1134,6 +1134,33 @@ TEST(CpuDevice, QueuedListsRunInOrderBehindTheCaller) {
     EXPECT_EQ(refusal([&] { strict.device->waitIdle(w); }).substr(0, 30), "the debug layer: 1 error(s), t");
 }
 
+// A fault a queued list meets as it runs, once that list is done, is thrown
+// from the next submit (which still queues its list), once.
+TEST(CpuDevice, AQueuedListsFaultIsThrownFromTheNextSubmit) {
+    DeviceOptions queued;
+    queued.queued = true;
+    Fixture f(1, queued);
+    auto t = f.target(Format::RGBA8, 8, 8, "t");
+    // Recorded in one order and submitted in the other: the second list's
+    // transition starts from a state the first leaves.
+    CommandList* first = f.device->createCommandList();
+    first->use(*t, UseShaderRead, -1);
+    CommandList* second = f.device->createCommandList();
+    second->use(*t, UseCopySource, -1);
+    const std::uint64_t v = f.device->submit(second);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (f.device->completedValue() < v && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(f.device->completedValue(), v);
+    CommandList* next = f.device->createCommandList();
+    EXPECT_EQ(refusal([&] { f.device->submit(next); }).substr(0, 30), "the debug layer: 1 error(s), t");
+    const std::uint64_t after = f.device->signal();
+    EXPECT_EQ(after, v + 2) << "the list of the submit that threw was queued all the same";
+    EXPECT_NO_THROW(f.device->waitIdle(after)) << "the fault was thrown once";
+    const std::uint64_t w = f.device->submit(first); // its own fault, from its wait
+    EXPECT_EQ(refusal([&] { f.device->waitIdle(w); }).substr(0, 30), "the debug layer: 1 error(s), t");
+}
+
 // On a device that runs its lists behind the caller a presented picture is
 // shown once its drawing is done: at showFinished (without a wait only when
 // the drawing is done), at the next present, at a resize or when the swap
@@ -1269,6 +1296,20 @@ TEST(CpuSwapchain, APictureIsShownOnlyOnceTheListDrawingItHasRun) {
     chain->showFinished(false);
     chain->showFinished(true);
     EXPECT_EQ(shownRed.size(), 1u) << "shown once";
+
+    // A picture whose fence is exactly the completed value is drawn.
+    Texture& next = *chain->backBuffer();
+    CommandList* second = d.createCommandList();
+    second->use(next, UseRenderTarget, -1);
+    const float grey[4] = {0.5f, 0, 0, 1};
+    second->clearColour(next, grey);
+    second->use(next, UsePresent, -1);
+    const std::uint64_t last = d.submit(second);
+    chain->present(PresentMode::Immediate);
+    d.waitIdle(last);
+    ASSERT_EQ(d.completedValue(), last);
+    chain->showFinished(false);
+    EXPECT_EQ(shownRed, (std::vector<std::uint8_t>{255, 128})) << "its fence complete: shown without a wait";
 }
 
 TEST(RhiFactory, BuiltInBackendAndThreads) {
