@@ -471,5 +471,95 @@ TEST(HudPass, ColoursKeepEachChannelInItsPlace) {
     }
 }
 
+// One quad buffer and one triangle buffer for each frame slot, no more.
+TEST(HudPass, MakesOneQuadAndOneTriangleBufferPerFrameSlot) {
+    for (const std::uint32_t slots : {1u, 3u}) {
+        ::varnel::test::RecordingDevice device;
+        std::shared_ptr<const HudSheets> sheets = makeHudSheets(device, {});
+        device.log.clear();
+        HudPass pass(device, sheets, slots);
+        std::size_t quads = 0, triangles = 0;
+        for (const std::string& line : device.calls("createBuffer")) {
+            quads += line.find("hud quads") != std::string::npos ? 1 : 0;
+            triangles += line.find("hud triangles") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(quads, slots);
+        EXPECT_EQ(triangles, slots);
+    }
+}
+
+// A sheet of a black and a white texel, stretched 40 units wide: a quad with
+// filter 1 takes the nearest texel, any other filter mixes the two; a
+// triangle reads its own texture coordinates, with the same filters.
+TEST(HudPass, TheFilterPicksNearestOrMixedTexelsAndTrianglesTakeTheirCoordinates) {
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
+    const assets::RgbaSheet sheet{2, 1, {0, 0, 0, 255, 255, 255, 255, 255}};
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, {&sheet, 1});
+    HudPass pass(*device, sheets, 1);
+    std::shared_ptr<rhi::Texture> target = makeHudTarget(*device, 640, 480);
+    HudLayer layer;
+    for (const std::uint8_t filter : {1, 0}) {
+        HudQuad q = quad(100.0f, 40.0f + 40.0f * filter, 40, 20, 1.0f);
+        q.picture = sheetPicture(0);
+        q.filter = filter;
+        layer.quads.push_back(q);
+        HudTriangle t = triangle(300.0f, 1.0f, ~0u);
+        t.positions[1] = t.positions[3] = 40.0f + 40.0f * filter;
+        t.positions[5] = t.positions[1] + 20.0f;
+        t.picture = sheetPicture(0);
+        t.filter = filter;
+        for (std::size_t c = 0; c < 3; ++c) {
+            t.uvs[2 * c] = 0.375f; // texel x 0.75: between the two, nearer the black one
+            t.uvs[2 * c + 1] = 0.5f;
+        }
+        layer.triangles.push_back(t);
+    }
+    rhi::CommandList* list = device->createCommandList();
+    ASSERT_TRUE(pass.record(*list, *target, layer, 0).ok);
+    device->waitIdle(device->submit(list));
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    const auto drawn = fixtures::readBytes(*device, *target);
+    // Column 115 is u = 15.5 / 40, texel x 0.775: nearest the black texel,
+    // mixed 0.275 of the way to white.
+    const std::uint32_t nearestRow = 95, mixedRow = 52; // units 88.7 and 48.5
+    EXPECT_EQ(pixel(drawn, 115, nearestRow)[0], 0);
+    EXPECT_NEAR(pixel(drawn, 115, mixedRow)[0], 70, 3);
+    EXPECT_EQ(pixel(drawn, 135, nearestRow)[0], 255) << "u 0.8875: the white texel";
+    EXPECT_EQ(pixel(drawn, 303, nearestRow)[0], 0);
+    EXPECT_NEAR(pixel(drawn, 303, mixedRow)[0], 64, 3) << "texel x 0.75: a quarter white";
+}
+
+// A layer laid straight over an output: where a quad reaches, its colour in
+// each of the three channels; the output's alpha and everything the layer
+// does not reach stay as they were.
+TEST(HudPass, ALayerLaidOverKeepsTheOutputsAlphaAndTheRest) {
+    Pass p;
+    std::vector<std::uint8_t> before(640 * 480 * 4);
+    for (std::size_t i = 0; i < before.size(); i += 4) {
+        before[i] = 10;
+        before[i + 1] = 20;
+        before[i + 2] = 30;
+        before[i + 3] = 77;
+    }
+    fixtures::writeTexture(*p.device, *p.target, before);
+    HudLayer layer;
+    HudQuad q = quad(100, 100, 40, 40, 0.0f);
+    q.colour[0] = 0.2f;
+    q.colour[1] = 0.4f;
+    q.colour[2] = 0.6f;
+    layer.quads.push_back(q);
+    rhi::CommandList* list = p.device->createCommandList();
+    ASSERT_TRUE(p.pass.recordOver(*list, *p.target, layer, 0, false).ok);
+    p.device->waitIdle(p.device->submit(list));
+    EXPECT_EQ(fixtures::deviceErrors(*p.device), "");
+    const auto drawn = fixtures::readBytes(*p.device, *p.target);
+    const auto inside = pixel(drawn, 120, 128);
+    EXPECT_NEAR(inside[0], 51, 1);
+    EXPECT_NEAR(inside[1], 102, 1);
+    EXPECT_NEAR(inside[2], 153, 1);
+    EXPECT_EQ(inside[3], 77);
+    EXPECT_EQ(pixel(drawn, 300, 300), (std::array<int, 4>{10, 20, 30, 77}));
+}
+
 } // namespace
 } // namespace varnel::render
