@@ -641,6 +641,12 @@ TEST(Limits, CourseTablesEndAtDifficultyTwoCourseThirteenAndPlaceFour) {
     EXPECT_EQ(timeTier(r, 2, 13, 0, 60), 4) << "only the last place is above";
     EXPECT_EQ(timeTier(r, 2, 13, 0, 100), -1);
     EXPECT_EQ(timeTier(r, 2, 13, 0, 49), 0);
+    // Past course 13's five places lies the other table: never read.
+    r.blocks[2].recordTables[1][0][0].time = 1000;
+    EXPECT_EQ(timeTier(r, 2, 13, 0, 100), -1);
+    // The first difficulty and the first course are in range.
+    r.blocks[0].recordTables[1][0][0].time = 30;
+    EXPECT_EQ(timeTier(r, 0, 0, 1, 29), 0);
     for (const auto& [difficulty, course] : {std::pair{3, 13}, std::pair{-1, 13}, std::pair{2, 14}, std::pair{2, -1}})
         EXPECT_EQ(timeTier(r, difficulty, course, 0, 0), -1) << difficulty << " " << course;
 
@@ -686,6 +692,10 @@ TEST(Limits, CareerEntriesEndAtTheirTablesLastRow) {
     for (std::size_t d = 0; d < 3; ++d)
         for (std::size_t c = 0; c < 14; ++c)
             r.blocks[d].recordTables[0][c][0].time = static_cast<std::int32_t>(1000 * (d + 1) + c);
+    // What lies just past each table, so that a read one row too far shows.
+    r.blocks[0].blockHead = {1, 2, 3, 4};                               // past pairsB
+    r.tablesC[0][0].time = -7;                                          // past bestTimes
+    for (auto& block : r.blocks) block.recordTables[1][0][0].time = -8; // past course 13 of table 0
     struct Case {
         std::int32_t kind, n, slot, courseInSet;
         std::uint8_t set;
@@ -725,6 +735,62 @@ TEST(Limits, ClassMarksAndRivalsEndAtTheirLastEntry) {
     v.classState[3] = 2;
     EXPECT_TRUE(vsWinCount(v, 3));
     EXPECT_EQ(v.classCount, 2);
+}
+
+// markCarWon's n is the car less 18: cars 0 to 26 are n = -18 to 8.
+TEST(Limits, WonCarsRunFromMinusEighteenToEight) {
+    for (const auto& [n, car] : {std::pair{-18, 0}, std::pair{-17, 1}, std::pair{7, 25}, std::pair{8, 26}}) {
+        CareerRecord r{};
+        markCarWon(r, n);
+        EXPECT_EQ(r.lastCar, car) << n;
+        EXPECT_EQ(r.carState[static_cast<std::size_t>(car)], 2) << n;
+        EXPECT_EQ(r.carWon, 1) << n;
+    }
+    for (const std::int32_t n : {-19, 9}) {
+        CareerRecord r{};
+        EXPECT_THROW(markCarWon(r, n), std::out_of_range) << n;
+    }
+}
+
+// A best time equal to the stored one is not better: neither the time nor
+// the value it is compared with changes.
+TEST(Limits, AnEqualBestTimeChangesNothing) {
+    CareerRecord r{};
+    r.bestTimes[4] = {100, 100};
+    EXPECT_FALSE(bestTimeUpdate(r, 4, 100, 7));
+    EXPECT_EQ(r.bestTimes[4].time, 100);
+    EXPECT_EQ(r.bestTimes[4].value, 100) << "equal to the value: kept";
+    EXPECT_TRUE(bestTimeUpdate(r, 4, 99, 7));
+    EXPECT_EQ(r.bestTimes[4].time, 99);
+    EXPECT_EQ(r.bestTimes[4].value, 7);
+}
+
+// difficultyMatch maps the index by the colour mode (1: above 1 is 1; 0: 1 is
+// 1; others: kept), then answers only for sets 0 to 2 and indexes 0 to 3.
+TEST(Limits, DifficultyColoursMapTheIndexAndEndAtSetTwoAndIndexThree) {
+    CareerRecord r{};
+    for (std::size_t set = 0; set < 3; ++set)
+        for (std::size_t i = 0; i < 4; ++i) r.colourSets[set][i] = {static_cast<std::uint8_t>(16 * set + i), 0, 0};
+    const auto colour = [](std::uint32_t set, std::uint32_t i) { return 16 * set + i + 0x801E1E1Eu; };
+    struct Case {
+        std::int32_t mode, set, index;
+        std::uint32_t answer;
+    };
+    const Case cases[] = {
+        {1, 0, 0, colour(0, 0)}, {1, 0, 1, colour(0, 0)},
+        {1, 0, 2, colour(0, 1)}, {1, 0, 9, colour(0, 1)},
+        {0, 1, 0, colour(1, 0)}, {0, 1, 1, colour(1, 1)},
+        {0, 1, 2, colour(1, 0)}, {2, 2, 3, colour(2, 3)},
+        {2, 2, 0, colour(2, 0)}, {2, 2, 4, 0},
+        {2, 2, -1, 0},           {2, 3, 0, 0},
+        {2, -1, 0, 0},           {1, 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        r.colourMode = static_cast<decltype(r.colourMode)>(c.mode);
+        r.colourSet = static_cast<decltype(r.colourSet)>(c.set);
+        EXPECT_EQ(difficultyMatch(r, c.index), c.answer)
+            << "mode " << c.mode << " set " << c.set << " index " << c.index;
+    }
 }
 
 } // namespace
