@@ -199,6 +199,32 @@ TEST(DofPass, BandsTakeTheirDepthsUpToTheirEdges) {
                     << "depth " << cases[c].depth << " at " << x << ", " << row;
 }
 
+// Thresholds past the band counts are not read: with one band a side, the
+// other three depths of each side (here ones that would take every depth
+// tested) change nothing.
+TEST(DofPass, OnlyTheCountedThresholdsMakeBands) {
+    DofScene s;
+    DepthOfFieldPlanes planes;
+    planes.on = 1;
+    planes.farCount = 1;
+    planes.farPlanes = {0.5f, 0.95f, 0.95f, 0.95f};
+    planes.farAlphas = {1.0f, 0.5f, 0.5f, 0.5f};
+    planes.nearCount = 1;
+    planes.nearPlanes = {0.75f, 0.05f, 0.05f, 0.05f};
+    planes.nearAlphas = {0.5f, 1.0f, 1.0f, 1.0f};
+    struct Case {
+        float depth, alpha;
+    };
+    const Case cases[] = {{0.6f, 1.0f}, {0.4f, 0.0f}, {0.8f, 0.5f}, {0.7f, 1.0f}};
+    std::vector<float> depth(16 * 448, 0.6f);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        std::fill_n(depth.begin() + static_cast<std::ptrdiff_t>(c * 16 * 16), 16 * 16, cases[c].depth);
+    const Pixels out = s.run(depth, planes);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        for (const std::size_t x : {0u, 7u, 15u})
+            EXPECT_EQ(out[(c * 16 + 8) * 16 + x][3], cases[c].alpha) << "depth " << cases[c].depth << " at " << x;
+}
+
 // An uneven picture of the targets' size through the pass: each texel's
 // red from `red` (given the texel's index and `next`), green and blue from
 // `next`; depths in runs of one, so that cells are whole bands as well as

@@ -70,6 +70,20 @@ TEST(CinematicScriptCheck, EachWordAgainstTheTablesItNames) {
         {"a last word that is a wait", words({{5, 0}, {5, 0}}), none, "the cinematic's script does not end with End"},
         {"no words", {}, none, "the cinematic's script does not end with End"},
         {"words after an End", words({{6, 0}, {4, 3}, {5, 0}, {6, 0}}), none, nullptr},
+        {"the last shot, 39, a camera shot", words({{4, 39}, {5, 0}, {6, 0}}),
+         [](CinematicState& s) {
+             s.shots[39].kind = 1;
+             s.shots[39].rows.resize(1);
+             for (auto& view : s.views) view[39].present = 1;
+         },
+         nullptr},
+        {"the last card, 4", words({{4, 6}, {5, 0}, {6, 0}}), [](CinematicState& s) { s.shots[6].card = 4; }, nullptr},
+        {"the last card with a third table of two rows", words({{4, 6}, {5, 0}, {6, 0}}),
+         [](CinematicState& s) {
+             s.shots[6].card = 4;
+             s.cards[4].third.resize(2);
+         },
+         "script step 0: a card with no tables of pictures"},
     };
     for (const Case& c : cases) {
         CinematicState state = scriptState();
