@@ -493,8 +493,10 @@ TEST(HudPass, MakesOneQuadAndOneTriangleBufferPerFrameSlot) {
 // triangle reads its own texture coordinates, with the same filters.
 TEST(HudPass, TheFilterPicksNearestOrMixedTexelsAndTrianglesTakeTheirCoordinates) {
     std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
-    const assets::RgbaSheet sheet{2, 1, {0, 0, 0, 255, 255, 255, 255, 255}};
-    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, {&sheet, 1});
+    // Sheet 0: black and white side by side; sheet 1: black above white.
+    const assets::RgbaSheet sheetArray[2] = {{2, 1, {0, 0, 0, 255, 255, 255, 255, 255}},
+                                             {1, 2, {0, 0, 0, 255, 255, 255, 255, 255}}};
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, sheetArray);
     HudPass pass(*device, sheets, 1);
     std::shared_ptr<rhi::Texture> target = makeHudTarget(*device, 640, 480);
     HudLayer layer;
@@ -514,6 +516,18 @@ TEST(HudPass, TheFilterPicksNearestOrMixedTexelsAndTrianglesTakeTheirCoordinates
         }
         layer.triangles.push_back(t);
     }
+    // Every corner of this one reads the white lower texel of sheet 1, the
+    // third corner's coordinates too.
+    HudTriangle lower = triangle(400.0f, 1.0f, ~0u);
+    lower.positions[1] = lower.positions[3] = 80.0f;
+    lower.positions[5] = 100.0f;
+    lower.picture = sheetPicture(1);
+    lower.filter = 1;
+    for (std::size_t c = 0; c < 3; ++c) {
+        lower.uvs[2 * c] = 0.5f;
+        lower.uvs[2 * c + 1] = 0.75f;
+    }
+    layer.triangles.push_back(lower);
     rhi::CommandList* list = device->createCommandList();
     ASSERT_TRUE(pass.record(*list, *target, layer, 0).ok);
     device->waitIdle(device->submit(list));
@@ -527,6 +541,7 @@ TEST(HudPass, TheFilterPicksNearestOrMixedTexelsAndTrianglesTakeTheirCoordinates
     EXPECT_EQ(pixel(drawn, 135, nearestRow)[0], 255) << "u 0.8875: the white texel";
     EXPECT_EQ(pixel(drawn, 303, nearestRow)[0], 0);
     EXPECT_NEAR(pixel(drawn, 303, mixedRow)[0], 64, 3) << "texel x 0.75: a quarter white";
+    EXPECT_EQ(pixel(drawn, 401, 104)[0], 255) << "near the third corner (unit 97)";
 }
 
 // A layer laid straight over an output: where a quad reaches, its colour in
