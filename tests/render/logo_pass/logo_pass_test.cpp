@@ -194,7 +194,12 @@ TEST(LogoPass, PipelinesBlendAndTestDepthAsTheirTableSays) {
                       varnel::test::blendOff("picture-resolve-vs", "picture-resolve-ps"),
                   }),
               "");
+    int fields = 0;
+    for (const auto& d : device.pipelines) fields += std::strcmp(d.ps.name, "logo-ps") == 0 ? 1 : 0;
+    EXPECT_EQ(fields, 2) << "one field pipeline for each of the two blends";
     for (const auto& d : device.pipelines) {
+        EXPECT_EQ(d.colourFormats[0], rhi::Format::RGBA8) << d.ps.name << ": one RGBA8 target";
+        EXPECT_EQ(d.colourFormats[1], rhi::Format::None) << d.ps.name;
         if (std::strcmp(d.ps.name, "picture-resolve-ps") == 0) {
             EXPECT_EQ(d.depthFormat, rhi::Format::None) << "the resolve has no depth";
             continue;

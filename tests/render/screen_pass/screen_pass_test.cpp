@@ -273,6 +273,9 @@ TEST(ScreenPass, PipelinesBlendAsEachKindSays) {
         EXPECT_EQ(d.colourFormats[0], rhi::Format::RGBA8) << d.ps.name;
         EXPECT_EQ(d.depthFormat, rhi::Format::None) << d.ps.name;
         EXPECT_EQ(d.depthTest, 0) << d.ps.name;
+        EXPECT_EQ(d.depthWrite, 0) << d.ps.name;
+        EXPECT_EQ(d.stencilTest, 0) << d.ps.name;
+        EXPECT_EQ(d.cull, rhi::CullMode::None) << d.ps.name;
     }
 }
 
