@@ -793,5 +793,36 @@ TEST(Limits, DifficultyColoursMapTheIndexAndEndAtSetTwoAndIndexThree) {
     }
 }
 
+// The rivals' table has two blocks of four entries and the classes five
+// states: block 2 and entry 4 lie past it, whatever the bytes beyond hold.
+TEST(Limits, RivalsEndAtBlockOneAndEntryThree) {
+    CareerRecord v{};
+    v.rivalCourses[1][0] = 9; // what a block 2 of entry 0 would read
+    v.carState[0] = 2;        // what an entry 4 would read
+    EXPECT_FALSE(vsEntryMatches(v, 2, 0, 9));
+    EXPECT_FALSE(vsEntryMatches(v, 0, 4, 2));
+    EXPECT_EQ(v.carState[0], 2);
+    EXPECT_TRUE(vsEntryMatches(v, 0, 1, 9)) << "block 0 of entry 1";
+    v.classState[4] = 2;
+    EXPECT_FALSE(vsWinCount(v, 4)) << "the fifth class state is no rival's";
+    EXPECT_EQ(v.classCount, 0);
+}
+
+// An event count above 29 (a record from outside) counts as 29: the entries
+// move down one place and the new one goes last.
+TEST(Limits, EventCountsAboveTwentyNineCountAsTwentyNine) {
+    for (const std::int32_t count : {30, 255}) {
+        CareerRecord r{};
+        for (std::size_t k = 1; k < 30; ++k) r.events[k] = event(60, static_cast<std::uint8_t>(k));
+        r.eventCount = count;
+        EXPECT_EQ(findCareerEntry(r, 61, 7, 0, 0), 28u) << count;
+        EXPECT_EQ(r.eventCount, 28) << count;
+        EXPECT_EQ(r.events[1].a, 2) << count;
+        EXPECT_EQ(r.events[28].a, 29) << count;
+        EXPECT_EQ(r.events[29].kind, 61) << count;
+        EXPECT_EQ(r.events[29].a, 7) << count;
+    }
+}
+
 } // namespace
 } // namespace varnel::career
