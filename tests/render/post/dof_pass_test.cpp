@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace varnel::render {
 namespace {
@@ -223,6 +224,45 @@ TEST(DofPass, OnlyTheCountedThresholdsMakeBands) {
     for (std::size_t c = 0; c < std::size(cases); ++c)
         for (const std::size_t x : {0u, 7u, 15u})
             EXPECT_EQ(out[(c * 16 + 8) * 16 + x][3], cases[c].alpha) << "depth " << cases[c].depth << " at " << x;
+}
+
+// From the second round trip on, the grid's cells carry their band's alpha
+// too. Two pictures that differ only where nothing may change come out the
+// same bit for bit: thresholds past the band counts, and a depth at a
+// threshold against the depth just past it on the same side (0.5 and just
+// above are both outside the far band, 0.75 and just above both inside the
+// near band).
+TEST(DofPass, TheGridsBandsFollowTheSameRulesAsThePixels) {
+    DofScene s;
+    DepthOfFieldPlanes planes;
+    planes.on = 2;
+    planes.farCount = 1;
+    planes.farPlanes = {0.5f, 0.0f, 0.0f, 0.0f};
+    planes.farAlphas = {0.75f, 0.5f, 0.5f, 0.5f};
+    planes.nearCount = 1;
+    planes.nearPlanes = {0.75f, 1.0f, 1.0f, 1.0f};
+    planes.nearAlphas = {0.5f, 1.0f, 1.0f, 1.0f};
+    DepthOfFieldPlanes unused = planes;
+    unused.farPlanes = {0.5f, 0.95f, 0.95f, 0.95f};
+    unused.nearPlanes = {0.75f, 0.05f, 0.05f, 0.05f};
+    // Rows of 16: far band, the first threshold, the near band, the second.
+    const auto scene = [](float atFar, float atNear) {
+        std::vector<float> depth(16 * 448);
+        for (std::size_t i = 0; i < depth.size(); ++i) {
+            const std::size_t band = (i / 16 / 32) % 4;
+            depth[i] = band == 0 ? 0.25f : band == 1 ? atFar : band == 2 ? 0.9f : atNear;
+        }
+        return depth;
+    };
+    const auto same = [](const Pixels& a, const Pixels& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+    };
+    const std::vector<float> atThresholds = scene(0.5f, 0.75f);
+    const Pixels base = s.run(atThresholds, planes);
+    EXPECT_TRUE(same(base, s.run(atThresholds, unused))) << "thresholds past the counts";
+    EXPECT_TRUE(same(base, s.run(scene(std::nextafter(0.5f, 1.0f), 0.75f), planes))) << "at the far threshold";
+    EXPECT_TRUE(same(base, s.run(scene(0.5f, std::nextafter(0.75f, 1.0f)), planes))) << "at the near threshold";
+    EXPECT_FALSE(same(base, s.run(scene(std::nextafter(0.5f, 0.0f), 0.75f), planes))) << "just inside the far band";
 }
 
 // An uneven picture of the targets' size through the pass: each texel's

@@ -101,14 +101,15 @@ TEST(CinematicScriptCheck, EachWordAgainstTheTablesItNames) {
 
 TEST(CinematicScriptCheck, CardTablesByCard) {
     // Second tables of 1 row pass cards 0, 2 and 4 only; third tables of 2
-    // rows pass every card but 4; an empty first table or a card past 4
-    // never passes.
+    // rows pass every card but 4, of 1 row none; an empty first table or a
+    // card past 4 never passes.
     struct Case {
         std::size_t first, second, third;
         std::array<bool, 5> passes;
     };
     const Case cases[] = {{1, 1, 3, {true, false, true, false, true}},
                           {1, 2, 2, {true, true, true, true, false}},
+                          {1, 2, 1, {false, false, false, false, false}},
                           {0, 2, 3, {false, false, false, false, false}},
                           {4, 0, 3, {false, false, false, false, false}}};
     for (const Case& c : cases) {
