@@ -573,3 +573,256 @@ TEST(Rules, ArithmeticWrapsAtThirtyTwoBits) {
 
 } // namespace
 } // namespace varnel::career
+
+namespace varnel::career {
+namespace {
+
+// Each milestone of the distance at its bound, just below and well below:
+// the distance is compared as "above 499,999" (and so on), so the round
+// figure is the first that opens. Race type 6 adds nothing to the total.
+TEST(Limits, DistanceMilestonesOpenFromTheirRoundFigure) {
+    struct Case {
+        std::uint32_t distance;
+        std::int8_t progress;
+        bool mode5, stage13, mode6;
+    };
+    const Case cases[] = {
+        {249'999, 2, false, false, false}, {250'000, 2, false, true, false},  {499'999, 2, false, true, false},
+        {500'000, 2, true, true, false},   {1'499'999, 2, true, true, false}, {1'500'000, 2, true, true, true},
+        {1'500'000, 1, true, true, false}, // progress must be above 1
+        {100'000, 2, false, false, false},
+    };
+    for (const Case& c : cases) {
+        CareerRecord r{};
+        r.distance = c.distance;
+        r.progress = c.progress;
+        r.stage = 10;
+        r.addDistance(123'456, 6);
+        EXPECT_EQ(r.distance, c.distance) << "type 6 adds nothing";
+        EXPECT_EQ(r.modeOpen[5], c.mode5 ? 1 : 0) << c.distance;
+        EXPECT_EQ(r.modeOpen[6], c.mode6 ? 1 : 0) << c.distance << " progress " << int{c.progress};
+        EXPECT_EQ(r.carState[22], c.mode6 ? 2 : 0) << c.distance;
+        EXPECT_EQ(r.stage, c.mode6 ? 14 : c.stage13 ? 13 : 10) << c.distance;
+        EXPECT_EQ(r.modeCount, (c.mode5 ? 1 : 0) + (c.mode6 ? 1 : 0)) << c.distance;
+    }
+}
+
+// The password's fields: each at its largest value passes, one more fails.
+TEST(Limits, PasswordFieldsEndAtTheirLargestValue) {
+    const RecordPasswordFields largest{13, 26, 239'999, 479'999, 2};
+    EXPECT_TRUE(recordFieldsInRange(largest));
+    EXPECT_TRUE(recordFieldsInRange(RecordPasswordFields{}));
+    EXPECT_TRUE(recordFieldsInRange(RecordPasswordFields{7, 13, 120'000, 240'000, 1}));
+    struct Case {
+        const char* field;
+        std::uint32_t RecordPasswordFields::*member;
+        std::uint32_t over;
+    };
+    const Case cases[] = {
+        {"course", &RecordPasswordFields::course, 14},
+        {"car", &RecordPasswordFields::car, 27},
+        {"second time", &RecordPasswordFields::secondTime, 240'000},
+        {"time", &RecordPasswordFields::time, 480'000},
+        {"difficulty", &RecordPasswordFields::difficulty, 3},
+    };
+    for (const Case& c : cases) {
+        RecordPasswordFields f = largest;
+        f.*c.member = c.over;
+        EXPECT_FALSE(recordFieldsInRange(f)) << c.field << " " << c.over;
+    }
+}
+
+// The course tables' rules at the last difficulty (2), the last course (13)
+// and the last place (4), and one past each.
+TEST(Limits, CourseTablesEndAtDifficultyTwoCourseThirteenAndPlaceFour) {
+    CareerRecord r{};
+    for (auto& e : r.blocks[2].recordTables[0][13]) e.time = 50;
+    r.blocks[2].recordTables[0][13][4].time = 100;
+    EXPECT_EQ(timeTier(r, 2, 13, 0, 60), 4) << "only the last place is above";
+    EXPECT_EQ(timeTier(r, 2, 13, 0, 100), -1);
+    EXPECT_EQ(timeTier(r, 2, 13, 0, 49), 0);
+    // Past course 13's five places lies the other table: never read.
+    r.blocks[2].recordTables[1][0][0].time = 1000;
+    EXPECT_EQ(timeTier(r, 2, 13, 0, 100), -1);
+    // The first difficulty and the first course are in range.
+    r.blocks[0].recordTables[1][0][0].time = 30;
+    EXPECT_EQ(timeTier(r, 0, 0, 1, 29), 0);
+    for (const auto& [difficulty, course] : {std::pair{3, 13}, std::pair{-1, 13}, std::pair{2, 14}, std::pair{2, -1}})
+        EXPECT_EQ(timeTier(r, difficulty, course, 0, 0), -1) << difficulty << " " << course;
+
+    struct Store {
+        std::int32_t difficulty, course, table, place;
+        bool stored;
+    };
+    const Store stores[] = {
+        {2, 13, 1, 4, true},  {2, 13, 0, 0, true},  {0, 0, 1, 4, true},   {3, 13, 1, 4, false},
+        {2, 14, 1, 4, false}, {2, 13, 1, 5, false}, {-1, 0, 0, 0, false},
+    };
+    for (const Store& s : stores) {
+        CareerRecord w{};
+        storeCourseRecord(w, s.difficulty, s.course, s.table, s.place, 777);
+        const bool any = encodeCareerRecord(w) != encodeCareerRecord(CareerRecord{});
+        EXPECT_EQ(any, s.stored) << s.difficulty << " " << s.course << " " << s.place;
+        if (!s.stored) continue;
+        const auto& entry = w.blocks[static_cast<std::size_t>(s.difficulty)].recordTables[static_cast<std::size_t>(
+            s.table)][static_cast<std::size_t>(s.course)][static_cast<std::size_t>(s.place)];
+        EXPECT_EQ(entry.time, 777);
+    }
+
+    // The records' ranking: the last place still ranks, the sixth does not
+    // exist.
+    CareerRecord k{};
+    for (std::int32_t i = 0; i < 5; ++i) k.ranking[i].time = 500 - 100 * i; // 500 .. 100
+    EXPECT_EQ(recordsRank(k, 101, 0), 4);
+    EXPECT_EQ(recordsRank(k, 100, 0), -1) << "equal, with no smaller second value";
+    insertRecordTime(k, 4, 150, 1, 0);
+    EXPECT_EQ(k.ranking[4].time, 150);
+    EXPECT_EQ(k.ranking[3].time, 200);
+    EXPECT_THROW(insertRecordTime(k, 5, 150, 1, 0), std::out_of_range);
+    EXPECT_THROW(insertRecordTime(k, -1, 150, 1, 0), std::out_of_range);
+}
+
+// careerEntryFor's tables end at slot 3, best time 4 and course 13 (the
+// course being set x 7 + course in set); a difficulty above 2 counts as 2.
+TEST(Limits, CareerEntriesEndAtTheirTablesLastRow) {
+    CareerRecord r{};
+    for (std::size_t i = 0; i < 4; ++i) r.pairsA[i].first = static_cast<std::int32_t>(10 + i);
+    for (std::size_t i = 0; i < 14; ++i) r.pairsB[i].first = static_cast<std::int32_t>(100 + i);
+    for (std::size_t i = 0; i < 5; ++i) r.bestTimes[i].time = static_cast<std::int32_t>(200 + i);
+    for (std::size_t d = 0; d < 3; ++d)
+        for (std::size_t c = 0; c < 14; ++c)
+            r.blocks[d].recordTables[0][c][0].time = static_cast<std::int32_t>(1000 * (d + 1) + c);
+    // What lies just past each table, so that a read one row too far shows.
+    r.blocks[0].blockHead = {1, 2, 3, 4};                               // past pairsB
+    r.tablesC[0][0].time = -7;                                          // past bestTimes
+    for (auto& block : r.blocks) block.recordTables[1][0][0].time = -8; // past course 13 of table 0
+    struct Case {
+        std::int32_t kind, n, slot, courseInSet;
+        std::uint8_t set;
+        std::int32_t difficulty;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {0, 0, 3, 0, 0, 0, 13},   {0, 0, 4, 0, 0, 0, 0},     {0, 0, -1, 0, 0, 0, 0},   {0, 1, 0, 6, 1, 0, 113},
+        {0, 1, 0, 0, 2, 0, 0},    {1, 4, 0, 0, 0, 0, 204},   {1, 5, 0, 0, 0, 0, 0},    {1, -1, 0, 0, 0, 0, 0},
+        {2, 0, 0, 6, 1, 2, 3013}, {2, 0, 0, 0, 2, 2, 0},     {2, 0, 0, 6, 1, 3, 3013}, {2, 0, 0, 6, 1, -1, 3013},
+        {2, 0, 0, 6, 1, 1, 2013}, {3, 0, 0, 13, 0, 0, 1013}, {3, 0, 0, 14, 0, 0, 0},   {3, 0, 0, 13, 5, 2, 3013},
+        {6, 0, 0, 6, 1, 2, 1013}, {6, 0, 0, 0, 2, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(careerEntryFor(r, c.kind, c.n, c.slot, c.courseInSet, c.set, c.difficulty).value, c.value)
+            << "kind " << c.kind << " n " << c.n << " slot " << c.slot << " course " << c.courseInSet << " set "
+            << int{c.set} << " difficulty " << c.difficulty;
+}
+
+// The classes' and rivals' rules at their last entry and one past it.
+TEST(Limits, ClassMarksAndRivalsEndAtTheirLastEntry) {
+    CareerRecord r{};
+    r.classState[4] = 2;
+    EXPECT_TRUE(courseDoneAt(r, 4, 4));
+    EXPECT_EQ(r.marksB[7], 1) << "mark 4 is the last of -3 to 4";
+    r.classState[0] = 2;
+    EXPECT_THROW(courseDoneAt(r, 0, -4), std::out_of_range);
+    r.classState[1] = 2;
+    EXPECT_TRUE(courseDoneAt(r, 1, -3));
+    EXPECT_EQ(r.marksB[0], 1);
+
+    CareerRecord v{};
+    v.rivalCourses[0][0] = 3;
+    EXPECT_TRUE(vsEntryMatches(v, 0, 0, 3)) << "the first block and entry";
+    v.classState[0] = 2;
+    EXPECT_TRUE(vsWinCount(v, 0));
+    v.classState[3] = 2;
+    EXPECT_TRUE(vsWinCount(v, 3));
+    EXPECT_EQ(v.classCount, 2);
+}
+
+// markCarWon's n is the car less 18: cars 0 to 26 are n = -18 to 8.
+TEST(Limits, WonCarsRunFromMinusEighteenToEight) {
+    for (const auto& [n, car] : {std::pair{-18, 0}, std::pair{-17, 1}, std::pair{7, 25}, std::pair{8, 26}}) {
+        CareerRecord r{};
+        markCarWon(r, n);
+        EXPECT_EQ(r.lastCar, car) << n;
+        EXPECT_EQ(r.carState[static_cast<std::size_t>(car)], 2) << n;
+        EXPECT_EQ(r.carWon, 1) << n;
+    }
+    for (const std::int32_t n : {-19, 9}) {
+        CareerRecord r{};
+        EXPECT_THROW(markCarWon(r, n), std::out_of_range) << n;
+    }
+}
+
+// A best time equal to the stored one is not better: neither the time nor
+// the value it is compared with changes.
+TEST(Limits, AnEqualBestTimeChangesNothing) {
+    CareerRecord r{};
+    r.bestTimes[4] = {100, 100};
+    EXPECT_FALSE(bestTimeUpdate(r, 4, 100, 7));
+    EXPECT_EQ(r.bestTimes[4].time, 100);
+    EXPECT_EQ(r.bestTimes[4].value, 100) << "equal to the value: kept";
+    EXPECT_TRUE(bestTimeUpdate(r, 4, 99, 7));
+    EXPECT_EQ(r.bestTimes[4].time, 99);
+    EXPECT_EQ(r.bestTimes[4].value, 7);
+}
+
+// difficultyMatch maps the index by the colour mode (1: above 1 is 1; 0: 1 is
+// 1; others: kept), then answers only for sets 0 to 2 and indexes 0 to 3.
+TEST(Limits, DifficultyColoursMapTheIndexAndEndAtSetTwoAndIndexThree) {
+    CareerRecord r{};
+    for (std::size_t set = 0; set < 3; ++set)
+        for (std::size_t i = 0; i < 4; ++i) r.colourSets[set][i] = {static_cast<std::uint8_t>(16 * set + i), 0, 0};
+    const auto colour = [](std::uint32_t set, std::uint32_t i) { return 16 * set + i + 0x801E1E1Eu; };
+    struct Case {
+        std::int32_t mode, set, index;
+        std::uint32_t answer;
+    };
+    const Case cases[] = {
+        {1, 0, 0, colour(0, 0)}, {1, 0, 1, colour(0, 0)},
+        {1, 0, 2, colour(0, 1)}, {1, 0, 9, colour(0, 1)},
+        {0, 1, 0, colour(1, 0)}, {0, 1, 1, colour(1, 1)},
+        {0, 1, 2, colour(1, 0)}, {2, 2, 3, colour(2, 3)},
+        {2, 2, 0, colour(2, 0)}, {2, 2, 4, 0},
+        {2, 2, -1, 0},           {2, 3, 0, 0},
+        {2, -1, 0, 0},           {1, 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        r.colourMode = static_cast<decltype(r.colourMode)>(c.mode);
+        r.colourSet = static_cast<decltype(r.colourSet)>(c.set);
+        EXPECT_EQ(difficultyMatch(r, c.index), c.answer)
+            << "mode " << c.mode << " set " << c.set << " index " << c.index;
+    }
+}
+
+// The rivals' table has two blocks of four entries and the classes five
+// states: block 2 and entry 4 lie past it, whatever the bytes beyond hold.
+TEST(Limits, RivalsEndAtBlockOneAndEntryThree) {
+    CareerRecord v{};
+    v.rivalCourses[1][0] = 9; // what a block 2 of entry 0 would read
+    v.carState[0] = 2;        // what an entry 4 would read
+    EXPECT_FALSE(vsEntryMatches(v, 2, 0, 9));
+    EXPECT_FALSE(vsEntryMatches(v, 0, 4, 2));
+    EXPECT_EQ(v.carState[0], 2);
+    EXPECT_TRUE(vsEntryMatches(v, 0, 1, 9)) << "block 0 of entry 1";
+    v.classState[4] = 2;
+    EXPECT_FALSE(vsWinCount(v, 4)) << "the fifth class state is no rival's";
+    EXPECT_EQ(v.classCount, 0);
+}
+
+// An event count above 29 (a record from outside) counts as 29: the entries
+// move down one place and the new one goes last.
+TEST(Limits, EventCountsAboveTwentyNineCountAsTwentyNine) {
+    for (const std::int32_t count : {30, 255}) {
+        CareerRecord r{};
+        for (std::size_t k = 1; k < 30; ++k) r.events[k] = event(60, static_cast<std::uint8_t>(k));
+        r.eventCount = count;
+        EXPECT_EQ(findCareerEntry(r, 61, 7, 0, 0), 28u) << count;
+        EXPECT_EQ(r.eventCount, 28) << count;
+        EXPECT_EQ(r.events[1].a, 2) << count;
+        EXPECT_EQ(r.events[28].a, 29) << count;
+        EXPECT_EQ(r.events[29].kind, 61) << count;
+        EXPECT_EQ(r.events[29].a, 7) << count;
+    }
+}
+
+} // namespace
+} // namespace varnel::career

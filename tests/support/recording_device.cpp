@@ -364,6 +364,7 @@ std::shared_ptr<rhi::Pipeline> RecordingDevice::computePipeline(const rhi::Layou
 
 std::shared_ptr<rhi::Pipeline> RecordingDevice::graphicsPipeline(const rhi::GraphicsPipelineDesc& desc) {
     log.push_back("graphicsPipeline " + describe(desc));
+    pipelines.push_back(desc);
     return std::make_shared<RecordedPipeline>();
 }
 

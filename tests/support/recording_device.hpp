@@ -32,6 +32,9 @@ public:
     std::uint64_t blasCompactedBytes = 0;
     // The calls, in order.
     std::vector<std::string> log;
+    // The graphics pipelines asked for, in order (their layout and shader
+    // names point into the caller's descriptions, which outlive them here).
+    std::vector<rhi::GraphicsPipelineDesc> pipelines;
     // The bytes uploaded by the calls made on `uploadThread` (on every thread
     // while it is the default id): copies into buffers and textures and the
     // first contents a buffer is made with. Set the thread before any other

@@ -7,6 +7,7 @@
 #include "core/hash.hpp"
 #include "render/frame/hud.hpp"
 #include "support/hud_art.hpp"
+#include "support/pipeline_blends.hpp"
 #include "support/recording_device.hpp"
 
 #include <gmock/gmock.h>
@@ -393,6 +394,186 @@ TEST(HudPass, KeepsItsBitsOnTheRaceHud) {
     }
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
     EXPECT_EQ(hash, 0x527036cff47f0cd5ull);
+}
+
+TEST(HudPass, PipelinesBlendAsEachKindSays) {
+    ::varnel::test::RecordingDevice device;
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(device, {});
+    HudPass pass(device, sheets, 1);
+    using F = rhi::BlendFactor;
+    constexpr auto add = rhi::BlendOp::Add;
+    const auto kinds = [&](const char* vs, const char* opaque, const char* alpha, const char* scale,
+                           const char* added) {
+        return ::varnel::test::blendMismatches(
+            device, {
+                        ::varnel::test::blendOff(vs, opaque),
+                        // Alpha, then AlphaAdd: the same shader, made in that order.
+                        {vs, alpha, 1, F::SrcAlpha, F::InvSrcAlpha, F::One, F::InvSrcAlpha, add, 0xF},
+                        {vs, alpha, 1, F::SrcAlpha, F::One, F::Zero, F::One, add, 0xF},
+                        {vs, scale, 1, F::DstColour, F::SrcColour, F::Zero, F::One, add, 0xF},
+                        {vs, added, 1, F::One, F::One, F::Zero, F::One, add, 0xF},
+                    });
+    };
+    EXPECT_EQ(kinds("hud-vs", "hud-ps-opaque", "hud-ps", "hud-ps-scale", "hud-ps-add"), "");
+    EXPECT_EQ(kinds("hud-vs-triangle", "hud-ps-triangle-opaque", "hud-ps-triangle", "hud-ps-triangle-scale",
+                    "hud-ps-triangle-add"),
+              "");
+    EXPECT_EQ(
+        ::varnel::test::blendMismatches(device, {::varnel::test::blendOff("hud-vs-resolve", "hud-ps-resolve-lean")}),
+        "");
+    for (const auto& d : device.pipelines) {
+        EXPECT_EQ(d.colourFormats[0], rhi::Format::RGBA8) << d.ps.name;
+        EXPECT_EQ(d.depthFormat, rhi::Format::None) << d.ps.name;
+        EXPECT_EQ(d.cull, rhi::CullMode::None) << d.ps.name;
+    }
+}
+
+// Colours whose four channels all differ, so that a channel read in the
+// place of another shows, for quads and triangles and each kind that keeps
+// the colour.
+TEST(HudPass, ColoursKeepEachChannelInItsPlace) {
+    HudLayer layer;
+    struct Case {
+        std::uint8_t blend;
+        float colour[4];
+        std::array<int, 4> pixel; // over the cleared (0, 0, 0, 0) target
+    };
+    const Case cases[] = {
+        {kBlendOpaque, {0.2f, 0.4f, 0.6f, 0.8f}, {51, 102, 153, 255}},
+        // Colour x its alpha; alpha x 1 + 0.
+        {kBlendAlpha, {0.8f, 0.2f, 0.6f, 0.6f}, {122, 31, 92, 153}},
+        // Colour x its alpha added; the target's alpha (0) kept.
+        {kBlendAlphaAdd, {1.0f, 0.2f, 0.6f, 0.6f}, {153, 31, 92, 0}},
+        {kBlendAdd, {0.6f, 0.2f, 0.4f, 0.8f}, {153, 51, 102, 0}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        HudQuad q = quad(40.0f * static_cast<float>(i), 100, 20, 20, 0.0f, cases[i].blend);
+        std::copy(cases[i].colour, cases[i].colour + 4, q.colour);
+        layer.quads.push_back(q);
+        HudTriangle t = triangle(40.0f * static_cast<float>(i), 0.0f, ~0u);
+        t.positions[1] = t.positions[3] = 200.0f;
+        t.positions[5] = 240.0f;
+        t.blend = cases[i].blend;
+        for (std::size_t c = 0; c < 12; ++c) t.colours[c] = cases[i].colour[c % 4];
+        layer.triangles.push_back(t);
+    }
+    Pass p;
+    const auto drawn = p.draw(layer);
+    // The layer is 640 x 448 units on a 640 x 480 target: y units x 480 / 448.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto x = static_cast<std::uint32_t>(40 * i + 8);
+        for (const std::uint32_t y : {118u, 218u}) {
+            const auto got = pixel(drawn, x, y);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(got[c], cases[i].pixel[c], 1)
+                    << "blend " << int{cases[i].blend} << " at y " << y << " channel " << c;
+        }
+    }
+}
+
+// One quad buffer and one triangle buffer for each frame slot, no more.
+TEST(HudPass, MakesOneQuadAndOneTriangleBufferPerFrameSlot) {
+    for (const std::uint32_t slots : {1u, 3u}) {
+        ::varnel::test::RecordingDevice device;
+        std::shared_ptr<const HudSheets> sheets = makeHudSheets(device, {});
+        device.log.clear();
+        HudPass pass(device, sheets, slots);
+        std::size_t quads = 0, triangles = 0;
+        for (const std::string& line : device.calls("createBuffer")) {
+            quads += line.find("hud quads") != std::string::npos ? 1 : 0;
+            triangles += line.find("hud triangles") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(quads, slots);
+        EXPECT_EQ(triangles, slots);
+    }
+}
+
+// A sheet of a black and a white texel, stretched 40 units wide: a quad with
+// filter 1 takes the nearest texel, any other filter mixes the two; a
+// triangle reads its own texture coordinates, with the same filters.
+TEST(HudPass, TheFilterPicksNearestOrMixedTexelsAndTrianglesTakeTheirCoordinates) {
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
+    // Sheet 0: black and white side by side; sheet 1: black above white.
+    const assets::RgbaSheet sheetArray[2] = {{2, 1, {0, 0, 0, 255, 255, 255, 255, 255}},
+                                             {1, 2, {0, 0, 0, 255, 255, 255, 255, 255}}};
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, sheetArray);
+    HudPass pass(*device, sheets, 1);
+    std::shared_ptr<rhi::Texture> target = makeHudTarget(*device, 640, 480);
+    HudLayer layer;
+    for (const std::uint8_t filter : {1, 0}) {
+        HudQuad q = quad(100.0f, 40.0f + 40.0f * filter, 40, 20, 1.0f);
+        q.picture = sheetPicture(0);
+        q.filter = filter;
+        layer.quads.push_back(q);
+        HudTriangle t = triangle(300.0f, 1.0f, ~0u);
+        t.positions[1] = t.positions[3] = 40.0f + 40.0f * filter;
+        t.positions[5] = t.positions[1] + 20.0f;
+        t.picture = sheetPicture(0);
+        t.filter = filter;
+        for (std::size_t c = 0; c < 3; ++c) {
+            t.uvs[2 * c] = 0.375f; // texel x 0.75: between the two, nearer the black one
+            t.uvs[2 * c + 1] = 0.5f;
+        }
+        layer.triangles.push_back(t);
+    }
+    // Every corner of this one reads the white lower texel of sheet 1, the
+    // third corner's coordinates too.
+    HudTriangle lower = triangle(400.0f, 1.0f, ~0u);
+    lower.positions[1] = lower.positions[3] = 80.0f;
+    lower.positions[5] = 100.0f;
+    lower.picture = sheetPicture(1);
+    lower.filter = 1;
+    for (std::size_t c = 0; c < 3; ++c) {
+        lower.uvs[2 * c] = 0.5f;
+        lower.uvs[2 * c + 1] = 0.75f;
+    }
+    layer.triangles.push_back(lower);
+    rhi::CommandList* list = device->createCommandList();
+    ASSERT_TRUE(pass.record(*list, *target, layer, 0).ok);
+    device->waitIdle(device->submit(list));
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    const auto drawn = fixtures::readBytes(*device, *target);
+    // Column 115 is u = 15.5 / 40, texel x 0.775: nearest the black texel,
+    // mixed 0.275 of the way to white.
+    const std::uint32_t nearestRow = 95, mixedRow = 52; // units 88.7 and 48.5
+    EXPECT_EQ(pixel(drawn, 115, nearestRow)[0], 0);
+    EXPECT_NEAR(pixel(drawn, 115, mixedRow)[0], 70, 3);
+    EXPECT_EQ(pixel(drawn, 135, nearestRow)[0], 255) << "u 0.8875: the white texel";
+    EXPECT_EQ(pixel(drawn, 303, nearestRow)[0], 0);
+    EXPECT_NEAR(pixel(drawn, 303, mixedRow)[0], 64, 3) << "texel x 0.75: a quarter white";
+    EXPECT_EQ(pixel(drawn, 401, 104)[0], 255) << "near the third corner (unit 97)";
+}
+
+// A layer laid straight over an output: where a quad reaches, its colour in
+// each of the three channels; the output's alpha and everything the layer
+// does not reach stay as they were.
+TEST(HudPass, ALayerLaidOverKeepsTheOutputsAlphaAndTheRest) {
+    Pass p;
+    std::vector<std::uint8_t> before(640 * 480 * 4);
+    for (std::size_t i = 0; i < before.size(); i += 4) {
+        before[i] = 10;
+        before[i + 1] = 20;
+        before[i + 2] = 30;
+        before[i + 3] = 77;
+    }
+    fixtures::writeTexture(*p.device, *p.target, before);
+    HudLayer layer;
+    HudQuad q = quad(100, 100, 40, 40, 0.0f);
+    q.colour[0] = 0.2f;
+    q.colour[1] = 0.4f;
+    q.colour[2] = 0.6f;
+    layer.quads.push_back(q);
+    rhi::CommandList* list = p.device->createCommandList();
+    ASSERT_TRUE(p.pass.recordOver(*list, *p.target, layer, 0, false).ok);
+    p.device->waitIdle(p.device->submit(list));
+    EXPECT_EQ(fixtures::deviceErrors(*p.device), "");
+    const auto drawn = fixtures::readBytes(*p.device, *p.target);
+    const auto inside = pixel(drawn, 120, 128);
+    EXPECT_NEAR(inside[0], 51, 1);
+    EXPECT_NEAR(inside[1], 102, 1);
+    EXPECT_NEAR(inside[2], 153, 1);
+    EXPECT_EQ(inside[3], 77);
+    EXPECT_EQ(pixel(drawn, 300, 300), (std::array<int, 4>{10, 20, 30, 77}));
 }
 
 } // namespace

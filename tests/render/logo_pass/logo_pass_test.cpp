@@ -4,6 +4,7 @@
 #include "assets/hud/logo.hpp"
 #include "render/logo_pass/logo_pass.hpp"
 #include "render/pass_fixtures.hpp"
+#include "support/pipeline_blends.hpp"
 #include "support/recording_device.hpp"
 #include "support/screen_art_builders.hpp"
 
@@ -171,6 +172,46 @@ TEST(LogoPass, AFieldOnTheCpuDeviceShowsTheLettersTheirBaseAndTheFade) {
     const auto faded = fixtures::readBytes(*device, *output);
     for (std::size_t i = 0; i < faded.size(); i += 4) ASSERT_EQ(faded[i + 2], 0) << i / 4;
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
+}
+
+// The field's two pipelines (over, then add), the glow's and the model's
+// against their table.
+TEST(LogoPass, PipelinesBlendAndTestDepthAsTheirTableSays) {
+    const auto art = discArt();
+    varnel::test::RecordingDevice device;
+    LogoPass pass(device, *art, 2);
+    using F = rhi::BlendFactor;
+    constexpr auto add = rhi::BlendOp::Add;
+    EXPECT_EQ(varnel::test::blendMismatches(
+                  device,
+                  {
+                      {"logo-vs", "logo-ps", 1, F::SrcAlpha, F::InvSrcAlpha, F::One, F::Zero, add, 0xF},
+                      {"logo-vs", "logo-ps", 1, F::SrcAlpha, F::One, F::One, F::Zero, add, 0xF},
+                      varnel::test::blendOff("logo-glow-vs", "logo-glow-ps"),
+                      varnel::test::blendOff("logo-model-vs", "logo-model-base-ps"),
+                      {"logo-model-vs", "logo-model-environment-ps", 1, F::One, F::One, F::One, F::Zero, add, 0xF},
+                      // The scaling of the logo's picture onto the output.
+                      varnel::test::blendOff("picture-resolve-vs", "picture-resolve-ps"),
+                  }),
+              "");
+    int fields = 0;
+    for (const auto& d : device.pipelines) fields += std::strcmp(d.ps.name, "logo-ps") == 0 ? 1 : 0;
+    EXPECT_EQ(fields, 2) << "one field pipeline for each of the two blends";
+    for (const auto& d : device.pipelines) {
+        EXPECT_EQ(d.colourFormats[0], rhi::Format::RGBA8) << d.ps.name << ": one RGBA8 target";
+        EXPECT_EQ(d.colourFormats[1], rhi::Format::None) << d.ps.name;
+        if (std::strcmp(d.ps.name, "picture-resolve-ps") == 0) {
+            EXPECT_EQ(d.depthFormat, rhi::Format::None) << "the resolve has no depth";
+            continue;
+        }
+        EXPECT_EQ(d.depthFormat, rhi::Format::D32) << d.ps.name;
+        const bool model = std::strncmp(d.ps.name, "logo-model", 10) == 0;
+        EXPECT_EQ(d.depthTest, model ? 1 : 0) << d.ps.name;
+        EXPECT_EQ(d.depthWrite, std::strcmp(d.ps.name, "logo-model-base-ps") == 0 ? 1 : 0) << d.ps.name;
+        if (model) {
+            EXPECT_EQ(d.depthCompare, rhi::CompareOp::GreaterEqual) << d.ps.name;
+        }
+    }
 }
 
 } // namespace

@@ -3,14 +3,17 @@
 // refusals (the capacities on the recording device, which draws nothing).
 
 #include "render/menu_trail/course_card_trail_pass.hpp"
+#include "render/menu_trail/menu_figure_pass.hpp"
 
 #include "render/pass_fixtures.hpp"
 #include "rhi/error.hpp"
+#include "support/pipeline_blends.hpp"
 #include "support/recording_device.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace varnel::render {
@@ -181,6 +184,48 @@ TEST(CourseCardTrail, RefusesWithItsTextsAndRecordsNothing) {
         EXPECT_TRUE(device.log.empty());
         EXPECT_EQ(pass.parity(), 1u) << "a refused tick keeps the parity";
     }
+}
+
+// The trail's tint and triangle pipelines (each with and without the depth
+// list's target) and the figure's, against their table.
+TEST(CourseCardTrailPass, PipelinesBlendWriteAndTestDepthAsTheirTableSays) {
+    varnel::test::RecordingDevice device;
+    CourseCardTrailPass trail(device, 1);
+    MenuFigurePass figure(device, 1);
+    using F = rhi::BlendFactor;
+    using varnel::test::blendOff;
+    const varnel::test::ExpectedBlend triangles{"trail-triangle-vs",
+                                                "trail-triangle-ps",
+                                                1,
+                                                F::SrcAlpha,
+                                                F::InvSrcAlpha,
+                                                F::One,
+                                                F::Zero,
+                                                rhi::BlendOp::Add,
+                                                0x7};
+    EXPECT_EQ(varnel::test::blendMismatches(device, {blendOff("trail-tint-vs", "trail-tint-ps"),
+                                                     blendOff("trail-tint-vs", "trail-tint-ps"), triangles, triangles,
+                                                     blendOff("figure-vs", "figure-ps")}),
+              "");
+    int tints = 0, withDepth = 0;
+    for (const auto& d : device.pipelines) {
+        EXPECT_EQ(d.colourFormats[0], rhi::Format::RGBA8) << d.ps.name;
+        const bool triangle = std::strcmp(d.ps.name, "trail-triangle-ps") == 0;
+        tints += std::strcmp(d.ps.name, "trail-tint-ps") == 0 ? 1 : 0;
+        if (d.depthFormat == rhi::Format::None) {
+            EXPECT_EQ(d.depthTest, 0) << d.ps.name;
+            continue;
+        }
+        ++withDepth;
+        EXPECT_EQ(d.depthFormat, rhi::Format::D32) << d.ps.name;
+        EXPECT_EQ(d.depthTest, triangle ? 1 : 0) << d.ps.name;
+        EXPECT_EQ(d.depthWrite, triangle ? 1 : 0) << d.ps.name;
+        if (triangle) {
+            EXPECT_EQ(d.depthCompare, rhi::CompareOp::GreaterEqual);
+        }
+    }
+    EXPECT_EQ(tints, 2);
+    EXPECT_EQ(withDepth, 2) << "one tint and one triangle pipeline for the depth list";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace varnel::render {
 namespace {
@@ -155,6 +156,113 @@ TEST(DofPass, AlphaFollowsTheRoundTripsAndAStraddlingCellKeepsItsEdge) {
     const Pixels kept = s.run(std::vector<float>(16 * 448, 0.25f), oneFarBand(2, 0.0f));
     EXPECT_EQ(kept[77 * 16 + 3][0], 1.0f);
     EXPECT_EQ(kept[77 * 16 + 3][3], 1.0f);
+}
+
+// A pixel's band at the thresholds' edges, read from the alpha the pass
+// leaves: after one round trip it is 1 - the band's alpha (1 in band 0).
+// Far bands take depths below their threshold, near ones depths at or
+// above it; of several, the last that takes a depth wins.
+TEST(DofPass, BandsTakeTheirDepthsUpToTheirEdges) {
+    DofScene s;
+    DepthOfFieldPlanes planes;
+    planes.on = 1;
+    planes.farCount = 2;
+    planes.farPlanes = {0.5f, 0.25f, 0, 0};
+    planes.farAlphas = {1.0f, 0.5f, 0, 0};
+    planes.nearCount = 2;
+    planes.nearPlanes = {0.75f, 0.875f, 0, 0};
+    planes.nearAlphas = {0.5f, 1.0f, 0, 0};
+    struct Case {
+        float depth;
+        float alpha; // 1 - the band's alpha
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f},                         // at the first far threshold: band 0
+        {std::nextafter(0.5f, 0.0f), 0.0f},   // just below it: far band 1 (alpha 1)
+        {0.25f, 0.0f},                        // at the second: still band 1
+        {std::nextafter(0.25f, 0.0f), 0.5f},  // below both: far band 2 (alpha 0.5) wins
+        {std::nextafter(0.75f, 0.0f), 1.0f},  // just below the first near threshold: band 0
+        {0.75f, 0.5f},                        // at it: near band 5 (alpha 0.5)
+        {std::nextafter(0.875f, 0.0f), 0.5f}, // still band 5
+        {0.875f, 0.0f},                       // at the second: near band 6 (alpha 1) wins
+        {1.0f, 0.0f},                         // the near plane
+        {0.0f, 0.5f},                         // the far plane
+    };
+    // Each case fills 16 rows (8 cell rows) of the 16-wide scene.
+    std::vector<float> depth(16 * 448, 0.5f);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        std::fill_n(depth.begin() + static_cast<std::ptrdiff_t>(c * 16 * 16), 16 * 16, cases[c].depth);
+    const Pixels out = s.run(depth, planes);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        for (const std::size_t row : {c * 16, c * 16 + 7, c * 16 + 15})
+            for (const std::size_t x : {0u, 5u, 15u})
+                EXPECT_EQ(out[row * 16 + x][3], cases[c].alpha)
+                    << "depth " << cases[c].depth << " at " << x << ", " << row;
+}
+
+// Thresholds past the band counts are not read: with one band a side, the
+// other three depths of each side (here ones that would take every depth
+// tested) change nothing.
+TEST(DofPass, OnlyTheCountedThresholdsMakeBands) {
+    DofScene s;
+    DepthOfFieldPlanes planes;
+    planes.on = 1;
+    planes.farCount = 1;
+    planes.farPlanes = {0.5f, 0.95f, 0.95f, 0.95f};
+    planes.farAlphas = {1.0f, 0.5f, 0.5f, 0.5f};
+    planes.nearCount = 1;
+    planes.nearPlanes = {0.75f, 0.05f, 0.05f, 0.05f};
+    planes.nearAlphas = {0.5f, 1.0f, 1.0f, 1.0f};
+    struct Case {
+        float depth, alpha;
+    };
+    const Case cases[] = {{0.6f, 1.0f}, {0.4f, 0.0f}, {0.8f, 0.5f}, {0.7f, 1.0f}};
+    std::vector<float> depth(16 * 448, 0.6f);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        std::fill_n(depth.begin() + static_cast<std::ptrdiff_t>(c * 16 * 16), 16 * 16, cases[c].depth);
+    const Pixels out = s.run(depth, planes);
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        for (const std::size_t x : {0u, 7u, 15u})
+            EXPECT_EQ(out[(c * 16 + 8) * 16 + x][3], cases[c].alpha) << "depth " << cases[c].depth << " at " << x;
+}
+
+// From the second round trip on, the grid's cells carry their band's alpha
+// too. Two pictures that differ only where nothing may change come out the
+// same bit for bit: thresholds past the band counts, and a depth at a
+// threshold against the depth just past it on the same side (0.5 and just
+// above are both outside the far band, 0.75 and just above both inside the
+// near band).
+TEST(DofPass, TheGridsBandsFollowTheSameRulesAsThePixels) {
+    DofScene s;
+    DepthOfFieldPlanes planes;
+    planes.on = 2;
+    planes.farCount = 1;
+    planes.farPlanes = {0.5f, 0.0f, 0.0f, 0.0f};
+    planes.farAlphas = {0.75f, 0.5f, 0.5f, 0.5f};
+    planes.nearCount = 1;
+    planes.nearPlanes = {0.75f, 1.0f, 1.0f, 1.0f};
+    planes.nearAlphas = {0.5f, 1.0f, 1.0f, 1.0f};
+    DepthOfFieldPlanes unused = planes;
+    unused.farPlanes = {0.5f, 0.95f, 0.95f, 0.95f};
+    unused.nearPlanes = {0.75f, 0.05f, 0.05f, 0.05f};
+    // Rows of 16: far band, the first threshold, the near band, the second.
+    const auto scene = [](float atFar, float atNear) {
+        std::vector<float> depth(16 * 448);
+        for (std::size_t i = 0; i < depth.size(); ++i) {
+            const std::size_t band = (i / 16 / 32) % 4;
+            depth[i] = band == 0 ? 0.25f : band == 1 ? atFar : band == 2 ? 0.9f : atNear;
+        }
+        return depth;
+    };
+    const auto same = [](const Pixels& a, const Pixels& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+    };
+    const std::vector<float> atThresholds = scene(0.5f, 0.75f);
+    const Pixels base = s.run(atThresholds, planes);
+    EXPECT_TRUE(same(base, s.run(atThresholds, unused))) << "thresholds past the counts";
+    EXPECT_TRUE(same(base, s.run(scene(std::nextafter(0.5f, 1.0f), 0.75f), planes))) << "at the far threshold";
+    EXPECT_TRUE(same(base, s.run(scene(0.5f, std::nextafter(0.75f, 1.0f)), planes))) << "at the near threshold";
+    EXPECT_FALSE(same(base, s.run(scene(std::nextafter(0.5f, 0.0f), 0.75f), planes))) << "just inside the far band";
 }
 
 // An uneven picture of the targets' size through the pass: each texel's

@@ -3,12 +3,15 @@
 #include "core/hash.hpp"
 #include "render/hud_pass/hud_pass.hpp"
 #include "render/post/compose_pass.hpp"
+#include "render/post/dof_pass.hpp"
 #include "render/post/fade_pass.hpp"
 #include "render/post/grade_pass.hpp"
 #include "render/post/menu_over_pass.hpp"
 #include "render/post/overlay_pass.hpp"
+#include "render/post/taa_pass.hpp"
 
 #include "../pass_fixtures.hpp"
+#include "support/pipeline_blends.hpp"
 #include "support/recording_device.hpp"
 
 #include <gmock/gmock.h>
@@ -180,6 +183,54 @@ TEST(PostPasses, RefusalsAndOffSettingsRecordNothing) {
     EXPECT_THAT(raised([&] { FadePass(device, broken); }), StartsWith("the reactive mask is missing"));
     auto wide = fixtures::makeTexture(device, rhi::Format::RGBA16F, 8, 4, rhi::UseRenderTarget, "wide");
     EXPECT_THAT(raised([&] { MenuOverPass(device, wide, true); }), StartsWith("menu over: the picture is not RGBA8"));
+}
+
+// Each full-screen pass's pipelines against their table: blending, factors
+// and the channels written.
+TEST(PostPasses, PipelinesBlendAndWriteAsTheirTableSays) {
+    ::varnel::test::RecordingDevice device;
+    SceneTargets targets = makeSceneTargets(device, 8, 4);
+    auto picture = makeHudTarget(device, 8, 4);
+    const auto history = [&](const char* name) {
+        return fixtures::makeTexture(device, rhi::Format::RGBA16F, 8, 4, rhi::UseRenderTarget | rhi::UseShaderRead,
+                                     name);
+    };
+    OverlayPass overlay(device, targets, picture);
+    GradePass grade(device, targets);
+    FadePass fade(device, targets);
+    MenuOverPass over(device, picture, true);
+    ComposePass compose(device, {history("taa history 0"), history("taa history 1")}, picture);
+    DofPass dof(device, targets);
+    TaaPass taa(device, targets);
+    using F = rhi::BlendFactor;
+    using ::varnel::test::blendOff;
+    constexpr auto add = rhi::BlendOp::Add;
+    const char* vs = "fullscreen-vs";
+    EXPECT_EQ(
+        ::varnel::test::blendMismatches(device,
+                                        {
+                                            {vs, "overlay-ps", 1, F::One, F::InvSrcAlpha, F::One, F::Zero, add, 0x7},
+                                            blendOff(vs, "grade-ps"),
+                                            blendOff(vs, "grade-copy-ps", 0x7),
+                                            {vs, "fade-ps", 1, F::SrcAlpha, F::InvSrcAlpha, F::One, F::Zero, add, 0x7},
+                                            {vs, "menu-over-ps", 1, F::One, F::InvSrcAlpha, F::One, F::Zero, add, 0x7},
+                                            blendOff(vs, "compose-ps"),
+                                            blendOff(vs, "dof-fold-down-ps"),
+                                            blendOff(vs, "dof-fold-blur-ps"),
+                                            blendOff(vs, "dof-fold-ps"),
+                                            blendOff(vs, "dof-fold-band-ps"),
+                                            {vs, "dof-fold-up-ps", 1, F::One, F::SrcAlpha, F::One, F::Zero, add, 0xF},
+                                            blendOff(vs, "taa-ps"),
+                                        }),
+        "");
+    const auto format = [&](const char* ps) {
+        for (const auto& d : device.pipelines)
+            if (std::strcmp(d.ps.name, ps) == 0) return d.colourFormats[0];
+        return rhi::Format::None;
+    };
+    for (const char* ps : {"overlay-ps", "grade-ps", "grade-copy-ps", "fade-ps", "dof-fold-up-ps", "taa-ps"})
+        EXPECT_EQ(format(ps), rhi::Format::RGBA16F) << ps;
+    for (const char* ps : {"menu-over-ps", "compose-ps"}) EXPECT_EQ(format(ps), rhi::Format::RGBA8) << ps;
 }
 
 TEST(FadePass, ReplacesColourKeepsAlphaAndHalves) {

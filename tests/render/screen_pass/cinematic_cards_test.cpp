@@ -193,5 +193,61 @@ TEST(CharacterScreen, LayerWidthBarsBannerGlintsAndCells) {
     EXPECT_TRUE(buildCharacterOverlay(f, 4.0f / 3.0f, table, {1.0f, 224.0f}).quads.empty());
 }
 
+// A strip of n vertices makes a quad for each pair after the first two, the
+// last pair's fourth corner repeating its third when n is odd; and a glint or
+// a cell group whose slot is the table's size names no picture.
+TEST(CinematicCards, StripsAndSlotsAtTheirEnds) {
+    const std::size_t quads[] = {0, 0, 0, 1, 1, 2, 2, 3};
+    for (std::size_t n = 0; n < std::size(quads); ++n) {
+        ui::CinematicFrame f;
+        f.cardPrimitives.resize(1);
+        for (std::size_t k = 0; k < n; ++k)
+            f.cardPrimitives[0].vertices.push_back(
+                vertex(static_cast<float>(10 * (k % 2)), static_cast<float>(10 * (k / 2))));
+        auto list = buildCardPrimitives(f, pictures(1));
+        ASSERT_TRUE(list.ok) << list.error;
+        ASSERT_EQ(list.value.primitives.size(), quads[n]) << n << " vertices";
+        if (n >= 3) {
+            const auto& last = list.value.primitives.back();
+            EXPECT_EQ(last.corners[2].y, static_cast<float>(10 * ((n - 1) / 2))) << n;
+            EXPECT_EQ(last.corners[3].x, n % 2 == 0 ? 10.0f : 0.0f) << n << ": the fourth corner";
+        }
+    }
+
+    // A strip whose sixth vertex does not draw: the second quad's fourth
+    // corner repeats the fifth vertex; the third quad's first corner repeats
+    // the sixth, its fourth corner the seventh... of which there is none.
+    ui::CinematicFrame strip;
+    strip.cardPrimitives.resize(1);
+    for (std::size_t k = 0; k < 7; ++k)
+        strip.cardPrimitives[0].vertices.push_back(
+            vertex(static_cast<float>(10 * (k % 2)), static_cast<float>(10 * (k / 2)), k == 5 ? 0 : 1));
+    auto drawn = buildCardPrimitives(strip, pictures(1));
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    ASSERT_EQ(drawn.value.primitives.size(), 3u);
+    EXPECT_EQ(drawn.value.primitives[1].corners[3].x, 0.0f) << "vertex 4, not 5";
+    EXPECT_EQ(drawn.value.primitives[1].corners[3].y, 20.0f);
+
+    CharacterScreenRecords f;
+    CinematicPictureTable table{-1, {4, 9}};
+    f.glints = {{0, 0, 1, 1, 128, 128, 128, 128, 1}, {0, 0, 1, 1, 128, 128, 128, 128, 2}};
+    const HudLayer layer = buildCharacterScreen(f, 4.0f / 3.0f, table, {1.0f, 224.0f});
+    ASSERT_EQ(layer.quads.size(), 4u) << "the glint of the last slot, not the one past it";
+    EXPECT_EQ(layer.quads[0].picture, 9);
+    // The banner needs both a level and a picture.
+    f.glints.clear();
+    f.bannerLevel = 0;
+    CinematicPictureTable withBanner{3, {4, 9}};
+    EXPECT_TRUE(buildCharacterScreen(f, 4.0f / 3.0f, withBanner, {1.0f, 224.0f}).quads.empty()) << "level 0";
+    f.bannerLevel = 1;
+    EXPECT_TRUE(buildCharacterScreen(f, 4.0f / 3.0f, table, {1.0f, 224.0f}).quads.empty()) << "no picture";
+    EXPECT_EQ(buildCharacterScreen(f, 4.0f / 3.0f, withBanner, {1.0f, 224.0f}).quads.size(), 1u);
+    f.cellGroups.resize(1);
+    f.cellSlot = 2;
+    EXPECT_TRUE(buildCharacterOverlay(f, 4.0f / 3.0f, table, {1.0f, 224.0f}).quads.empty());
+    f.cellSlot = 1;
+    EXPECT_EQ(buildCharacterOverlay(f, 4.0f / 3.0f, table, {1.0f, 224.0f}).quads.size(), 128u);
+}
+
 } // namespace
 } // namespace varnel::render

@@ -4,6 +4,7 @@
 #include "render/pass_fixtures.hpp"
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
+#include "support/pipeline_blends.hpp"
 #include "support/recording_device.hpp"
 
 #include <gmock/gmock.h>
@@ -246,6 +247,36 @@ TEST(ScreenPass, KeepsItsPicturesWhileTheScaleHoldsAndRemakesThemForANewScale) {
     EXPECT_EQ(pass.scale(), 0u);
     ASSERT_TRUE(pass.record(empty, *large, rhi::UseCopySource, {}).ok);
     EXPECT_EQ(device.calls("createTexture").size(), 6u);
+}
+
+// The four kinds' pipelines, made in kind order: over, add, scale and
+// subtract, each with the alpha replaced and every channel written.
+TEST(ScreenPass, PipelinesBlendAsEachKindSays) {
+    varnel::test::RecordingDevice device;
+    ScreenPass pass(device, std::span<const RgbaView>{}, 1);
+    using F = rhi::BlendFactor;
+    constexpr auto add = rhi::BlendOp::Add;
+    EXPECT_EQ(
+        varnel::test::blendMismatches(
+            device,
+            {
+                {"screen-vs", "screen-ps", 1, F::SrcAlpha, F::InvSrcAlpha, F::One, F::Zero, add, 0xF},
+                {"screen-vs", "screen-ps", 1, F::SrcAlpha, F::One, F::One, F::Zero, add, 0xF},
+                {"screen-vs", "screen-ps", 1, F::DstColour, F::SrcAlpha, F::One, F::Zero, add, 0xF},
+                {"screen-vs", "screen-ps", 1, F::SrcAlpha, F::One, F::One, F::Zero, rhi::BlendOp::RevSubtract, 0xF},
+                // The scaling of the screen's picture onto the output.
+                varnel::test::blendOff("picture-resolve-vs", "picture-resolve-ps"),
+            }),
+        "");
+    ASSERT_EQ(device.pipelines.size(), 5u);
+    for (const auto& d : device.pipelines) {
+        EXPECT_EQ(d.colourFormats[0], rhi::Format::RGBA8) << d.ps.name;
+        EXPECT_EQ(d.depthFormat, rhi::Format::None) << d.ps.name;
+        EXPECT_EQ(d.depthTest, 0) << d.ps.name;
+        EXPECT_EQ(d.depthWrite, 0) << d.ps.name;
+        EXPECT_EQ(d.stencilTest, 0) << d.ps.name;
+        EXPECT_EQ(d.cull, rhi::CullMode::None) << d.ps.name;
+    }
 }
 
 } // namespace

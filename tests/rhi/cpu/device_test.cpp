@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnel::rhi::cpu::test {
@@ -1131,6 +1134,33 @@ TEST(CpuDevice, QueuedListsRunInOrderBehindTheCaller) {
     EXPECT_EQ(refusal([&] { strict.device->waitIdle(w); }).substr(0, 30), "the debug layer: 1 error(s), t");
 }
 
+// A fault a queued list meets as it runs, once that list is done, is thrown
+// from the next submit (which still queues its list), once.
+TEST(CpuDevice, AQueuedListsFaultIsThrownFromTheNextSubmit) {
+    DeviceOptions queued;
+    queued.queued = true;
+    Fixture f(1, queued);
+    auto t = f.target(Format::RGBA8, 8, 8, "t");
+    // Recorded in one order and submitted in the other: the second list's
+    // transition starts from a state the first leaves.
+    CommandList* first = f.device->createCommandList();
+    first->use(*t, UseShaderRead, -1);
+    CommandList* second = f.device->createCommandList();
+    second->use(*t, UseCopySource, -1);
+    const std::uint64_t v = f.device->submit(second);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (f.device->completedValue() < v && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(f.device->completedValue(), v);
+    CommandList* next = f.device->createCommandList();
+    EXPECT_EQ(refusal([&] { f.device->submit(next); }).substr(0, 30), "the debug layer: 1 error(s), t");
+    const std::uint64_t after = f.device->signal();
+    EXPECT_EQ(after, v + 2) << "the list of the submit that threw was queued all the same";
+    EXPECT_NO_THROW(f.device->waitIdle(after)) << "the fault was thrown once";
+    const std::uint64_t w = f.device->submit(first); // its own fault, from its wait
+    EXPECT_EQ(refusal([&] { f.device->waitIdle(w); }).substr(0, 30), "the debug layer: 1 error(s), t");
+}
+
 // On a device that runs its lists behind the caller a presented picture is
 // shown once its drawing is done: at showFinished (without a wait only when
 // the drawing is done), at the next present, at a resize or when the swap
@@ -1179,6 +1209,107 @@ TEST(CpuSwapchain, QueuedPresentsShowFinishedPicturesInOrder) {
     chain.reset();
     EXPECT_EQ(shownRed, (std::vector<std::uint8_t>{255, 128, 0, 64, 255}))
         << "the swap chain shows its last as it goes";
+}
+
+// A compute kernel that holds the list it runs in until the test opens its
+// gate (or ten seconds pass, so that a fault cannot hang the tests): the
+// list is then certainly still running.
+std::atomic<bool> gateEntered{false}, gateOpen{false};
+
+void gateKernel(const KernelContext&, std::uint32_t, std::uint32_t, std::uint32_t) {
+    gateEntered = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gateOpen && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool waitForGate() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gateEntered && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return gateEntered;
+}
+
+// While a queued list is held in its middle: its fence is not complete, a
+// present of the picture it draws is not shown without a wait, and a signal
+// behind it waits for it. Opened while the caller waits for its fence, the
+// wait returns once it has run; waits for values equal to the completed one
+// return at once, and the picture is shown without a wait once drawn.
+TEST(CpuSwapchain, APictureIsShownOnlyOnceTheListDrawingItHasRun) {
+    static const KernelInfo gate[1] = {{"t-gate-cs", Stage::Compute, nullptr, nullptr, gateKernel, 0, 0}};
+    registerKernels(gate);
+    gateEntered = false;
+    gateOpen = false;
+    DeviceOptions queued;
+    queued.queued = true;
+    Fixture f(2, queued);
+    Device& d = *f.device;
+    LayoutDesc layout;
+    layout.name = "gate";
+    auto pso = d.computePipeline(layout, kernelCode("t-gate-cs"));
+    std::vector<std::uint8_t> shownRed;
+    SwapchainDesc sd;
+    sd.width = 16;
+    sd.height = 16;
+    sd.bufferCount = 2;
+    sd.sink = [&](std::uint64_t, std::uint32_t, std::uint32_t, std::uint32_t, const std::uint8_t* bytes) {
+        shownRed.push_back(bytes[0]);
+    };
+    auto chain = makeSwapchain(d, sd);
+    const std::uint64_t before = d.signal();
+    d.waitIdle(before);
+    ASSERT_EQ(d.completedValue(), before);
+
+    Texture& back = *chain->backBuffer();
+    CommandList* list = d.createCommandList();
+    list->setPipeline(*pso);
+    list->dispatch(1, 1, 1);
+    list->use(back, UseRenderTarget, -1);
+    const float red[4] = {1, 0, 0, 1};
+    list->clearColour(back, red);
+    list->use(back, UsePresent, -1);
+    const std::uint64_t drawn = d.submit(list);
+    EXPECT_EQ(drawn, before + 1);
+    chain->present(PresentMode::Immediate);
+    ASSERT_TRUE(waitForGate());
+    EXPECT_EQ(d.completedValue(), before) << "the list is held: its fence is not complete";
+    chain->showFinished(false);
+    EXPECT_TRUE(shownRed.empty()) << "not drawn yet: not shown without a wait";
+    const std::uint64_t after = d.signal();
+    EXPECT_EQ(after, drawn + 1);
+    EXPECT_EQ(d.completedValue(), before) << "a signal behind the held list";
+
+    std::thread opener([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gateOpen = true;
+    });
+    d.waitIdle(drawn); // returns once the list has run, opened while it waits
+    opener.join();
+    EXPECT_GE(d.completedValue(), drawn);
+    d.waitIdle(after);
+    EXPECT_EQ(d.completedValue(), after);
+    d.waitIdle(after); // a value equal to the completed one
+    d.waitIdle(drawn);
+    EXPECT_TRUE(shownRed.empty()) << "waits show nothing";
+    chain->showFinished(false);
+    EXPECT_EQ(shownRed, std::vector<std::uint8_t>{255}) << "drawn: shown without a wait";
+    chain->showFinished(false);
+    chain->showFinished(true);
+    EXPECT_EQ(shownRed.size(), 1u) << "shown once";
+
+    // A picture whose fence is exactly the completed value is drawn.
+    Texture& next = *chain->backBuffer();
+    CommandList* second = d.createCommandList();
+    second->use(next, UseRenderTarget, -1);
+    const float grey[4] = {0.5f, 0, 0, 1};
+    second->clearColour(next, grey);
+    second->use(next, UsePresent, -1);
+    const std::uint64_t last = d.submit(second);
+    chain->present(PresentMode::Immediate);
+    d.waitIdle(last);
+    ASSERT_EQ(d.completedValue(), last);
+    chain->showFinished(false);
+    EXPECT_EQ(shownRed, (std::vector<std::uint8_t>{255, 128})) << "its fence complete: shown without a wait";
 }
 
 TEST(RhiFactory, BuiltInBackendAndThreads) {

@@ -70,6 +70,20 @@ TEST(CinematicScriptCheck, EachWordAgainstTheTablesItNames) {
         {"a last word that is a wait", words({{5, 0}, {5, 0}}), none, "the cinematic's script does not end with End"},
         {"no words", {}, none, "the cinematic's script does not end with End"},
         {"words after an End", words({{6, 0}, {4, 3}, {5, 0}, {6, 0}}), none, nullptr},
+        {"the last shot, 39, a camera shot", words({{4, 39}, {5, 0}, {6, 0}}),
+         [](CinematicState& s) {
+             s.shots[39].kind = 1;
+             s.shots[39].rows.resize(1);
+             for (auto& view : s.views) view[39].present = 1;
+         },
+         nullptr},
+        {"the last card, 4", words({{4, 6}, {5, 0}, {6, 0}}), [](CinematicState& s) { s.shots[6].card = 4; }, nullptr},
+        {"the last card with a third table of two rows", words({{4, 6}, {5, 0}, {6, 0}}),
+         [](CinematicState& s) {
+             s.shots[6].card = 4;
+             s.cards[4].third.resize(2);
+         },
+         "script step 0: a card with no tables of pictures"},
     };
     for (const Case& c : cases) {
         CinematicState state = scriptState();
@@ -87,14 +101,15 @@ TEST(CinematicScriptCheck, EachWordAgainstTheTablesItNames) {
 
 TEST(CinematicScriptCheck, CardTablesByCard) {
     // Second tables of 1 row pass cards 0, 2 and 4 only; third tables of 2
-    // rows pass every card but 4; an empty first table or a card past 4
-    // never passes.
+    // rows pass every card but 4, of 1 row none; an empty first table or a
+    // card past 4 never passes.
     struct Case {
         std::size_t first, second, third;
         std::array<bool, 5> passes;
     };
     const Case cases[] = {{1, 1, 3, {true, false, true, false, true}},
                           {1, 2, 2, {true, true, true, true, false}},
+                          {1, 2, 1, {false, false, false, false, false}},
                           {0, 2, 3, {false, false, false, false, false}},
                           {4, 0, 3, {false, false, false, false, false}}};
     for (const Case& c : cases) {
