@@ -25,14 +25,28 @@ constexpr std::uint64_t kPinnedTicks = 600;
 TEST(RacePins, ThePinsFileNamesEveryPin) {
     const auto pins = test::readRacePins();
     if (std::getenv("VARNEL_BINARY_DIR") == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    for (const char* name :
-         {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio", "default.end.ticks",
-          "default.end.kind", "default.end.reason", "default.end.replay", "default.end.audio", "default.600.picture",
-          "default.600.graded", "default.600.scene", "default.600.rt-debug", "default.600.rt-lighting",
-          "default.600.rt-reflections", "default.600.players-textures", "evening.600.rt-shadows",
-          "default.300.stream-picture", "default.300.stream-players-textures"})
+    for (const char* name : {"default.600.replay",
+                             "default.600.audio",
+                             "free.600.replay",
+                             "free.600.audio",
+                             "default.end.ticks",
+                             "default.end.kind",
+                             "default.end.reason",
+                             "default.end.replay",
+                             "default.end.audio",
+                             "default.600.picture",
+                             "default.600.graded",
+                             "default.600.scene",
+                             "default.600.rt-debug",
+                             "default.600.rt-lighting",
+                             "default.600.rt-reflections",
+                             "default.600.players-textures",
+                             "evening.600.rt-shadows",
+                             "default.300.stream-picture",
+                             "default.300.stream-players-textures",
+                             "default.600.1920x1080-stream-players-textures"})
         EXPECT_EQ(pins.count(name), 1u) << name;
-    EXPECT_EQ(pins.size(), 19u);
+    EXPECT_EQ(pins.size(), 20u);
 }
 
 TEST(RacePins, TheDiscRacesFirst600TicksGiveThePinnedHashes) {
