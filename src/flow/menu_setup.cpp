@@ -11,6 +11,7 @@
 #include "core/text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -176,8 +177,11 @@ core::Outcome<std::unique_ptr<MenuAssets>> makeMenuAssets(const std::string& dis
     loadEndingArt(*a);
 
     if (bandSheet >= 0) loadModeBand(art, row.droppedCellsSprite, bandSheet);
+    // The lattice's texel rows span the factor of its texture's height: the
+    // executable's word after the lattice's texture, a float.
     if (a->latticeSheet >= 0)
-        loadLattice(art, lattice.value.width, lattice.value.height, a->latticeSheet, 0.6f, latticeBlock(words.value));
+        loadLattice(art, lattice.value.width, lattice.value.height, a->latticeSheet,
+                    std::bit_cast<float>(lattice.value.word), latticeBlock(words.value));
     if (letters.ok) {
         loadLetters3D(art, letters.value);
     } else {

@@ -776,6 +776,24 @@ TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLa
     }
 }
 
+// The lattice's texel rows span the factor of its texture that the
+// executable's word after the texture holds: 0.6 on the disc, 0 once that
+// word is cleared (nothing else of the lattice changes).
+TEST_F(MenuAssetsOnTheDisc, TheLatticesFactorIsTheExecutablesWordAfterItsTexture) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const assets::ReleaseRow& row = assets::kReleaseTable[0];
+    auto whole = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.value->art->art().lattice.factor, 0.6f);
+    const auto disc =
+        patchedDisc(dir_->path() / "disc", dir_->path() / "patched-factor", {DiscPatch::Word, row.latticeWord});
+    auto cleared = loadMenuAssets(disc.string(), 2, {});
+    std::filesystem::remove_all(disc);
+    ASSERT_TRUE(cleared.ok) << cleared.error;
+    EXPECT_TRUE(cleared.value->art->latticeLoaded());
+    EXPECT_EQ(cleared.value->art->art().lattice.factor, 0.0f);
+}
+
 // Without the race-side tables: their one line, the pause without the
 // music player's art (its letters still there), and the load goes on.
 TEST_F(MenuAssetsOnTheDisc, WithoutTheRaceSideTablesThePauseHasNoMusicPlayersArt) {

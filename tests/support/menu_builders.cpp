@@ -405,7 +405,8 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     lattice.tw = 7;
     lattice.th = 8;
     putLatticeRegisterBuild(disc, lattice.tex0());
-    disc.put32(row.latticeWord, 0x77);
+    // The factor of the texture's 256 rows that the lattice's 154 span.
+    disc.putFloat(row.latticeWord, 0.6f);
 
     // The ending: the picture table, which is the credits' layer script
     // (pictures 7 and 3 faded in and out while the staff roll scrolls, in

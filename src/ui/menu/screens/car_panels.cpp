@@ -134,7 +134,9 @@ void drawPanelTitle(kit::Kit& kit, const PanelSites& sites, std::uint32_t routin
             ? kit::letterStringHalfWidth(*kit.services->tables,
                                          std::span<const std::uint8_t>(name.bytes.data(), name.length), 0, size)
             : 0.0f;
-    const float nameWidth = 2.0f * halfWidth;
+    // The half width comes back negative (an offset that centres the name);
+    // the name ends at 600, so it starts its whole width before.
+    const float nameWidth = -2.0f * halfWidth;
     const std::int32_t labelWidth = kit.textWidth(sites.width, 1, labelText);
     const std::int32_t x = wrapSub(wrapSub(whole(600.0f - nameWidth), labelWidth), 20);
     kit.drawText(sites.text, 0, x, 39, formatWithText(kit, kPanelCaption, labelText), colourOf(kit, 251));

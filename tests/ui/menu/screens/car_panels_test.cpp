@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,6 +106,22 @@ TEST(CarPanels, PageTwoReadsTheRowOfTheCarsSecondValueAndGivesKindThreeItsOwnCol
         ASSERT_EQ(first.size(), 2u);
         EXPECT_EQ(static_cast<std::int32_t>(firstValue(h, first[1])), -2);
     }
+}
+
+TEST(CarPanels, TheTitlesNameEndsAt600AndItsLabelTwentyPixelsBeforeIt) {
+    // Letters of no advance of their own are 90 x size / 16 wide each: at size
+    // 16 the name "ABC" counts its two later letters and its end, 270 in all.
+    MenuHarness h;
+    h.metrics.widths[{1, kit::routineLabel(4, 0x27EB28)}] = 50;
+    setString(h, kTableA, "ABC");
+    h.exe.setFloat(0x3337E4, 16.0f);
+    drawCarPanelA(h.kit);
+    const std::vector<CallRecord> letters = h.recordsOf(kit::kinds::drawLetters);
+    ASSERT_EQ(letters.size(), 1u);
+    EXPECT_EQ(std::bit_cast<float>(letters[0].args[16]), 330.0f) << "600 less the name's 270";
+    const std::vector<CallRecord> title = textsAt(h, 39);
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].args[1], 330 - 50 - 20) << "the label's 50 and a gap of 20 before the name";
 }
 
 TEST(CarPanels, AHeadersCountLabelIsCutToSevenCharacters) {
