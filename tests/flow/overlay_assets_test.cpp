@@ -79,6 +79,57 @@ TEST_F(OverlayAssetsOnTheDisc, TheArtSetThePageAndTheSelectedPictureSets) {
     EXPECT_EQ(std::memcmp(o.page.hintSprites.sprites, hints.value.sprites, sizeof hints.value.sprites), 0);
 }
 
+// The synthetic disc's arrow signs point the way the strip's layouts use
+// them: a pair S1, S0 captions a choice made with left and right, S2, S3 one
+// made with up and down (the settings menu's bar, whose Up and Down choose a
+// row and Left and Right change it, among them). An arrow is wide at its
+// back and comes to a point at its front.
+TEST_F(OverlayAssetsOnTheDisc, TheHintStripsArrowsPointTheirWay) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    auto loaded = loadOverlayAssets(dir_->path() / "disc", 2, {});
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const OverlayArt& o = *loaded.value;
+    enum class Way { right, left, up, down };
+    const Way ways[4] = {Way::right, Way::left, Way::up, Way::down};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::uint32_t sprite = o.page.hintSprites.sprites[k];
+        ASSERT_LT(sprite, o.pictures.menuSprites.size());
+        const auto& uses = o.pictures.menuSprites[sprite].cellUses;
+        ASSERT_FALSE(uses.empty());
+        const assets::RgbaSheet& cell = o.pictures.pictures.at(static_cast<std::size_t>(uses.front().picture));
+        ASSERT_GT(cell.width, 0u);
+        // The ink in each half of the cell.
+        std::uint64_t left = 0, right = 0, top = 0, bottom = 0;
+        for (std::uint32_t y = 0; y < cell.height; ++y)
+            for (std::uint32_t x = 0; x < cell.width; ++x) {
+                const std::size_t at = (std::size_t{y} * cell.width + x) * 4;
+                const std::uint64_t ink =
+                    std::uint64_t{cell.rgba[at + 3]} * (cell.rgba[at] + cell.rgba[at + 1] + cell.rgba[at + 2]);
+                // The middle column or row of an odd cell counts for neither half.
+                if (2 * x + 1 < cell.width) left += ink;
+                if (2 * x + 1 > cell.width) right += ink;
+                if (2 * y + 1 < cell.height) top += ink;
+                if (2 * y + 1 > cell.height) bottom += ink;
+            }
+        ASSERT_GT(left + right, 0u) << "an empty sign";
+        switch (ways[k]) {
+            case Way::right:
+                EXPECT_GT(left, right + right / 2);
+                break;
+            case Way::left:
+                EXPECT_GT(right, left + left / 2);
+                break;
+            case Way::up:
+                EXPECT_GT(bottom, top + top / 2);
+                break;
+            case Way::down:
+                EXPECT_GT(top, bottom + bottom / 2);
+                break;
+        }
+    }
+}
+
 TEST_F(OverlayAssetsOnTheDisc, EveryPieceIsRequired) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto none = loadOverlayAssets(dir_->path() / "nothing", 1, {});
