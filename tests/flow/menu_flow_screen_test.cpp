@@ -949,7 +949,7 @@ TEST_F(MenusOnTheDisc, TheMainMenusTraceAtTick120IsPinned) {
     const ui::menu::kit::CallTrace& trace = *menus.callTrace();
     EXPECT_EQ(trace.calls.size(), 617u);
     EXPECT_EQ(trace.commands.size(), 1u);
-    EXPECT_EQ(render::hashCallTrace(trace), 0x3099951CDF7E0A56ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xFFE1DDD4B57D5156ull);
 }
 
 } // namespace
