@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stop_token>
 #include <string>
@@ -79,19 +80,25 @@ TEST_F(OverlayAssetsOnTheDisc, TheArtSetThePageAndTheSelectedPictureSets) {
     EXPECT_EQ(std::memcmp(o.page.hintSprites.sprites, hints.value.sprites, sizeof hints.value.sprites), 0);
 }
 
-// The synthetic disc's arrow signs point the way the strip's layouts use
-// them: a pair S1, S0 captions a choice made with left and right, S2, S3 one
-// made with up and down (the settings menu's bar, whose Up and Down choose a
-// row and Left and Right change it, among them). An arrow is wide at its
-// back and comes to a point at its front.
-TEST_F(OverlayAssetsOnTheDisc, TheHintStripsArrowsPointTheirWay) {
+// The synthetic disc's signs mean what the strip's layouts use them for: a
+// pair S1, S0 captions a choice made with left and right, S2, S3 one made
+// with up and down (the settings menu's bar, whose Up and Down choose a row
+// and Left and Right change it, among them); button B (S5) is the decide,
+// which the results' menu and the yes-or-no questions show alone beside
+// their arrows, button A (S4, and S7 for the other pad) the back. An arrow
+// is wide at its back and comes to a point at its front; the decide is a
+// cross, as heavy at the top as at the foot; the back a triangle standing on
+// its base.
+TEST_F(OverlayAssetsOnTheDisc, TheHintStripsSignsMeanWhatItsLayoutsSay) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto loaded = loadOverlayAssets(dir_->path() / "disc", 2, {});
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const OverlayArt& o = *loaded.value;
-    enum class Way { right, left, up, down };
-    const Way ways[4] = {Way::right, Way::left, Way::up, Way::down};
-    for (std::size_t k = 0; k < 4; ++k) {
+    enum class Way { right, left, up, down, cross, triangle };
+    const Way ways[8] = {Way::right,    Way::left,  Way::up,    Way::down,
+                         Way::triangle, Way::cross, Way::cross, Way::triangle};
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (k == 6) continue; // the other pad's decide: a ring
         SCOPED_TRACE(k);
         const std::uint32_t sprite = o.page.hintSprites.sprites[k];
         ASSERT_LT(sprite, o.pictures.menuSprites.size());
@@ -125,6 +132,12 @@ TEST_F(OverlayAssetsOnTheDisc, TheHintStripsArrowsPointTheirWay) {
                 break;
             case Way::down:
                 EXPECT_GT(top, bottom + bottom / 2);
+                break;
+            case Way::cross:
+                EXPECT_LT(std::max(top, bottom) - std::min(top, bottom), std::max(top, bottom) / 10);
+                break;
+            case Way::triangle:
+                EXPECT_GT(bottom, top + top / 2);
                 break;
         }
     }
