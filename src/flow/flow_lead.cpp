@@ -33,6 +33,9 @@ void RaceSide::attach(MenuFlowScreen& menus) {
     if (const MenuParts* arrived = menus.menus()) {
         parts.colourWords = arrived->colours;
         parts.career = &arrived->record;
+        // The pause's cues play through the menus' sound, into the pause's
+        // own output that the race adds to its sound.
+        parts.sound = arrived->sound;
     }
     parts.musicWord = musicWord_;
     parts.quiet = quiet_;

@@ -202,7 +202,7 @@ TEST_F(CardOnTheDisc, TheLoadGameListIsPinned) {
     ASSERT_EQ(c.loadState(), 4u);
     test::menu::printCallTraceIfAsked("load_game, the file list, frame 70", c.h.trace,
                                       [&](std::uint32_t v) { return text(v, c.h); });
-    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0x0FA59F339589FAA8ull);
+    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0x1CC993C1538C4340ull);
 }
 
 // The memory card screen's overwrite question over the fresh career, 21
@@ -228,7 +228,7 @@ TEST_F(CardOnTheDisc, TheMemoryCardsOverwriteQuestionIsPinned) {
     ASSERT_EQ(c.state(), 6u);
     test::menu::printCallTraceIfAsked("memory_card, the overwrite question", c.h.trace,
                                       [&](std::uint32_t v) { return text(v, c.h); });
-    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0x22314189B5EE7187ull);
+    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0xC92F3F78A8DE66AFull);
 }
 
 } // namespace card_disc_test

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,7 +280,7 @@ TEST_F(MainMenuArtOnTheDisc, TheEaseCurveRunsBetweenItsSteps) {
 }
 
 // The scanlines' colour words let the menu show through: light and dark
-// lines at a low alpha, every other word an opaque grey.
+// lines at a low alpha, the words beside them opaque greys.
 TEST_F(MainMenuArtOnTheDisc, TheScanlinesAreFaint) {
     const std::vector<std::uint32_t>& colours = assets_->pictures.colours;
     ASSERT_EQ(colours.size(), 256u);
@@ -287,6 +288,34 @@ TEST_F(MainMenuArtOnTheDisc, TheScanlinesAreFaint) {
     EXPECT_EQ(colours[127], 0x10C0C0C0u) << "light";
     EXPECT_EQ(colours[125], 0x807D7D7Du);
     EXPECT_EQ(colours[128], 0x80808080u);
+}
+
+// The screens mark the chosen line or answer by its colour word alone (the
+// card's questions, the no-folder question) or beside a cursor: each chosen
+// word must stand out from the word of the lines not chosen, both opaque.
+TEST_F(MainMenuArtOnTheDisc, AChosenLinesColourStandsOutFromTheOthers) {
+    const std::vector<std::uint32_t>& colours = assets_->pictures.colours;
+    ASSERT_EQ(colours.size(), 256u);
+    const struct {
+        const char* where;
+        std::size_t chosen, other;
+    } pairs[] = {
+        {"the results' menu lines, the pause's sound rows", 232, 235},
+        {"the gearbox's AT and MT", 240, 251},
+        {"the yes and no answers, the card's dialog choices", 248, 251},
+        {"the main menu's entry rules", 248, 246},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.where);
+        const std::uint32_t a = colours[p.chosen], b = colours[p.other];
+        EXPECT_EQ(a >> 24, 0x80u);
+        EXPECT_EQ(b >> 24, 0x80u);
+        std::int32_t apart = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            apart = std::max(apart, std::abs(static_cast<std::int32_t>((a >> shift) & 0xFF) -
+                                             static_cast<std::int32_t>((b >> shift) & 0xFF)));
+        EXPECT_GE(apart, 96) << std::hex << a << " beside " << b;
+    }
 }
 
 TEST_F(MainMenuArtOnTheDisc, TheSlideshowShowsEachPictureForItsSetsPoses) {

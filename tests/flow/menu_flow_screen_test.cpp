@@ -1,5 +1,6 @@
 // The menus' flow screen: one menu frame a tick, the not-ported overlay and
 // restart, the start screen, the screen browser and the state log.
+#include "flow/flow_lead.hpp"
 #include "flow/menu_screen.hpp"
 
 #include "flow_fakes.hpp"
@@ -131,6 +132,43 @@ TEST(MenuFlowScreen, TheRecordsOptionLevelsReachTheSoundAtMost15) {
     EXPECT_EQ(steps[0], 4);
     EXPECT_EQ(steps[1], 10);
     EXPECT_EQ(steps[2], 15);
+}
+
+// The race side's pause sounds through the menus' sound: its cues are
+// mixed into its own output, which the race adds to its sound. Without the
+// menus' sound it has no output.
+TEST(MenuFlowScreen, TheRaceSidesPauseSoundsThroughTheMenusSound) {
+    auto sound = fixtureMenuSound();
+    for (const bool withSound : {true, false}) {
+        SCOPED_TRACE(withSound);
+        MenusRig rig;
+        if (withSound) rig.menus.sound = sound.get();
+        MenuFlowScreen& menus = rig.make();
+        testing::FakeRaces races;
+        FlowControls controls;
+        std::int32_t music = -1;
+        std::string failure;
+        RaceSide side(races, controls, &music, &failure, true);
+        side.attach(menus);
+        ASSERT_NE(side.gamePause, nullptr);
+        ASSERT_EQ(side.gamePause->soundOutput() != nullptr, withSound);
+        if (!withSound) continue;
+        // Attached, a frame's cue reaches the pause's output and not the
+        // menus' own.
+        side.gamePause->enter();
+        side.gamePause->attachSound();
+        ASSERT_TRUE(sound->applyBankGroups(909));
+        // A cue of a frame is flushed at the next tick's start and mixed at its end.
+        for (int tick = 0; tick < 2; ++tick) {
+            side.gamePause->beginSoundTick();
+            if (tick == 0) sound->cue(10, 100, 0);
+            side.gamePause->endSoundTick();
+        }
+        ASSERT_EQ(sound->firstFailure(), "");
+        const std::vector<std::int16_t>& out = *side.gamePause->soundOutput();
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](std::int16_t v) { return v != 0; }));
+        side.gamePause->detachSound();
+    }
 }
 
 TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
@@ -987,7 +1025,7 @@ TEST_F(MenusOnTheDisc, TheMainMenusTraceAtTick120IsPinned) {
     const ui::menu::kit::CallTrace& trace = *menus.callTrace();
     EXPECT_EQ(trace.calls.size(), 617u);
     EXPECT_EQ(trace.commands.size(), 1u);
-    EXPECT_EQ(render::hashCallTrace(trace), 0x3099951CDF7E0A56ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xFFE1DDD4B57D5156ull);
 }
 
 } // namespace

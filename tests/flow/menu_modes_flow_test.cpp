@@ -202,9 +202,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0x904113F564693816ull},     {"runner_time_attack", 0, 0xA56B11D0EDFFEF16ull},
-        {"runner_free_run", 1, 0x52FD927C82A14D96ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
-        {"runner_eat_it", 2, 0x61A5616EC1D7A2DBull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
+        {"runner_duel", 1, 0x803370CC7006F986ull},     {"runner_time_attack", 0, 0xF56CE2BF8855BE7Eull},
+        {"runner_free_run", 1, 0x4B861AA853CFE4AEull}, {"runner_99_trial", 2, 0x26D56E9B1311F6B6ull},
+        {"runner_eat_it", 2, 0xBDC85AD30CA7E963ull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, 60);
@@ -236,9 +236,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0x80CDF2CF863E5330ull},
-        {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0x15EADD5D85B90BA0ull},
-        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x1FA9BD388282C0DBull},
+        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0x6B7490BBE730DE50ull},
+        {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0x0AB83ADA14C225C8ull},
+        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0xE37D37966F5CCDFBull},
         {"select_car",
          "runner_time_attack",
          {{60, kConfirm}, {130, kConfirm}, {200, kConfirm}},
@@ -275,7 +275,7 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     const ui::menu::MenuWork& w = r.screen->work();
     EXPECT_EQ(w.word(12), 1u) << "the race history page";
     EXPECT_EQ(w.word(11), 1u) << "its second race";
-    expectPinnedFrame(r, "records_report", "records_report", 0xE09DCED21AA7EC75ull);
+    expectPinnedFrame(r, "records_report", "records_report", 0xE6B46BBE854F735Dull);
 }
 
 // The garage of the cars career in its kind viewer: the menu's first entry
@@ -318,7 +318,7 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindChoiceIsPinned) {
     EXPECT_EQ(w.word(12), 1u) << "on the second kind";
     EXPECT_EQ(w.word(14), 0u) << "from the first";
     EXPECT_EQ(w.word(7), 6u) << "six frames into the slide";
-    expectPinnedFrame(r, "garage kind choice", "garage", 0x1ED07267ECC0C848ull);
+    expectPinnedFrame(r, "garage kind choice", "garage", 0x6CABBFC1EE7D8860ull);
 }
 
 // The factory of the cars career in its car customisation: Down at tick 40
@@ -352,7 +352,7 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     // career the menus keep.
     ASSERT_NE(r.screen->career(), nullptr);
     EXPECT_EQ(r.screen->career()->colourSets[0][0], (std::array<std::uint8_t, 3>{30, 180, 60}));
-    expectPinnedFrame(r, "factory", "factory", 0xF223BB046FC4F274ull);
+    expectPinnedFrame(r, "factory", "factory", 0xF6141A015CB2B374ull);
 }
 
 // The factory's customisation loads its car through the car gate: while
@@ -510,7 +510,7 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
     const std::vector<Case> cases = {
         {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
         {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0x5B755A695CDD8F85ull},
-        {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0xFD6FF0C2F96C399Eull},
+        {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0x4711AABCB87A7336ull},
         {"status_report", &fresh, {}, 200, 4, 0x0E36F6C2F43EB761ull},
     };
     for (const Case& c : cases) {
@@ -546,7 +546,7 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"runner_grand_prix", {}, 60, 0, 0xDF1118214E6515F0ull},
+        {"runner_grand_prix", {}, 60, 0, 0x4924B3361AF38668ull},
         {"select_class_round",
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {190, kDown}},
          200,
@@ -594,7 +594,7 @@ TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"vs top menu", {}, 160, 1, 0x0D631C51B7978F54ull},
+        {"vs top menu", {}, 160, 1, 0x242F6948D0813DECull},
         {"vs car page",
          {{60, kConfirm},
           {120, kConfirm},
@@ -605,7 +605,7 @@ TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
           {320, kConfirm}},
          620,
          5,
-         0x1633DB6D947A06BEull},
+         0xC90CD29C16399DCEull},
     };
     for (const Case& c : cases) {
         Run r = run("vs_entry", &record, c.tick, nullptr, c.presses);

@@ -140,7 +140,7 @@ TEST_F(OptionsOnTheDisc, TheSoundSetUpAfterALevelUpIsPinned) {
     o.frame(0, 0x2000);
     ASSERT_EQ(o.h.career.optionBytes[1], 13u);
     expectDrawn(o);
-    pin("sound_setup, row 0 up, frame 42", o, 0x2673FB612D48DC8Cull);
+    pin("sound_setup, row 0 up, frame 42", o, 0xBE21323A539414A4ull);
 }
 
 // The screen position two frames after a move right: the cross and the
@@ -153,7 +153,7 @@ TEST_F(OptionsOnTheDisc, TheScreenPositionAfterAMoveRightIsPinned) {
     o.frame();
     ASSERT_EQ(o.h.work.pool(5, 5), 2u);
     expectDrawn(o);
-    pin("screen_position, x 2, frame 43", o, 0x9B356D7579A78361ull);
+    pin("screen_position, x 2, frame 43", o, 0x818109782D4715C9ull);
 }
 
 // The brightness pattern 41 frames after it opened.
@@ -174,7 +174,7 @@ TEST_F(OptionsOnTheDisc, TheMusicPlayersSecondEntryIsPinned) {
     o.frame(0, 0x2000);
     ASSERT_EQ(o.h.work.word(11), 1u);
     expectDrawn(o);
-    pin("music_player, entry 1, frame 42", o, 0xA54B6062D4F4E338ull);
+    pin("music_player, entry 1, frame 42", o, 0x3002E2149D6B3AB0ull);
 }
 
 // The music room 90 frames after its restart on the disc's words, the
@@ -218,7 +218,7 @@ TEST_F(OptionsOnTheDisc, TheFirstPadsPresetListIsPinned) {
     o.frame();
     ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 59), 1u) << "the cursor on the second preset";
     expectDrawn(o);
-    pin("controller1_setup, preset 1, frame 43", o, 0x7B8AB8742F97BD16ull);
+    pin("controller1_setup, preset 1, frame 43", o, 0x4AC35683A910F02Eull);
 }
 
 // The race loader's pad tables and the controller set-up's presets lie side

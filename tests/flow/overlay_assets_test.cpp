@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stop_token>
 #include <string>
@@ -77,6 +78,69 @@ TEST_F(OverlayAssetsOnTheDisc, TheArtSetThePageAndTheSelectedPictureSets) {
     auto hints = assets::readHintStripSprites(o.exe);
     ASSERT_TRUE(hints.ok) << hints.error;
     EXPECT_EQ(std::memcmp(o.page.hintSprites.sprites, hints.value.sprites, sizeof hints.value.sprites), 0);
+}
+
+// The synthetic disc's signs mean what the strip's layouts use them for: a
+// pair S1, S0 captions a choice made with left and right, S2, S3 one made
+// with up and down (the settings menu's bar, whose Up and Down choose a row
+// and Left and Right change it, among them); button B (S5) is the decide,
+// which the results' menu and the yes-or-no questions show alone beside
+// their arrows, button A (S4, and S7 for the other pad) the back. An arrow
+// is wide at its back and comes to a point at its front; the decide is a
+// cross, as heavy at the top as at the foot; the back a triangle standing on
+// its base.
+TEST_F(OverlayAssetsOnTheDisc, TheHintStripsSignsMeanWhatItsLayoutsSay) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    auto loaded = loadOverlayAssets(dir_->path() / "disc", 2, {});
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const OverlayArt& o = *loaded.value;
+    enum class Way { right, left, up, down, cross, triangle };
+    const Way ways[8] = {Way::right,    Way::left,  Way::up,    Way::down,
+                         Way::triangle, Way::cross, Way::cross, Way::triangle};
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (k == 6) continue; // the other pad's decide: a ring
+        SCOPED_TRACE(k);
+        const std::uint32_t sprite = o.page.hintSprites.sprites[k];
+        ASSERT_LT(sprite, o.pictures.menuSprites.size());
+        const auto& uses = o.pictures.menuSprites[sprite].cellUses;
+        ASSERT_FALSE(uses.empty());
+        const assets::RgbaSheet& cell = o.pictures.pictures.at(static_cast<std::size_t>(uses.front().picture));
+        ASSERT_GT(cell.width, 0u);
+        // The ink in each half of the cell.
+        std::uint64_t left = 0, right = 0, top = 0, bottom = 0;
+        for (std::uint32_t y = 0; y < cell.height; ++y)
+            for (std::uint32_t x = 0; x < cell.width; ++x) {
+                const std::size_t at = (std::size_t{y} * cell.width + x) * 4;
+                const std::uint64_t ink =
+                    std::uint64_t{cell.rgba[at + 3]} * (cell.rgba[at] + cell.rgba[at + 1] + cell.rgba[at + 2]);
+                // The middle column or row of an odd cell counts for neither half.
+                if (2 * x + 1 < cell.width) left += ink;
+                if (2 * x + 1 > cell.width) right += ink;
+                if (2 * y + 1 < cell.height) top += ink;
+                if (2 * y + 1 > cell.height) bottom += ink;
+            }
+        ASSERT_GT(left + right, 0u) << "an empty sign";
+        switch (ways[k]) {
+            case Way::right:
+                EXPECT_GT(left, right + right / 2);
+                break;
+            case Way::left:
+                EXPECT_GT(right, left + left / 2);
+                break;
+            case Way::up:
+                EXPECT_GT(bottom, top + top / 2);
+                break;
+            case Way::down:
+                EXPECT_GT(top, bottom + bottom / 2);
+                break;
+            case Way::cross:
+                EXPECT_LT(std::max(top, bottom) - std::min(top, bottom), std::max(top, bottom) / 10);
+                break;
+            case Way::triangle:
+                EXPECT_GT(bottom, top + top / 2);
+                break;
+        }
+    }
 }
 
 TEST_F(OverlayAssetsOnTheDisc, EveryPieceIsRequired) {

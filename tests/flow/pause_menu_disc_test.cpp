@@ -63,7 +63,8 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     // The panel's opening record and marker; the title's picture selections
     // and turn; the rows' labels 21 to 24 (title, continue, sound, retire) at
     // x 254 and the retries label 27 with its digit 31 at x 344, y 130, 170
-    // to 250 and 310, the cursor's row brighter; CONTINUE's help lines
+    // to 250 and 310 (the digit in colour word 232, the disc's amber), the
+    // cursor's row brighter; CONTINUE's help lines
     // "BACK TO THE RACE" (y 352) and "THE CLOCK RUNS AGAIN" (y 372) centred
     // in font 17; two spinning letters of CONTINUE (0x258CD8, each answered
     // by a command 0x800 of its site); the bar under the cursor (0x25B960 at
@@ -84,7 +85,7 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
         return assets_->tables->resolveText(value, p.h.trace.text);
     });
-    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x0A9B310CB028C3FBull);
+    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0xE3D64F31FA897293ull);
 }
 
 TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered) {

@@ -96,12 +96,16 @@ std::vector<Bytes> hudCommonSections();
 Bytes courseMapFile(const IndexedTexture& map, Bytes second = Bytes(16, 0));
 
 // The colour words of the main menu's scanlines and of the factory's
-// customisation pages', the only ones of the colour entry that are not
-// opaque greys: the main menu's dark at alpha 0x20 and light at 0x10, the
+// customisation pages', the only ones of the colour entry that are
+// neither opaque greys nor the chosen mark (below): the main menu's dark at alpha 0x20 and light at 0x10, the
 // factory's dark at 0x18 and light at 0x30 (it fades that one by up to 28
 // more as its page comes in), so the 3D scene shows through them.
 inline constexpr std::uint32_t kScanlineDark = 126, kScanlineLight = 127;
 inline constexpr std::uint32_t kFactoryScanDark = 142, kFactoryScanLight = 143;
+// The menus' colour words of a chosen line, gearbox and answer, and their
+// colour (0xAABBGGRR): an opaque amber.
+inline constexpr std::uint32_t kChosenLine = 232, kChosenGearbox = 240, kChosenAnswer = 248;
+inline constexpr std::uint32_t kChosenColour = 0x8020B0F0u;
 
 // Writes the whole synthetic HUD: every kind 0 to 27 reads, with every
 // course group 0 to 6 (7 has a map but no marker row) and ranks 0 to 23.

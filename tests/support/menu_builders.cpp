@@ -501,12 +501,14 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     // The column's captions, the inline labels 1 to 5 of its routine.
     putFrameLabels(disc, 0x275E78, {std::begin(kColumnCaptions), std::end(kColumnCaptions)});
 
-    // The hint strip's captions.
+    // The hint strip's captions: button B's (0x330328) is the decide, the
+    // one the results' menu and the yes-or-no questions show alone beside
+    // their arrows; button A's (0x330350) the back.
     disc.putString(0x3302E0, "MOVE");
     disc.putString(0x3302F0, "PRESS START");
-    disc.putString(0x330328, "BACK");
+    disc.putString(0x330328, "DECIDE");
     disc.putString(0x330338, "RETURN");
-    disc.putString(0x330350, "DECIDE");
+    disc.putString(0x330350, "BACK");
     disc.putString(0x3349B8, "CHOOSE");
 
     addSyntheticModesExe(disc);

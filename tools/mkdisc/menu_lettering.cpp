@@ -105,9 +105,13 @@ void drawPlateEnd(Page& page, Cell c) {
     for (std::int64_t j = 0; j < c.h; ++j) page.fill(c.x, c.y + j, c.w - j * c.w / c.h, 1);
 }
 
-// The hint strip's nine button signs, S0 to S8 of its layouts: down, up,
-// left and right arrows (S0 to S3), the decide and back buttons (S4, S5) and
-// their other pad's forms (S6, S7), and the slash between two signs (S8).
+// The hint strip's nine button signs, S0 to S8 of its layouts: right, left,
+// up and down arrows (S0 to S3: a layout's pairs put S1, S0 with the captions
+// of a choice made with left and right, S2, S3 with one made with up and
+// down), the back and decide buttons (S4 a triangle, S5 a cross: a strip's
+// button A and button B, which the results' menu and the yes-or-no questions
+// show beside their arrows alone) and their other pad's forms (S7 back, S6
+// decide, a ring), and the slash between two signs (S8).
 // Sprites 180 to 188, 14 x 14 in cells of 16 on the page's right edge (a
 // column no other piece takes), named by both rows of the strip's table.
 constexpr std::uint32_t kHintSignSprite = 180, kHintSignTable = 0x316B00;
@@ -122,24 +126,24 @@ void drawHintSign(Page& page, std::uint32_t sign, std::int64_t x0, std::int64_t 
             bool on = false;
             switch (sign) {
                 case 0:
-                    on = 2 * std::abs(dx) <= m - dy;
-                    break; // down: wide at the top
+                    on = 2 * std::abs(dy) <= m - dx;
+                    break; // right: wide at the left
                 case 1:
-                    on = 2 * std::abs(dx) <= m + dy;
-                    break; // up
-                case 2:
                     on = 2 * std::abs(dy) <= m + dx;
                     break; // left
+                case 2:
+                    on = 2 * std::abs(dx) <= m + dy;
+                    break; // up
                 case 3:
-                    on = 2 * std::abs(dy) <= m - dx;
-                    break; // right
+                    on = 2 * std::abs(dx) <= m - dy;
+                    break; // down
+                case 5:
+                    on = std::abs(std::abs(dx) - std::abs(dy)) <= 2;
+                    break; // a cross: decide
                 case 4:
                 case 7:
-                    on = std::abs(std::abs(dx) - std::abs(dy)) <= 2;
-                    break; // a cross
-                case 5:
                     on = (2 * std::abs(dx) <= m + dy && 2 * std::abs(dx) >= m + dy - 6) || dy >= m - 2;
-                    break;
+                    break; // a triangle: back
                 case 6:
                     on = r2 <= m * m && r2 >= (m - 5) * (m - 5);
                     break; // a ring

@@ -299,7 +299,7 @@ TEST(MenuTables, TheSyntheticMainMenuTextsRead) {
         {0x32D8D8, "MAIN MENU"},
         {0x32D8E8, "CHOOSE WHERE TO GO"},
         {0x32D920, "%d:%02d.%03d"},
-        {0x330350, "DECIDE"},
+        {0x330328, "DECIDE"},
     };
     for (const Case& c : cases) EXPECT_EQ(tables.resolveText(c.handle, {}), c.text) << std::hex << c.handle;
     EXPECT_EQ(tables.resolveText(ui::menu::kit::routineLabel(6, 0x275E78), {}), "") << "five captions only";

@@ -175,7 +175,14 @@ TEST_F(RaceSidePictureOfTheDisc, ThePausesMainPageDrawsItsLabelsDigitAndMarkerOn
         EXPECT_GT(lit(page.rgba, 252, y, 342, y + 16), 40u) << "the label at y " << y;
         EXPECT_EQ(lit(page.rgba, 252, y + 22, 342, y + 34), 0u) << "the gap under the label at y " << y;
     }
-    EXPECT_GT(lit(page.rgba, 344, 310, 360, 326), 10u) << "the retries digit";
+    // The digit is in colour word 232, the disc's amber: bright red and green.
+    std::uint32_t digit = 0;
+    for (std::uint32_t y = 310; y < 326; ++y)
+        for (std::uint32_t x = 344; x < 360; ++x) {
+            const std::uint8_t* p = &page.rgba[(std::size_t{y} * 640 + x) * 4];
+            if (p[0] > 100 && p[1] > 100) ++digit;
+        }
+    EXPECT_GT(digit, 10u) << "the retries digit";
     EXPECT_GT(lit(page.rgba, 236, 168, 252, 184), 30u) << "the marker";
 }
 

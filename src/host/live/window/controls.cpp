@@ -314,7 +314,9 @@ ControlState readControls(SdlHost& host) {
         host.pressedSinceRead[SDL_SCANCODE_RETURN] != 0 || host.pressedSinceRead[SDL_SCANCODE_KP_ENTER] != 0;
     const std::uint8_t start = (down(SDL_SCANCODE_SPACE) != 0 || enter) ? 1 : 0;
     f[control::start] = start;
-    f[control::confirm] = start;
+    // Z is a decide that is no Start, a pad's Cross alone: the name grid
+    // types its letter where Start would go to the end command.
+    f[control::confirm] = start | down(SDL_SCANCODE_Z);
     f[control::back] = down(SDL_SCANCODE_ESCAPE);
     f[control::escape] = down(SDL_SCANCODE_ESCAPE);
     f[control::l1] = down(SDL_SCANCODE_Q);

@@ -19,6 +19,14 @@ void feedAudioDevice(void* user, std::uint8_t* stream, int bytes) {
     if ((bytes & 1) != 0) *at = 0; // SDL's buffer is filled whole
 }
 
+std::string BreakUpNotice::check(std::uint64_t underruns) {
+    if (said || underruns < kBreakUpUnderruns) return {};
+    said = true;
+    return "warning: the sound is breaking up: " + std::to_string(underruns) +
+           " times the sound device found the game's sound not ready (the computer is too busy to keep the game's "
+           "pace); the run's summary counts them all";
+}
+
 core::Outcome<SoundDevicePtr> openSoundDevice(audio::SampleRing& source) {
     using Result = core::Outcome<SoundDevicePtr>;
     SoundDevicePtr device(new SoundDevice(source));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace varnel::host::live {
 
@@ -50,6 +51,15 @@ template <class Put> void feedInChunks(SoundDevice& device, std::int32_t bytes, 
 
 // SDL's callback: fills the whole buffer.
 void feedAudioDevice(void* user, std::uint8_t* stream, int bytes);
+
+// The sound breaking up, said once in a run: the first time the ring's
+// underruns (reads SDL's thread found short) reach kBreakUpUnderruns, the
+// line that says so with the count, and empty at every other check.
+inline constexpr std::uint64_t kBreakUpUnderruns = 30;
+struct BreakUpNotice {
+    bool said = false;
+    std::string check(std::uint64_t underruns);
+};
 
 core::Outcome<SoundDevicePtr> openSoundDevice(audio::SampleRing& source);
 void holdSoundDevice(SoundDevice& device, bool held);

@@ -4,6 +4,7 @@
 #include "rhi/device.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,10 @@ bool WindowHost::pump(std::uint64_t pictures, bool mayEnd) {
         for (const std::uint8_t kind : sdl_.displayChanges)
             if (noteDisplayChange) noteDisplayChange(kind, pictures);
         sdl_.displayChanges.clear();
+    }
+    if (soundDevice_ != nullptr) {
+        const std::string breakUp = breakUp_.check(soundDevice_->source->underruns());
+        if (!breakUp.empty()) std::fprintf(stderr, "%s\n", breakUp.c_str());
     }
     lastPicture_ = pictures;
     if (afterPumpHook) afterPumpHook();

@@ -103,6 +103,7 @@ private:
     ResizeAt resizeAt_;
     bool focusWatch_;
     SoundDevice* soundDevice_;
+    BreakUpNotice breakUp_;
     bool isSuspended_ = false;
     bool vibrationMadeOn_;
     bool rumbleOn_ = true;

@@ -255,8 +255,8 @@ bool careerStateSeen(const std::string& err, const std::string& screen, int stat
 // A played run over a player folder of its own (the program copied into it,
 // whose folder it can write): Return once a second through the cinematic and
 // the title to the main menu, then New Entry with keys: Start through the
-// opening show, the difficulty, the default names (Return on the grid is
-// Start: the end, then done), the first scheme, yes, yes to the save, yes to
+// opening show, the difficulty, a first name typed with keys and the default
+// second (Return on the grid is Start: the end, then done), the first scheme, yes, yes to the save, yes to
 // the card's format question, the first file. The run leaves career.vcar
 // in its folder, and the next run names that file's first entry as its
 // career with the main menu's cursor on the status report.
@@ -321,6 +321,10 @@ TEST_F(FlowEnd, ANewCareerMadeWithKeysIsTheNextRunsCareer) {
         tap(w, "Return", 0);
         ASSERT_TRUE(until(w, err, "new_entry_names", 1, false)) << test::readFile(err);
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        // The first name typed with keys: Z is the decide that is no Start,
+        // so it types the letter under the cursor (the grid's first row is
+        // A to N); Return then goes to the end command and ends the name.
+        for (const char* key : {"z", "Right", "z", "Right", "z"}) tap(w, key, 400);
         for (int state = 2; state <= 6; ++state) {
             tap(w, "Return", 700);
             if (state <= 3) tap(w, "Return", 700);
@@ -344,7 +348,7 @@ TEST_F(FlowEnd, ANewCareerMadeWithKeysIsTheNextRunsCareer) {
     ASSERT_TRUE(slots.ok) << slots.error;
     EXPECT_TRUE(slots.value.slots[0].used) << "the first file";
     EXPECT_FALSE(slots.value.slots[1].used);
-    EXPECT_NE(slots.value.slots[0].record.name[0], 0) << "the default names";
+    EXPECT_STREQ(slots.value.slots[0].record.name.data(), "ABC") << "the name typed with keys";
 
     start("next_run", [&](std::uint64_t w, const std::filesystem::path& err) {
         ASSERT_TRUE(until(w, err, "main_menu", 0, true)) << test::readFile(err);

@@ -65,6 +65,8 @@ TEST_F(KeyTaps, ATapBetweenTwoReadsCountsOnce) {
         {"Space", {{SDL_SCANCODE_SPACE, SDLK_SPACE}}, {control::start, control::confirm}},
         {"Return", {{SDL_SCANCODE_RETURN, SDLK_RETURN}}, {control::start, control::confirm}},
         {"keypad Enter", {{SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER}}, {control::start, control::confirm}},
+        // The keyboard's decide alone, a pad's Cross without Start.
+        {"Z", {{SDL_SCANCODE_Z, SDLK_z}}, {control::confirm}},
         {"Escape", {{SDL_SCANCODE_ESCAPE, SDLK_ESCAPE}}, {control::back, control::escape, control::circle}},
         {"V", {{SDL_SCANCODE_V, SDLK_v}}, {control::view}},
         {"C", {{SDL_SCANCODE_C, SDLK_c}}, {control::lookBack}},

@@ -103,3 +103,30 @@ TEST(SoundDevice, TheDiskDriverPlaysTheRingsFrames) {
 
 } // namespace
 } // namespace varnel::host::live
+
+namespace varnel::host::live {
+namespace {
+
+// The callback reading an empty ring: the sound breaks up. The notice comes
+// once, at the thirtieth short read, with the count; before it and after it
+// the checks say nothing.
+TEST(SoundDevice, TheSoundBreakingUpIsSaidOnceWithItsCount) {
+    audio::SampleRing ring(4096, 0);
+    SoundDevice device(ring);
+    ASSERT_TRUE(ring.write(ramp(200, 1)));
+    std::vector<std::uint8_t> buffer(4096);
+    BreakUpNotice notice;
+    std::vector<std::string> said;
+    for (int call = 0; call < 40; ++call) {
+        feedAudioDevice(&device, buffer.data(), static_cast<int>(buffer.size()));
+        if (std::string line = notice.check(ring.underruns()); !line.empty())
+            said.push_back(std::to_string(ring.underruns()) + ": " + line);
+    }
+    EXPECT_EQ(ring.underruns(), 40u);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "30: warning: the sound is breaking up: 30 times the sound device found the game's sound not "
+                       "ready (the computer is too busy to keep the game's pace); the run's summary counts them all");
+}
+
+} // namespace
+} // namespace varnel::host::live
