@@ -174,10 +174,10 @@ void SettingsMenu::applyRow(SettingsRowState& row) {
     } else if (name == "display.window_size") {
         const auto width = static_cast<std::uint32_t>(parsed.windowWidth);
         const auto height = static_cast<std::uint32_t>(parsed.windowHeight);
-        if (const std::string refusal =
+        if (const std::string tooLarge =
                 pictureSizeRefusal(width, height, "", "choose a smaller window size", machineMemoryBytes());
-            !refusal.empty())
-            result = later(refusal);
+            !tooLarge.empty())
+            result = later(tooLarge);
         else
             result = fromOutcome(live_->setWindowSize(width, height));
     } else if (name == "display.rate") {
