@@ -2,6 +2,7 @@
 
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
+#include "support/menu_exe_entry.hpp"
 #include "support/menu_text_builders.hpp"
 #include "support/title_plates.hpp"
 
@@ -192,7 +193,7 @@ std::uint64_t firstPageTex0() { return emit::tex0(kPageBlock, kPageBufferWidth, 
 // finds font 19's grid in its own atlas too (hud_font.cpp). Not written
 // here: font 4, only measured (in the race HUD's cell set 4), and font 18,
 // the race HUD's own, which the results draw from the HUD's page.
-constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 256;
+constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 512;
 constexpr TextFont kNameFont{8, 0, 0, 12, 16, 16, 14};
 constexpr TextFont kHeadingFont19{19, 136, 248, 8, 12, 16, 11};
 // Font 17, the help lines of the race's pause, in font 5's cells.
@@ -276,6 +277,75 @@ void addVsCoursePictures(varnel::test::SyntheticDisc& disc, Page& page, std::uin
     }
 }
 
+// The new-entry pages' pictures in the second page's lower half (rows 256
+// and down, blocks no other picture set of the menus writes):
+// - the name grid's eight rows (sprites 120 to 127), each the grid row's
+//   fourteen characters centred in cells of 32, 448 x 24; drawn at
+//   (65, 177 + 32 k), their second word stands them 4 lines down in the
+//   grid's rows of 32;
+// - the backdrop's four tiles (sprites 112 to 115), 64 x 48, faint
+//   patterns of their own that take turns under the band;
+// - the welcome card's four panels (sprites 103 to 106), drawn at (0, 20):
+//   bands over and under the card's lines and the badge, faint, with a
+//   bright rule along the edge that faces the text.
+constexpr std::uint32_t kNameRowSprite = 120, kNameRows = 8, kBackdropTileSprite = 112, kWelcomePanelSprite = 103;
+constexpr std::uint16_t kNameRowY = 256, kNameRowW = 448, kNameRowH = 24, kNameCell = 32;
+constexpr std::uint16_t kTileX = 448, kTileW = 64, kTileH = 48;
+
+void addEntryPictures(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0) {
+    for (std::uint16_t j = kNameRowY; j < kSecondPageHeight; ++j)
+        for (std::uint16_t i = 0; i < kPageSide; ++i)
+            if (page.texels[std::size_t{j} * page.width + i] != 0)
+                throw std::logic_error("the new entry's pictures: their cells are taken");
+    for (std::uint32_t k = 0; k < kNameRows; ++k) {
+        const auto y = static_cast<std::uint16_t>(kNameRowY + kNameRowH * k);
+        drawCells(face, page, varnel::test::menu::nameGridRow(k), 0, y, kNameCell, kNameRowH, 14, 18);
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kNameRowSprite + k),
+                      hud::textureRecord(tex0, {1, 5, 0, y, kNameRowW, kNameRowH}));
+    }
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const auto y = static_cast<std::uint16_t>(kNameRowY + kTileH * k);
+        for (std::int64_t j = 0; j < kTileH; ++j)
+            for (std::int64_t i = 0; i < kTileW; ++i) {
+                bool on = false;
+                switch (k) {
+                    case 0:
+                        on = (i + j) % 16 < 3;
+                        break; // slants one way
+                    case 1:
+                        on = (i - j + 64) % 16 < 3;
+                        break; // the other way
+                    case 2:
+                        on = j % 12 < 2;
+                        break; // rows
+                    default:
+                        on = i % 16 < 2 && j % 12 < 8;
+                        break; // broken columns
+                }
+                if (on) page.mark(kTileX + i, y + j, 40);
+            }
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kBackdropTileSprite + k),
+                      hud::textureRecord(tex0, {1, 1, kTileX, y, kTileW, kTileH}));
+    }
+    // The panels: 256 x 32 cells under the name rows; 103 and 104 above the
+    // badge (y 120 to 152 on the screen, left and right), 105 and 106 under
+    // the card's lines (y 250 to 282).
+    constexpr std::uint16_t kPanelY = kNameRowY + kNameRowH * kNameRows, kPanelW = 256, kPanelH = 32;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const auto x = static_cast<std::uint16_t>(kPanelW * (k % 2));
+        const auto y = static_cast<std::uint16_t>(kPanelY + kPanelH * (k / 2));
+        const bool above = k < 2;
+        for (std::int64_t j = y + 4; j < y + kPanelH - 4; ++j)
+            for (std::int64_t i = x; i < x + kPanelW; ++i)
+                page.texels[static_cast<std::size_t>(j) * page.width + static_cast<std::size_t>(i)] = 36;
+        page.fill(x, above ? y + kPanelH - 6 : y + 4, kPanelW, 2);
+        const std::uint16_t standX = static_cast<std::uint16_t>(64 + kPanelW * (k % 2) + 1);
+        const std::uint16_t standY = static_cast<std::uint16_t>(above ? 101 : 231);
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kWelcomePanelSprite + k),
+                      hud::textureRecord(tex0, {standX, standY, x, y, kPanelW, kPanelH}));
+    }
+}
+
 // The menus' letters' scale (the menu tables' letter size): the letter
 // meshes at their own size, so that the career's name in the header of the
 // race mode screens stands some 15 lines high over its rules.
@@ -352,9 +422,10 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
     addHintSigns(disc, page, tex0);
     addHeadingFont(disc, face, page, tex0);
     Page secondPage(kPageSide, kSecondPageHeight);
-    const std::uint64_t secondTex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 8, kPaletteBlock);
+    const std::uint64_t secondTex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kPaletteBlock);
     addOtherTextFonts(disc, face, page, tex0, secondPage, secondTex0);
     addVsCoursePictures(disc, secondPage, secondTex0);
+    addEntryPictures(disc, face, secondPage, secondTex0);
     putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
