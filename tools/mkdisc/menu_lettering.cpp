@@ -10,8 +10,10 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace varnel::mkdisc {
 namespace {
@@ -291,6 +293,7 @@ void addVsCoursePictures(varnel::test::SyntheticDisc& disc, Page& page, std::uin
 constexpr std::uint32_t kNameRowSprite = 120, kNameRows = 8, kBackdropTileSprite = 112, kWelcomePanelSprite = 103;
 constexpr std::uint16_t kNameRowY = 256, kNameRowW = 448, kNameRowH = 24, kNameCell = 32;
 constexpr std::uint16_t kTileX = 448, kTileW = 64, kTileH = 48;
+constexpr std::uint16_t kPanelY = kNameRowY + kNameRowH * kNameRows, kPanelW = 128, kPanelH = 32;
 
 void addEntryPictures(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0) {
     for (std::uint16_t j = kNameRowY; j < kSecondPageHeight; ++j)
@@ -327,10 +330,9 @@ void addEntryPictures(varnel::test::SyntheticDisc& disc, Face& face, Page& page,
         disc.putBytes(disc.row().menuSpriteTable + 24 * (kBackdropTileSprite + k),
                       hud::textureRecord(tex0, {1, 1, kTileX, y, kTileW, kTileH}));
     }
-    // The panels: 256 x 32 cells under the name rows; 103 and 104 above the
-    // badge (y 120 to 152 on the screen, left and right), 105 and 106 under
-    // the card's lines (y 250 to 282).
-    constexpr std::uint16_t kPanelY = kNameRowY + kNameRowH * kNameRows, kPanelW = 256, kPanelH = 32;
+    // The panels: 128 x 32 cells under the name rows; 103 and 104 above the
+    // badge (y 120 to 152 on the screen, left and right of the middle), 105
+    // and 106 under the card's lines (y 250 to 282).
     for (std::uint32_t k = 0; k < 4; ++k) {
         const auto x = static_cast<std::uint16_t>(kPanelW * (k % 2));
         const auto y = static_cast<std::uint16_t>(kPanelY + kPanelH * (k / 2));
@@ -339,11 +341,44 @@ void addEntryPictures(varnel::test::SyntheticDisc& disc, Face& face, Page& page,
             for (std::int64_t i = x; i < x + kPanelW; ++i)
                 page.texels[static_cast<std::size_t>(j) * page.width + static_cast<std::size_t>(i)] = 36;
         page.fill(x, above ? y + kPanelH - 6 : y + 4, kPanelW, 2);
-        const std::uint16_t standX = static_cast<std::uint16_t>(64 + kPanelW * (k % 2) + 1);
-        const std::uint16_t standY = static_cast<std::uint16_t>(above ? 101 : 231);
+        const auto standX = static_cast<std::uint16_t>(192 + kPanelW * (k % 2) + 1);
+        const auto standY = static_cast<std::uint16_t>(above ? 101 : 231);
         disc.putBytes(disc.row().menuSpriteTable + 24 * (kWelcomePanelSprite + k),
                       hud::textureRecord(tex0, {standX, standY, x, y, kPanelW, kPanelH}));
     }
+}
+
+// The colour scheme cards (sprites 99 to 102), 64 x 64 beside the panels,
+// drawn through a palette of their own: a white frame round the scheme's
+// four colours in bands, the card standing in the middle of the scheme
+// page's box (212 to 424 across, 143 to 275 down) when drawn at (0, 142).
+constexpr std::uint32_t kSchemeSprite = 99, kSchemes = 0x3055F8, kSchemePalette = 0x3EC0;
+constexpr std::uint16_t kSchemeCard = 64, kSchemeX = 2 * kPanelW;
+
+std::vector<std::uint32_t> addSchemeCards(varnel::test::SyntheticDisc& disc, Page& page) {
+    const varnel::assets::ExecutableImage image = disc.executableImage();
+    const std::span<const std::uint8_t> schemes = image.span(kSchemes, 48);
+    if (schemes.size() != 48) throw std::logic_error("the colour schemes: the executable has no table");
+    std::vector<std::uint32_t> palette(256, 0);
+    palette[1] = 0x80FFFFFFu;
+    for (std::uint32_t s = 0; s < 4; ++s) {
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const std::uint8_t* rgb = schemes.data() + 12 * s + 3 * c;
+            palette[2 + 4 * s + c] = 0x80000000u | std::uint32_t{rgb[2]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[0];
+        }
+        const auto x = static_cast<std::uint16_t>(kSchemeX + kSchemeCard * s);
+        const std::uint16_t y = kPanelY;
+        for (std::uint32_t j = 0; j < kSchemeCard; ++j)
+            for (std::uint32_t i = 0; i < kSchemeCard; ++i) {
+                const bool frame = i < 3 || j < 3 || i + 3 >= kSchemeCard || j + 3 >= kSchemeCard;
+                const std::uint32_t band = std::min<std::uint32_t>((j - 3) * 4 / (kSchemeCard - 6), 3);
+                page.texels[std::size_t{y + j} * page.width + x + i] = frame ? 1 : 2 + 4 * s + band;
+            }
+        const std::uint64_t tex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kSchemePalette);
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kSchemeSprite + s),
+                      hud::textureRecord(tex0, {287, 35, x, y, kSchemeCard, kSchemeCard}));
+    }
+    return palette;
 }
 
 // The menus' letters' scale (the menu tables' letter size): the letter
@@ -426,6 +461,7 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
     addOtherTextFonts(disc, face, page, tex0, secondPage, secondTex0);
     addVsCoursePictures(disc, secondPage, secondTex0);
     addEntryPictures(disc, face, secondPage, secondTex0);
+    const std::vector<std::uint32_t> schemePalette = addSchemeCards(disc, secondPage);
     putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
@@ -433,6 +469,8 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
     chain.insert(chain.end(), second.begin(), second.end());
     const Bytes palette = emit::paletteTransfer(kPaletteBlock, coveragePalette());
     chain.insert(chain.end(), palette.begin(), palette.end());
+    const Bytes schemes = emit::paletteTransfer(kSchemePalette, schemePalette);
+    chain.insert(chain.end(), schemes.begin(), schemes.end());
     disc.setEntry(kPageEntry, hud::hudChain(chain));
 
     // Font 17's grid as the race's pause finds it: its cells alone, at the
