@@ -245,7 +245,7 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
 
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode) {
     const std::string name = mode < kModeTitles.size() ? kModeTitles[mode] : "The race";
-    return {name + ": choose where to race", name + ": the next race", name + ": the laps to drive",
+    return {name + ": this race mode", name + ": the next race", name + ": the laps to drive",
             name + ": the race is over"};
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
+#include "support/menu_builders.hpp"
 #include "support/menu_exe_entry.hpp"
 #include "support/menu_text_builders.hpp"
 #include "support/title_plates.hpp"
@@ -381,6 +382,52 @@ std::vector<std::uint32_t> addSchemeCards(varnel::test::SyntheticDisc& disc, Pag
     return palette;
 }
 
+// The runner pages' course pictures in the sprite variant set (entry 681,
+// the HUD's course map 7, over the menus' art's test patterns): course k's outline as the VS course
+// page draws it, its loop with the start line, white on clear; the small
+// picture (sprite 34 + k) in the 16 x 16 cell, the large one (sprite 41)
+// over the whole 256 x 128 texture.
+std::vector<std::uint32_t> courseLoop(std::uint32_t course, std::uint32_t w, std::uint32_t h, std::uint32_t cellW,
+                                      std::uint32_t cellH, std::int64_t thick) {
+    std::vector<std::uint32_t> texels(std::size_t{w} * h, 0);
+    const auto put = [&](std::int64_t x, std::int64_t y) {
+        for (std::int64_t j = y; j < y + thick; ++j)
+            for (std::int64_t i = x; i < x + thick; ++i)
+                if (i >= 0 && j >= 0 && i < cellW && j < cellH) texels[static_cast<std::size_t>(j) * w + i] = 1;
+    };
+    const double midX = cellW / 2.0, midY = cellH / 2.0, rx = cellW / 2.0 - thick - 1, ry = cellH / 2.0 - thick - 1;
+    for (std::uint32_t n = 0; n < 720; ++n) {
+        const double t = n * 3.14159265358979323846 / 360.0;
+        const double r = vsCourseRadius(course, t);
+        put(static_cast<std::int64_t>(midX + rx * r * std::cos(t)) - thick / 2,
+            static_cast<std::int64_t>(midY + ry * r * std::sin(t)) - thick / 2);
+    }
+    const auto startX = static_cast<std::int64_t>(midX + rx * vsCourseRadius(course, 0.0));
+    for (std::int64_t d = -2 * thick; d <= 2 * thick; ++d) put(startX + d, static_cast<std::int64_t>(midY));
+    return texels;
+}
+
+void addCoursePictures(varnel::test::SyntheticDisc& disc) {
+    namespace menu = varnel::test::menu;
+    const varnel::assets::ReleaseRow& row = disc.row();
+    std::vector<std::uint32_t> palette(256, 0);
+    palette[1] = 0x80F0F0F0u;
+    const auto chainOf = [&](const hud::IndexedTexture& t, const std::vector<std::uint32_t>& texels) {
+        Bytes chain = emit::imageTransfer(t.tbp, t.tbw, emit::kPSMT8, 0, 0, t.width(), t.height(), texels);
+        const Bytes colours = emit::paletteTransfer(t.cbp, palette);
+        chain.insert(chain.end(), colours.begin(), colours.end());
+        return hud::hudChain(chain);
+    };
+    const menu::Cell cell = menu::syntheticMenusLayout().courseCell;
+    std::vector<Bytes> small, bigger;
+    for (std::uint32_t k = 0; k < row.coursePictureCount; ++k) {
+        const hud::IndexedTexture s = menu::coursePicture(k), l = menu::largeCoursePicture(k);
+        small.push_back(chainOf(s, courseLoop(k, s.width(), s.height(), cell.width, cell.height, 1)));
+        bigger.push_back(chainOf(l, courseLoop(k, l.width(), l.height(), l.width(), l.height(), 3)));
+    }
+    disc.setEntry(row.chainOrPackEntry, menu::variantSetEntry(small, bigger));
+}
+
 // The menus' letters' scale (the menu tables' letter size): the letter
 // meshes at their own size, so that the career's name in the header of the
 // race mode screens stands some 15 lines high over its rules.
@@ -462,6 +509,7 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
     addVsCoursePictures(disc, secondPage, secondTex0);
     addEntryPictures(disc, face, secondPage, secondTex0);
     const std::vector<std::uint32_t> schemePalette = addSchemeCards(disc, secondPage);
+    addCoursePictures(disc);
     putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);

@@ -628,9 +628,7 @@ TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
 // Every screen the menus start on by name, with a career that has race
 // modes and cars open, at menus tick 400 (each screen's intro is over):
 // every sprite it draws has a picture on the synthetic disc and every text
-// run has text. The race-mode runners' course pictures (sprites 34 to 41)
-// are uploaded by the course files alone, which the menus' pictures do not
-// read: their pages still miss them, counted here so that a change shows.
+// run has text, and no read of the executable goes unanswered.
 TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-cars.vcar";
@@ -638,7 +636,6 @@ TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
     const struct {
         const char* screen;
         const char* reached; // the state line's group, screen and state at tick 400
-        int missing = 0;     // the course pictures a runner page still lacks
     } rows[] = {
         {"main_menu", "group 2, screen 4, state 0"},
         {"options_menu", "group 2, screen 5, state 2"},
@@ -660,12 +657,12 @@ TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
         {"memory_card", "group 3, screen 25, state 0"},
         {"race_mode_list", "group 4, screen 26, state 0"},
         {"runner_grand_prix", "group 5, screen 27, state 1"},
-        {"runner_duel", "group 5, screen 28, state 1", 2},
+        {"runner_duel", "group 5, screen 28, state 1"},
         {"runner_time_attack", "group 5, screen 29, state 0"},
         {"mode_slot_empty", "group 5, screen 30, state 0"},
-        {"runner_free_run", "group 5, screen 31, state 1", 2},
-        {"runner_99_trial", "group 5, screen 32, state 2", 2},
-        {"runner_eat_it", "group 5, screen 33, state 2", 1},
+        {"runner_free_run", "group 5, screen 31, state 1"},
+        {"runner_99_trial", "group 5, screen 32, state 2"},
+        {"runner_eat_it", "group 5, screen 33, state 2"},
     };
     for (const auto& row : rows) {
         const std::string png = (out / (std::string(row.screen) + ".png")).string();
@@ -673,9 +670,7 @@ TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
         ASSERT_EQ(r.exitCode, 0) << row.screen << r.err << r.out;
         const std::string line = test::textAfter(r.out, "menus shot: tick 400 (");
         EXPECT_TRUE(line.starts_with(std::string(row.reached) + ")")) << row.screen << ": " << r.out;
-        EXPECT_NE(line.find(" not drawn (0 text runs without text, " + std::to_string(row.missing) +
-                            " sprites without a picture)"),
-                  std::string::npos)
+        EXPECT_NE(line.find(" not drawn (0 text runs without text, 0 sprites without a picture)"), std::string::npos)
             << row.screen << ": " << line;
         EXPECT_EQ(r.out.find("were not answered"), std::string::npos) << row.screen << ": " << r.out;
     }
