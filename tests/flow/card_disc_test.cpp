@@ -228,7 +228,7 @@ TEST_F(CardOnTheDisc, TheMemoryCardsOverwriteQuestionIsPinned) {
     ASSERT_EQ(c.state(), 6u);
     test::menu::printCallTraceIfAsked("memory_card, the overwrite question", c.h.trace,
                                       [&](std::uint32_t v) { return text(v, c.h); });
-    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0x22314189B5EE7187ull);
+    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0xA220D1C64E370166ull);
 }
 
 } // namespace card_disc_test

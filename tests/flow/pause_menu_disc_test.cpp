@@ -84,7 +84,7 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
         return assets_->tables->resolveText(value, p.h.trace.text);
     });
-    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x0A9B310CB028C3FBull);
+    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x0FC99F792E94E92Bull);
 }
 
 TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered) {

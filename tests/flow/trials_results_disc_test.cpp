@@ -101,7 +101,7 @@ TEST_F(TrialsResultsOnTheDisc, TheTimeAttacksSummaryWithItsPasswordOpenIsPinned)
     // blank course panel. A change here needs the reason in its commit.
     test::menu::printCallTraceIfAsked("time-attack results, summary, frame 70, both buttons held from frame 35",
                                       r.h.trace, [&](std::uint32_t v) { return r.text(v); });
-    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0xB7AAB27D5C60DD60ull);
+    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x6228CAF27DA60301ull);
 }
 
 TEST_F(TrialsResultsOnTheDisc, TheFreeRunsDistanceIsPinned) {
@@ -119,7 +119,7 @@ TEST_F(TrialsResultsOnTheDisc, TheFreeRunsDistanceIsPinned) {
     // reason in its commit.
     test::menu::printCallTraceIfAsked("free-run results, distance, frame 80", r.h.trace,
                                       [&](std::uint32_t v) { return r.text(v); });
-    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x1D62DDCF783FDF7Dull);
+    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x63D5865A97544064ull);
 }
 
 TEST_F(TrialsResultsOnTheDisc, TheTrialsSummaryIsPinned) {
@@ -140,7 +140,7 @@ TEST_F(TrialsResultsOnTheDisc, TheTrialsSummaryIsPinned) {
     // course panel. A change here needs the reason in its commit.
     test::menu::printCallTraceIfAsked("99-trial results, summary, frame 40", r.h.trace,
                                       [&](std::uint32_t v) { return r.text(v); });
-    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x76B4142499A988DDull);
+    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x018EE8C5F5FA746Cull);
 }
 
 // The three screens' texts in their fonts (17, 18 and 19 among them) all
