@@ -228,7 +228,7 @@ TEST_F(CardOnTheDisc, TheMemoryCardsOverwriteQuestionIsPinned) {
     ASSERT_EQ(c.state(), 6u);
     test::menu::printCallTraceIfAsked("memory_card, the overwrite question", c.h.trace,
                                       [&](std::uint32_t v) { return text(v, c.h); });
-    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0xC92F3F78A8DE66AFull);
+    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0x592828CDE2AD73AEull);
 }
 
 } // namespace card_disc_test

@@ -163,7 +163,7 @@ TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
     // title CAREER, the entry RACE with its two lines, the floor, the
     // backdrop, and command 0x200 with the entry 0 and the turn 15. A change
     // here needs the reason in its commit.
-    expectPinnedFrame(r, "mode_carousel", "mode_carousel", 0xE823F13F109ED8FDull);
+    expectPinnedFrame(r, "mode_carousel", "mode_carousel", 0xD14B10E453B0DE42ull);
 }
 
 TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
@@ -182,7 +182,7 @@ TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
     // As the carousel's, with the title RACE MODES, the first open mode's
     // name SERIES and its lines, and command 0x200 with 0 + 7 and the held
     // turn 59.
-    expectPinnedFrame(r, "race_mode_list", "race_mode_list", 0xC99D3A67BAC13C88ull);
+    expectPinnedFrame(r, "race_mode_list", "race_mode_list", 0x436613A174B36756ull);
 }
 
 } // namespace menu_modes_flow_test
@@ -202,7 +202,7 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0x803370CC7006F986ull},     {"runner_time_attack", 0, 0xF56CE2BF8855BE7Eull},
+        {"runner_duel", 1, 0x803370CC7006F986ull},     {"runner_time_attack", 0, 0xA657C433B6C57DCEull},
         {"runner_free_run", 1, 0x4B861AA853CFE4AEull}, {"runner_99_trial", 2, 0x26D56E9B1311F6B6ull},
         {"runner_eat_it", 2, 0xBDC85AD30CA7E963ull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };
@@ -275,7 +275,7 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     const ui::menu::MenuWork& w = r.screen->work();
     EXPECT_EQ(w.word(12), 1u) << "the race history page";
     EXPECT_EQ(w.word(11), 1u) << "its second race";
-    expectPinnedFrame(r, "records_report", "records_report", 0xE6B46BBE854F735Dull);
+    expectPinnedFrame(r, "records_report", "records_report", 0xCE2A3898E1E84C49ull);
 }
 
 // The garage of the cars career in its kind viewer: the menu's first entry
@@ -296,7 +296,7 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
     EXPECT_EQ(w.word(1), 17u) << "the kind viewer";
     EXPECT_EQ(w.word(10), 1u) << "faded in";
     EXPECT_EQ(w.word(11), 1u) << "on the second car";
-    expectPinnedFrame(r, "garage", "garage", 0xBAE256F87A45DF2Full);
+    expectPinnedFrame(r, "garage", "garage", 0x5AD23C33CFE05D68ull);
 }
 
 // The garage of the cars career in its kind choice: the menu's first entry
@@ -318,7 +318,7 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindChoiceIsPinned) {
     EXPECT_EQ(w.word(12), 1u) << "on the second kind";
     EXPECT_EQ(w.word(14), 0u) << "from the first";
     EXPECT_EQ(w.word(7), 6u) << "six frames into the slide";
-    expectPinnedFrame(r, "garage kind choice", "garage", 0x6CABBFC1EE7D8860ull);
+    expectPinnedFrame(r, "garage kind choice", "garage", 0xC81D8BBC333E6927ull);
 }
 
 // The factory of the cars career in its car customisation: Down at tick 40
@@ -511,7 +511,7 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
         {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
         {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0x5B755A695CDD8F85ull},
         {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0x4711AABCB87A7336ull},
-        {"status_report", &fresh, {}, 200, 4, 0x0E36F6C2F43EB761ull},
+        {"status_report", &fresh, {}, 200, 4, 0x5474DDE1ACFC8CCEull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, c.record, c.tick, nullptr, c.presses);
@@ -546,18 +546,18 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"runner_grand_prix", {}, 60, 0, 0x4924B3361AF38668ull},
+        {"runner_grand_prix", {}, 60, 0, 0x5C66281361CB4530ull},
         {"select_class_round",
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {190, kDown}},
          200,
          2,
-         0x05A152D47EAF4152ull},
+         0x4CDA0C078330ED5Aull},
         {"select_class_round rounds page",
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {150, kConfirm}, {190, kConfirm}},
          400,
          4,
          // Class 1's rounds page; its first round's row reads "TOP 14 GO ON".
-         0xC5196EFDF80A293Eull},
+         0x69B338E6BA22D7E6ull},
     };
     for (const Case& c : cases) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);
@@ -594,7 +594,7 @@ TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"vs top menu", {}, 160, 1, 0x242F6948D0813DECull},
+        {"vs top menu", {}, 160, 1, 0xE3F1C67C6CBE45F6ull},
         {"vs car page",
          {{60, kConfirm},
           {120, kConfirm},
@@ -605,7 +605,7 @@ TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
           {320, kConfirm}},
          620,
          5,
-         0xC90CD29C16399DCEull},
+         0xDFDD30ED4EB60378ull},
     };
     for (const Case& c : cases) {
         Run r = run("vs_entry", &record, c.tick, nullptr, c.presses);

@@ -127,7 +127,7 @@ TEST_F(OptionsOnTheDisc, TheListWithItsCursorOnTheSecondPadIsPinned) {
     o.frame(0, 0x4000);
     ASSERT_EQ(o.h.work.word(12), 1u);
     expectDrawn(o);
-    pin("options_menu, entry 1, frame 71", o, 0x73B00FF082599EE6ull);
+    pin("options_menu, entry 1, frame 71", o, 0x36D679EA5FFD5A73ull);
 }
 
 // The sound set-up 41 frames after it opened, then one level up on its first
@@ -140,7 +140,7 @@ TEST_F(OptionsOnTheDisc, TheSoundSetUpAfterALevelUpIsPinned) {
     o.frame(0, 0x2000);
     ASSERT_EQ(o.h.career.optionBytes[1], 13u);
     expectDrawn(o);
-    pin("sound_setup, row 0 up, frame 42", o, 0xBE21323A539414A4ull);
+    pin("sound_setup, row 0 up, frame 42", o, 0x70CC51049FD93B8Aull);
 }
 
 // The screen position two frames after a move right: the cross and the
@@ -153,7 +153,7 @@ TEST_F(OptionsOnTheDisc, TheScreenPositionAfterAMoveRightIsPinned) {
     o.frame();
     ASSERT_EQ(o.h.work.pool(5, 5), 2u);
     expectDrawn(o);
-    pin("screen_position, x 2, frame 43", o, 0x818109782D4715C9ull);
+    pin("screen_position, x 2, frame 43", o, 0x552E4B81269ABFBBull);
 }
 
 // The brightness pattern 41 frames after it opened.
@@ -162,7 +162,7 @@ TEST_F(OptionsOnTheDisc, TheBrightnessPatternIsPinned) {
     o.open(4);
     ASSERT_EQ(o.h.work.word(4), 10u);
     expectDrawn(o);
-    pin("brightness, frame 41", o, 0x846CC0719A602198ull);
+    pin("brightness, frame 41", o, 0x274066BCCFB107CEull);
 }
 
 // The music player's choice moved right once: the title, the second entry's
@@ -174,7 +174,7 @@ TEST_F(OptionsOnTheDisc, TheMusicPlayersSecondEntryIsPinned) {
     o.frame(0, 0x2000);
     ASSERT_EQ(o.h.work.word(11), 1u);
     expectDrawn(o);
-    pin("music_player, entry 1, frame 42", o, 0x3002E2149D6B3AB0ull);
+    pin("music_player, entry 1, frame 42", o, 0xB1A6F20E5E9BD03Aull);
 }
 
 // The music room 90 frames after its restart on the disc's words, the
@@ -198,7 +198,7 @@ TEST_F(OptionsOnTheDisc, TheMusicRoomOnItsSecondTrackIsPinned) {
     for (int f = 0; f < 90; ++f) ASSERT_GE(static_cast<std::int32_t>(roomFrame(f == 80 ? 0x2000 : 0).word(1)), -1) << f;
     ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 2), 1u) << "on the second track";
     expectDrawn(o);
-    pin("music_room, track 1, frame 90", o, 0x3CD614DEA4C2BE74ull);
+    pin("music_room, track 1, frame 90", o, 0x8340A7EEEF643091ull);
 }
 
 // The first pad's set-up 40 frames after it opened, then the preset list's

@@ -85,7 +85,7 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
         return assets_->tables->resolveText(value, p.h.trace.text);
     });
-    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0xE3D64F31FA897293ull);
+    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0xB4C842C3C1260D03ull);
 }
 
 TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered) {
@@ -99,6 +99,33 @@ TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered)
     EXPECT_EQ(result.badGlyphs, 0u);
     EXPECT_EQ(result.badGlyphTexts, 0u);
     EXPECT_EQ(result.emptyTexts, 0u) << "the help lines have their texts";
+}
+
+// The grand prix's retire page (down twice and decide on the main page),
+// at rest after its intro and some 200 frames on: its heading, title, lap
+// board and answers are drawn in colour word 235 at full alpha, and the
+// word is the disc's again after each frame (the lap board saves the word
+// in slot 0 for each row; the title's own fade must not lose it there).
+TEST_F(PauseMenuOnTheDisc, TheRetirePageDrawsItsAnswersAndKeepsItsColourWord) {
+    Pause p(*assets_);
+    const std::uint32_t word = p.h.work.word(138 + 235);
+    ASSERT_EQ(word >> 24, 0x80u) << "an opaque colour word on the disc";
+    for (int f = 0; f < 600; ++f) {
+        p.h.pads[0] = {};
+        if (f == 110 || f == 112) p.h.pads[0].repeat = 0x4000;
+        if (f == 120) p.h.pads[0].decide = 0x40;
+        ASSERT_EQ(p.frame().kind, 0) << f;
+        if (f >= 400) {
+            ASSERT_EQ(p.h.work.word(138 + 235), word) << "frame " << f;
+        }
+    }
+    ASSERT_EQ(p.h.work.pool(static_cast<int>(p.row), 2), 3u) << "on the retire page";
+    std::vector<std::uint32_t> answers;
+    for (const ui::menu::kit::CallRecord& c : p.h.trace.calls)
+        if (c.kind == ui::menu::kit::kinds::drawText && (c.args[3] == 0x333E28 || c.args[3] == 0x333E30))
+            answers.push_back(static_cast<std::uint32_t>(c.args[4]));
+    ASSERT_EQ(answers.size(), 2u) << "retry and quit";
+    for (const std::uint32_t colour : answers) EXPECT_EQ(colour, word) << "drawn at full alpha";
 }
 
 // The host's pause over the disc's registry, tables and pause art, paused

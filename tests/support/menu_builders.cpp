@@ -74,6 +74,22 @@ IndexedTexture coursePicture(std::uint32_t course) {
     return IndexedTexture{.tbp = 0x2C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x2C80, .seed = 40 + course};
 }
 
+IndexedTexture largeCoursePicture(std::uint32_t course) {
+    return IndexedTexture{.tbp = 0x2D00, .tbw = 4, .tw = 8, .th = 7, .cbp = 0x2D80, .seed = 60 + course};
+}
+
+Bytes variantSetEntry(const std::vector<Bytes>& small, const std::vector<Bytes>& large) {
+    if (small.size() != large.size() || small.size() > kLargeCourseVariant - kSmallCourseVariant)
+        throw std::logic_error("the sprite variant set: the small and large pictures do not pair");
+    std::vector<Bytes> sections(kLargeCourseVariant + large.size(), Bytes(16, 0));
+    sections[0] = hud::hudChain(hud::syntheticHudLayout().maps[7].upload());
+    for (std::size_t k = 0; k < small.size(); ++k) {
+        sections[kSmallCourseVariant + k] = small[k];
+        sections[kLargeCourseVariant + k] = large[k];
+    }
+    return hud::pack(sections);
+}
+
 void addSyntheticMenus(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     const SyntheticMenusLayout l = syntheticMenusLayout();
@@ -122,6 +138,22 @@ void addSyntheticMenus(SyntheticDisc& disc) {
         disc.setEntry(row.coursePictureFirstEntry + k,
                       hud::courseMapFile(hudLayout.maps[k], wholeChain(coursePicture(k))));
     }
+    // The sprite variant set (the HUD's course map 7, written again with its
+    // map): the runner pages draw course k's small picture (sprite 34 + k)
+    // and its large one (sprite 41) from the set's sections 7 + k and
+    // 14 + k, which their picture calls name.
+    const IndexedTexture large = largeCoursePicture(0);
+    disc.putBytes(row.menuSpriteTable + 24 * kLargeCourseSprite,
+                  hud::textureRecord(large.tex0(), {337, 151, 0, 0, static_cast<std::uint16_t>(large.width()),
+                                                    static_cast<std::uint16_t>(large.height())}));
+    if (row.chainOrPackEntry != row.hudCourseMapEntry + 7)
+        throw std::logic_error("the sprite variant set is not the HUD's course map 7");
+    std::vector<Bytes> small, bigger;
+    for (std::uint32_t k = 0; k < row.coursePictureCount; ++k) {
+        small.push_back(wholeChain(coursePicture(k)));
+        bigger.push_back(wholeChain(largeCoursePicture(k)));
+    }
+    disc.setEntry(row.chainOrPackEntry, variantSetEntry(small, bigger));
 }
 
 // ---- the menus' art ------------------------------------------------------------

@@ -41,6 +41,14 @@ SyntheticMenusLayout syntheticMenusLayout();
 // Course picture k: one texture address for every course (sprites 34 to 40
 // name the same cell), each course file's chain writing its own texels.
 IndexedTexture coursePicture(std::uint32_t course);
+// Course k's large picture (sprite 41, 256 x 128), in the sprite variant
+// set's section 14 + k as course k's small picture is in section 7 + k.
+IndexedTexture largeCoursePicture(std::uint32_t course);
+inline constexpr std::uint32_t kLargeCourseSprite = 41, kSmallCourseVariant = 7, kLargeCourseVariant = 14;
+// The sprite variant set's entry, which is the HUD's course map 7: the map
+// in section 0, no course picture in section 1 (nor in 2 to 6), then the
+// courses' small pictures' chains and their large ones'.
+Bytes variantSetEntry(const std::vector<Bytes>& small, const std::vector<Bytes>& large);
 
 // Writes the menus' sprite tables, the race-side rows past the HUD's sign
 // panel, the HUD's box rows, the font cell sets the HUD leaves empty, the

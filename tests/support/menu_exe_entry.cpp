@@ -101,6 +101,8 @@ void putSubtitles(SyntheticDisc& disc) {
 
 } // namespace
 
+std::string nameGridRow(std::uint32_t row) { return row < 8 ? kGridRows[row] : std::string(); }
+
 void addSyntheticEntryExe(SyntheticDisc& disc) {
     // The opening's two captions and its subtitles, and the script of its cards.
     putEntrySlot(disc, 0x32AB80, 16, "VARNEL");

@@ -7,8 +7,14 @@
 
 #include "support/synthetic_disc.hpp"
 
+#include <cstdint>
+#include <string>
+
 namespace varnel::test::menu {
 
 void addSyntheticEntryExe(SyntheticDisc& disc);
+
+// Row 0..7 of the name grid, fourteen characters (a space an empty cell).
+std::string nameGridRow(std::uint32_t row);
 
 } // namespace varnel::test::menu

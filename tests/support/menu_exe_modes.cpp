@@ -64,6 +64,14 @@ void putFrameLabels(SyntheticDisc& disc, std::uint32_t address, const std::vecto
 }
 
 void addSyntheticModesExe(SyntheticDisc& disc) {
+    // The career header over the hub's screens: the car's number beside the
+    // name, and the distance driven in kilometres, grouped in thousands.
+    disc.putString(0x334088, "No.%02d");
+    disc.putString(0x334090, "%d");
+    disc.putString(0x334098, "%d,%03d");
+    disc.putString(0x32CD50, "%d,%03d,%03d");
+    disc.putString(0x32CD60, "DRIVEN ");
+    disc.putString(0x3340A0, " KM");
     // The mode carousel: its title, its seven entries and their two lines.
     disc.putString(0x32D068, "CAREER");
     disc.putString(0x3340A8, "%s");

@@ -68,6 +68,19 @@ constexpr ShapeSprite kShapes[] = {
     // pages' column of slanted bars.
     {108, 960, 0, 32, 200},
     {109, 992, 0, 32, 200},
+    // The pages' cursor bar behind the chosen row's name (stretched to the
+    // name's width) and its end: a faint bar between two rules, as the
+    // grand prix's.
+    {82, 326, 224, 172, 24},
+    {86, 498, 224, 16, 24},
+    // The rankings' and records' page arrows: a bracket at either end of
+    // the page line, a left and a right arrow inside them.
+    {57, 514, 224, 14, 23},
+    {58, 528, 224, 8, 11},
+    {59, 536, 224, 8, 11},
+    {69, 544, 224, 16, 16}, // the mark beside a beaten rival: a star
+    // The mode picture's plate between the runner pages' two rules.
+    {47, 0, 232, 302, 24},
 };
 
 struct ShapePage {
@@ -126,12 +139,14 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
             p.fill(0, 0, w, h - 3, kFaint);
             p.fill(0, h - 3, w, 2, kInk);
             break;
+        case 82:
         case 84:
             // A faint bar between two rules: the words over it stay legible.
             p.fill(0, 2, w, h - 4, kFaint);
             p.fill(0, 2, w, 2, kInk);
             p.fill(0, h - 4, w, 2, kInk);
             break;
+        case 86:
         case 88:
             p.triangle(0, 2, static_cast<double>(w), 2, 0, static_cast<double>(h - 2), kFaint);
             p.fill(0, 2, w, 2, kInk);
@@ -206,6 +221,25 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
         case 111:
             p.triangle(12, 1, 23, 12, 1, 12, kInk);
             p.triangle(1, 12, 23, 12, 12, 23, kInk);
+            break;
+        case 57:
+            p.outline(0, 0, w, h, 2, kInk);
+            break;
+        case 58:
+            p.triangle(static_cast<double>(w), 0, 0, static_cast<double>(h) / 2, static_cast<double>(w),
+                       static_cast<double>(h), kInk);
+            break;
+        case 59:
+            p.triangle(0, 0, static_cast<double>(w), static_cast<double>(h) / 2, 0, static_cast<double>(h), kInk);
+            break;
+        case 69:
+            // Two triangles, one pointing up, one down: a six-pointed star.
+            p.triangle(8, 0, 15, 12, 1, 12, kInk);
+            p.triangle(1, 4, 15, 4, 8, 16, kInk);
+            break;
+        case 47:
+            p.fill(0, 0, w, h, kFaint);
+            p.fill(0, 0, 3, h, kInk);
             break;
         case 49:
         case 50:

@@ -16,15 +16,11 @@ void putLe(Bytes& out, std::size_t at, std::uint32_t value, std::size_t width) {
     for (std::size_t k = 0; k < width; ++k) out[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
 }
 
-// The race modes of each mode word, as the command line names them.
-constexpr std::array<const char*, 8> kModeNames{"grand-prix and oval",
-                                                "duel and battle-royal",
-                                                "time-attack",
-                                                "free-run",
-                                                "trial-99",
-                                                "chomper",
-                                                "two-players and two-players-cars",
-                                                "no race mode of its own"};
+// The race modes of each mode word, as the help lines name them.
+constexpr std::array<const char*, 8> kModeTitles{"Grand prix and oval", "Duel and Battle Royal",
+                                                 "Time attack",         "Free run",
+                                                 "The 99 trial",        "Chomper",
+                                                 "Two players",         "The race"};
 
 // Fails when a byte of the executable's span is not zero: another builder's code or data.
 void requireFree(const assets::ExecutableImage& image, std::uint32_t address, std::uint32_t count, const char* what) {
@@ -239,18 +235,18 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
     std::vector<std::vector<std::string>> banks;
     for (std::size_t b = 0; b < words.size(); ++b) {
         std::vector<std::string> bank;
+        // An entry with no words of its own is named by its bank and number.
         for (std::size_t e = 0; e < words[b].size(); ++e)
-            bank.push_back(std::to_string(b) + "." + std::to_string(e) + " " + words[b][e]);
+            bank.push_back(words[b][e].empty() ? std::to_string(b) + "." + std::to_string(e) : words[b][e]);
         banks.push_back(std::move(bank));
     }
     return banks;
 }
 
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode) {
-    const std::string name = mode < kModeNames.size() ? kModeNames[mode] : "no race mode";
-    const std::string head = "M" + std::to_string(mode) + ".";
-    return {head + "0 Mode word " + std::to_string(mode) + ": " + name, head + "1 " + name + ": the next race",
-            head + "2 " + name + ": the laps to drive", head + "3 " + name + ": the race is over"};
+    const std::string name = mode < kModeTitles.size() ? kModeTitles[mode] : "The race";
+    return {name + ": this race mode", name + ": the next race", name + ": the laps to drive",
+            name + ": the race is over"};
 }
 
 void addSyntheticMenuTextBanks(SyntheticDisc& disc) {

@@ -31,9 +31,8 @@ std::vector<std::uint16_t> messageCodes(const std::string& text);
 std::string messageText(const std::vector<std::uint16_t>& codes);
 
 // The layout banks of the synthetic disc (0 to 10), in pack order, readable:
-// the bank holds their message codes. Every entry starts with its bank and entry
-// number ("2.5 ...") so that a picture names it; a '%' splits an entry into
-// pages.
+// the bank holds their message codes. An entry with no words of its own is
+// its bank and entry number ("8.5"); a '%' splits an entry into pages.
 std::vector<std::vector<std::string>> syntheticLayoutTexts();
 // The mode screens' prompts in the information line's bank (bank 0): the
 // carousel's entries (32 to 38), a mode that needs a first car won (39), the
@@ -58,8 +57,8 @@ void addOptionsPrompts(std::vector<std::string>& options);
 inline constexpr std::size_t kStatusReportBank = 10;
 inline constexpr std::size_t kStatusReportPromptCount = 62;
 void addStatusReportPrompts(std::vector<std::string>& report);
-// The mode bank of race mode word `mode` (0 to 7), each entry naming the
-// mode, readable as the layout banks are.
+// The mode bank of race mode word `mode` (0 to 7), each entry a help line
+// that names the mode.
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode);
 
 // The layout entry and the release row's mode banks. Refuses an entry

@@ -25,11 +25,13 @@ namespace hud = varnel::test::hud;
 
 // The mesh font: character 33 + k is mesh k, one four-vertex strip for
 // every run of inked pixels of a row. A pixel is 20 units; the glyphs stand
-// on the line y = -140 and reach up to y = -420 (14 pixels).
+// on the line y = -140 and reach up to y = -420 (14 pixels). The HUD's
+// glyphs start at the pen; the menus' letters, whose pen moves from one
+// letter's middle to the next one's, stand centred on it.
 constexpr std::int32_t kMeshPixel = 20;
 constexpr std::uint32_t kMeshPixels = 16;
 
-hud::Bytes meshGlyphs(Face& face, std::array<float, 95>& advances) {
+hud::Bytes meshGlyphs(Face& face, std::array<float, 95>& advances, bool centred) {
     face.size(kMeshPixels);
     std::vector<hud::Bytes> meshes;
     for (std::uint32_t k = 0; k < 95; ++k) {
@@ -38,6 +40,7 @@ hud::Bytes meshGlyphs(Face& face, std::array<float, 95>& advances) {
         // The pen moves by the mean of two neighbours' advances and 90 units.
         advances[k] = static_cast<float>(std::max(0, r.advance * kMeshPixel - 90));
         if (k == 0) continue;
+        const std::int32_t shift = centred ? -(r.advance * kMeshPixel) / 2 : 0;
         std::vector<std::vector<hud::Vertex>> strips;
         for (std::size_t j = 0; j < r.rows.size(); ++j) {
             const std::int32_t yTop = -140 - (r.top - static_cast<std::int32_t>(j)) * kMeshPixel;
@@ -50,8 +53,9 @@ hud::Bytes meshGlyphs(Face& face, std::array<float, 95>& advances) {
                 }
                 std::size_t end = i;
                 while (end < row.size() && row[end] >= 128) ++end;
-                const auto a = static_cast<std::int16_t>((r.left + static_cast<std::int32_t>(i)) * kMeshPixel);
-                const auto b = static_cast<std::int16_t>((r.left + static_cast<std::int32_t>(end)) * kMeshPixel);
+                const auto a = static_cast<std::int16_t>((r.left + static_cast<std::int32_t>(i)) * kMeshPixel + shift);
+                const auto b =
+                    static_cast<std::int16_t>((r.left + static_cast<std::int32_t>(end)) * kMeshPixel + shift);
                 strips.push_back({{a, top, 0, 64}, {b, top, 0, 64}, {a, bottom, 0, 64}, {b, bottom, 0, 64}});
                 i = end;
             }
@@ -292,9 +296,10 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     // the three letter packs and the five advance tables (the first of them
     // the HUD's).
     std::array<float, 95> advances{};
-    sections[0] = meshGlyphs(face, advances);
+    sections[0] = meshGlyphs(face, advances, false);
     disc.setEntry(row.hudCommonEntry, hud::pack(sections));
-    for (std::uint32_t i = 0; i < row.letterEntryCount; ++i) disc.setEntry(row.letterFirstEntry + i, sections[0]);
+    const hud::Bytes letters = meshGlyphs(face, advances, true);
+    for (std::uint32_t i = 0; i < row.letterEntryCount; ++i) disc.setEntry(row.letterFirstEntry + i, letters);
     for (std::uint32_t set = 0; set < 5; ++set) {
         for (std::uint32_t k = 0; k < 95; ++k) disc.putFloat(row.letterAdvanceTables + 380 * set + 4 * k, advances[k]);
     }

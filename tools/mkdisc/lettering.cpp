@@ -40,6 +40,10 @@ void Face::size(std::uint32_t pixels) {
     if (FT_Set_Pixel_Sizes(face_, 0, pixels) != 0) throw std::runtime_error("the font has no size to draw with");
 }
 
+void Face::size(std::uint32_t wide, std::uint32_t pixels) {
+    if (FT_Set_Pixel_Sizes(face_, wide, pixels) != 0) throw std::runtime_error("the font has no size to draw with");
+}
+
 std::int32_t Face::draw(char c, Page& page, std::int64_t x, std::int64_t y, std::int64_t x0, std::int64_t y0,
                         std::int64_t x1, std::int64_t y1) {
     if (FT_Load_Char(face_, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) return 0;
@@ -94,8 +98,17 @@ void drawTextFont(Face& face, const TextFont& f, Page& page, std::array<std::uin
     for (std::uint32_t k = 0; k < glyphs && k < 96; ++k) {
         const std::int64_t x0 = f.gridX + (k % f.columns) * f.cellWidth, y0 = f.gridY + (k / f.columns) * f.cellHeight;
         const std::int64_t baseline = y0 + f.cellHeight - descent;
-        const std::int32_t advance =
-            face.draw(static_cast<char>(32 + k), page, x0, baseline, x0, y0, x0 + f.cellWidth, y0 + f.cellHeight);
+        const char c = static_cast<char>(32 + k);
+        // A letter wider than its cell (M and W in the narrow cells) is
+        // drawn narrower, so that no column of it is cut off.
+        const auto r = face.raster(c);
+        const std::int64_t ink = r.rows.empty() ? 0 : static_cast<std::int64_t>(r.rows[0].size());
+        const std::int64_t room = static_cast<std::int64_t>(f.cellWidth) - 1;
+        const bool narrowed = ink > room && room > 0;
+        if (narrowed) face.size(static_cast<std::uint32_t>(f.pixels * room / ink), f.pixels);
+        const std::int64_t left = narrowed ? x0 - std::min<std::int64_t>(face.raster(c).left, 0) : x0;
+        const std::int32_t advance = face.draw(c, page, left, baseline, x0, y0, x0 + f.cellWidth, y0 + f.cellHeight);
+        if (narrowed) face.size(f.pixels);
         advances[k] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(advance + 1, 1, f.cellWidth));
     }
 }

@@ -40,6 +40,8 @@ public:
     Face& operator=(const Face&) = delete;
 
     void size(std::uint32_t pixels);
+    // Glyphs `wide` pixels across for every `pixels` up: narrower letters.
+    void size(std::uint32_t wide, std::uint32_t pixels);
     // Draws the character with its origin (baseline, pen) at (x, y) of the
     // page, inside the box [x0, x1) x [y0, y1); returns its advance in pixels.
     std::int32_t draw(char c, Page& page, std::int64_t x, std::int64_t y, std::int64_t x0, std::int64_t y0,

@@ -2,6 +2,8 @@
 
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
+#include "support/menu_builders.hpp"
+#include "support/menu_exe_entry.hpp"
 #include "support/menu_text_builders.hpp"
 #include "support/title_plates.hpp"
 
@@ -9,8 +11,10 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace varnel::mkdisc {
 namespace {
@@ -196,7 +200,7 @@ std::uint64_t firstPageTex0() { return emit::tex0(kPageBlock, kPageBufferWidth, 
 // finds font 19's grid in its own atlas too (hud_font.cpp). Not written
 // here: font 4, only measured (in the race HUD's cell set 4), and font 18,
 // the race HUD's own, which the results draw from the HUD's page.
-constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 256;
+constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 512;
 constexpr TextFont kNameFont{8, 0, 0, 12, 16, 16, 14};
 constexpr TextFont kHeadingFont19{19, 136, 248, 8, 12, 16, 11};
 // Font 17, the help lines of the race's pause, in font 5's cells.
@@ -280,6 +284,154 @@ void addVsCoursePictures(varnel::test::SyntheticDisc& disc, Page& page, std::uin
     }
 }
 
+// The new-entry pages' pictures in the second page's lower half (rows 256
+// and down, blocks no other picture set of the menus writes):
+// - the name grid's eight rows (sprites 120 to 127), each the grid row's
+//   fourteen characters centred in cells of 32, 448 x 24; drawn at
+//   (65, 177 + 32 k), their second word stands them 4 lines down in the
+//   grid's rows of 32;
+// - the backdrop's four tiles (sprites 112 to 115), 64 x 48, faint
+//   patterns of their own that take turns under the band;
+// - the welcome card's four panels (sprites 103 to 106), drawn at (0, 20):
+//   bands over and under the card's lines and the badge, faint, with a
+//   bright rule along the edge that faces the text.
+constexpr std::uint32_t kNameRowSprite = 120, kNameRows = 8, kBackdropTileSprite = 112, kWelcomePanelSprite = 103;
+constexpr std::uint16_t kNameRowY = 256, kNameRowW = 448, kNameRowH = 24, kNameCell = 32;
+constexpr std::uint16_t kTileX = 448, kTileW = 64, kTileH = 48;
+constexpr std::uint16_t kPanelY = kNameRowY + kNameRowH * kNameRows, kPanelW = 128, kPanelH = 32;
+
+void addEntryPictures(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0) {
+    for (std::uint16_t j = kNameRowY; j < kSecondPageHeight; ++j)
+        for (std::uint16_t i = 0; i < kPageSide; ++i)
+            if (page.texels[std::size_t{j} * page.width + i] != 0)
+                throw std::logic_error("the new entry's pictures: their cells are taken");
+    for (std::uint32_t k = 0; k < kNameRows; ++k) {
+        const auto y = static_cast<std::uint16_t>(kNameRowY + kNameRowH * k);
+        drawCells(face, page, varnel::test::menu::nameGridRow(k), 0, y, kNameCell, kNameRowH, 14, 18);
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kNameRowSprite + k),
+                      hud::textureRecord(tex0, {1, 5, 0, y, kNameRowW, kNameRowH}));
+    }
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const auto y = static_cast<std::uint16_t>(kNameRowY + kTileH * k);
+        for (std::int64_t j = 0; j < kTileH; ++j)
+            for (std::int64_t i = 0; i < kTileW; ++i) {
+                bool on = false;
+                switch (k) {
+                    case 0:
+                        on = (i + j) % 16 < 3;
+                        break; // slants one way
+                    case 1:
+                        on = (i - j + 64) % 16 < 3;
+                        break; // the other way
+                    case 2:
+                        on = j % 12 < 2;
+                        break; // rows
+                    default:
+                        on = i % 16 < 2 && j % 12 < 8;
+                        break; // broken columns
+                }
+                if (on) page.mark(kTileX + i, y + j, 40);
+            }
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kBackdropTileSprite + k),
+                      hud::textureRecord(tex0, {1, 1, kTileX, y, kTileW, kTileH}));
+    }
+    // The panels: 128 x 32 cells under the name rows; 103 and 104 above the
+    // badge (y 120 to 152 on the screen, left and right of the middle), 105
+    // and 106 under the card's lines (y 250 to 282).
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const auto x = static_cast<std::uint16_t>(kPanelW * (k % 2));
+        const auto y = static_cast<std::uint16_t>(kPanelY + kPanelH * (k / 2));
+        const bool above = k < 2;
+        for (std::int64_t j = y + 4; j < y + kPanelH - 4; ++j)
+            for (std::int64_t i = x; i < x + kPanelW; ++i)
+                page.texels[static_cast<std::size_t>(j) * page.width + static_cast<std::size_t>(i)] = 36;
+        page.fill(x, above ? y + kPanelH - 6 : y + 4, kPanelW, 2);
+        const auto standX = static_cast<std::uint16_t>(192 + kPanelW * (k % 2) + 1);
+        const auto standY = static_cast<std::uint16_t>(above ? 101 : 231);
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kWelcomePanelSprite + k),
+                      hud::textureRecord(tex0, {standX, standY, x, y, kPanelW, kPanelH}));
+    }
+}
+
+// The colour scheme cards (sprites 99 to 102), 64 x 64 beside the panels,
+// drawn through a palette of their own: a white frame round the scheme's
+// four colours in bands, the card standing in the middle of the scheme
+// page's box (212 to 424 across, 143 to 275 down) when drawn at (0, 142).
+constexpr std::uint32_t kSchemeSprite = 99, kSchemes = 0x3055F8, kSchemePalette = 0x3EC0;
+constexpr std::uint16_t kSchemeCard = 64, kSchemeX = 2 * kPanelW;
+
+std::vector<std::uint32_t> addSchemeCards(varnel::test::SyntheticDisc& disc, Page& page) {
+    const varnel::assets::ExecutableImage image = disc.executableImage();
+    const std::span<const std::uint8_t> schemes = image.span(kSchemes, 48);
+    if (schemes.size() != 48) throw std::logic_error("the colour schemes: the executable has no table");
+    std::vector<std::uint32_t> palette(256, 0);
+    palette[1] = 0x80FFFFFFu;
+    for (std::uint32_t s = 0; s < 4; ++s) {
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const std::uint8_t* rgb = schemes.data() + 12 * s + 3 * c;
+            palette[2 + 4 * s + c] = 0x80000000u | std::uint32_t{rgb[2]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[0];
+        }
+        const auto x = static_cast<std::uint16_t>(kSchemeX + kSchemeCard * s);
+        const std::uint16_t y = kPanelY;
+        for (std::uint32_t j = 0; j < kSchemeCard; ++j)
+            for (std::uint32_t i = 0; i < kSchemeCard; ++i) {
+                const bool frame = i < 3 || j < 3 || i + 3 >= kSchemeCard || j + 3 >= kSchemeCard;
+                const std::uint32_t band = std::min<std::uint32_t>((j - 3) * 4 / (kSchemeCard - 6), 3);
+                page.texels[std::size_t{y + j} * page.width + x + i] = frame ? 1 : 2 + 4 * s + band;
+            }
+        const std::uint64_t tex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kSchemePalette);
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kSchemeSprite + s),
+                      hud::textureRecord(tex0, {287, 35, x, y, kSchemeCard, kSchemeCard}));
+    }
+    return palette;
+}
+
+// The runner pages' course pictures in the sprite variant set (entry 681,
+// the HUD's course map 7, over the menus' art's test patterns): course k's outline as the VS course
+// page draws it, its loop with the start line, white on clear; the small
+// picture (sprite 34 + k) in the 16 x 16 cell, the large one (sprite 41)
+// over the whole 256 x 128 texture.
+std::vector<std::uint32_t> courseLoop(std::uint32_t course, std::uint32_t w, std::uint32_t h, std::uint32_t cellW,
+                                      std::uint32_t cellH, std::int64_t thick) {
+    std::vector<std::uint32_t> texels(std::size_t{w} * h, 0);
+    const auto put = [&](std::int64_t x, std::int64_t y) {
+        for (std::int64_t j = y; j < y + thick; ++j)
+            for (std::int64_t i = x; i < x + thick; ++i)
+                if (i >= 0 && j >= 0 && i < cellW && j < cellH) texels[static_cast<std::size_t>(j) * w + i] = 1;
+    };
+    const double midX = cellW / 2.0, midY = cellH / 2.0, rx = cellW / 2.0 - thick - 1, ry = cellH / 2.0 - thick - 1;
+    for (std::uint32_t n = 0; n < 720; ++n) {
+        const double t = n * 3.14159265358979323846 / 360.0;
+        const double r = vsCourseRadius(course, t);
+        put(static_cast<std::int64_t>(midX + rx * r * std::cos(t)) - thick / 2,
+            static_cast<std::int64_t>(midY + ry * r * std::sin(t)) - thick / 2);
+    }
+    const auto startX = static_cast<std::int64_t>(midX + rx * vsCourseRadius(course, 0.0));
+    for (std::int64_t d = -2 * thick; d <= 2 * thick; ++d) put(startX + d, static_cast<std::int64_t>(midY));
+    return texels;
+}
+
+void addCoursePictures(varnel::test::SyntheticDisc& disc) {
+    namespace menu = varnel::test::menu;
+    const varnel::assets::ReleaseRow& row = disc.row();
+    std::vector<std::uint32_t> palette(256, 0);
+    palette[1] = 0x80F0F0F0u;
+    const auto chainOf = [&](const hud::IndexedTexture& t, const std::vector<std::uint32_t>& texels) {
+        Bytes chain = emit::imageTransfer(t.tbp, t.tbw, emit::kPSMT8, 0, 0, t.width(), t.height(), texels);
+        const Bytes colours = emit::paletteTransfer(t.cbp, palette);
+        chain.insert(chain.end(), colours.begin(), colours.end());
+        return hud::hudChain(chain);
+    };
+    const menu::Cell cell = menu::syntheticMenusLayout().courseCell;
+    std::vector<Bytes> small, bigger;
+    for (std::uint32_t k = 0; k < row.coursePictureCount; ++k) {
+        const hud::IndexedTexture s = menu::coursePicture(k), l = menu::largeCoursePicture(k);
+        small.push_back(chainOf(s, courseLoop(k, s.width(), s.height(), cell.width, cell.height, 1)));
+        bigger.push_back(chainOf(l, courseLoop(k, l.width(), l.height(), l.width(), l.height(), 3)));
+    }
+    disc.setEntry(row.chainOrPackEntry, menu::variantSetEntry(small, bigger));
+}
+
 // The menus' letters' scale (the menu tables' letter size): the letter
 // meshes at their own size, so that the career's name in the header of the
 // race mode screens stands some 15 lines high over its rules.
@@ -356,9 +508,12 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
     addHintSigns(disc, page, tex0);
     addHeadingFont(disc, face, page, tex0);
     Page secondPage(kPageSide, kSecondPageHeight);
-    const std::uint64_t secondTex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 8, kPaletteBlock);
+    const std::uint64_t secondTex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kPaletteBlock);
     addOtherTextFonts(disc, face, page, tex0, secondPage, secondTex0);
     addVsCoursePictures(disc, secondPage, secondTex0);
+    addEntryPictures(disc, face, secondPage, secondTex0);
+    const std::vector<std::uint32_t> schemePalette = addSchemeCards(disc, secondPage);
+    addCoursePictures(disc);
     putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
@@ -366,6 +521,8 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
     chain.insert(chain.end(), second.begin(), second.end());
     const Bytes palette = emit::paletteTransfer(kPaletteBlock, coveragePalette());
     chain.insert(chain.end(), palette.begin(), palette.end());
+    const Bytes schemes = emit::paletteTransfer(kSchemePalette, schemePalette);
+    chain.insert(chain.end(), schemes.begin(), schemes.end());
     disc.setEntry(kPageEntry, hud::hudChain(chain));
 
     // Font 17's grid as the race's pause finds it: its cells alone, at the

@@ -253,20 +253,23 @@ TEST(SpriteTables, BoxRowsFontsAndSourcesOfTheSyntheticDisc) {
     EXPECT_EQ(p.extraSprite.texture.width, 240);
     EXPECT_EQ(p.fonts.size(), 3u); // the HUD's fonts 15, 16 and 18 name textures
     EXPECT_EQ(p.colours.size(), 256u);
-    // Seven whole chains, the HUD's course map 7 (entry 681, section 0), the HUD
-    // entry's six chain sections (the race's 2, 3, 5 and 7, the pause's 4 and
-    // 6), and title plates 17 to 23 (entries 792 to 798, a run of entries the
-    // release scans for chains).
-    ASSERT_EQ(p.sources.size(), 21u);
+    // Seven whole chains, the HUD's course map 7 (entry 681, section 0) with
+    // the sprite variant set's course pictures (its sections 7 to 20), the
+    // HUD entry's six chain sections (the race's 2, 3, 5 and 7, the pause's
+    // 4 and 6), and title plates 17 to 23 (entries 792 to 798, a run of
+    // entries the release scans for chains).
+    ASSERT_EQ(p.sources.size(), 35u);
     EXPECT_EQ(p.sources[0], chainSource(515, -1));
     EXPECT_EQ(p.sources[6], chainSource(759, -1));
     EXPECT_EQ(p.sources[7], chainSource(681, 0));
-    EXPECT_EQ(p.sources[8], chainSource(524, 2));
-    EXPECT_EQ(p.sources[10], chainSource(524, 4));
-    EXPECT_EQ(p.sources[12], chainSource(524, 6));
-    EXPECT_EQ(p.sources[13], chainSource(524, 7));
-    EXPECT_EQ(p.sources[14], chainSource(792, -1));
-    EXPECT_EQ(p.sources[20], chainSource(798, -1));
+    EXPECT_EQ(p.sources[8], chainSource(681, 7));
+    EXPECT_EQ(p.sources[21], chainSource(681, 20));
+    EXPECT_EQ(p.sources[22], chainSource(524, 2));
+    EXPECT_EQ(p.sources[24], chainSource(524, 4));
+    EXPECT_EQ(p.sources[26], chainSource(524, 6));
+    EXPECT_EQ(p.sources[27], chainSource(524, 7));
+    EXPECT_EQ(p.sources[28], chainSource(792, -1));
+    EXPECT_EQ(p.sources[34], chainSource(798, -1));
 
     // Box row 0 skips the HUD's table: a row past it would otherwise fail.
     ReleaseRow row = disc.row();
@@ -387,8 +390,20 @@ TEST(MenuPictures, TheSyntheticDiscReadsAlikeWithOneAndSixteenThreads) {
         if (k > 0) {
             EXPECT_NE(course.rgba, p.pictures[static_cast<std::size_t>(p.courseFilePictures[k - 1])].rgba);
         }
-        EXPECT_TRUE(p.menuSprites[34 + k].cellUses.empty()) << "no chain source writes the course pictures' texture";
+        // The sprite variant set (entry 681) writes the seven courses'
+        // pictures into the same cell, in its sections 7 to 13: the one of
+        // section 7 + k is course k's picture again.
+        const std::vector<PictureUse>& uses = p.menuSprites[34 + k].cellUses;
+        ASSERT_EQ(uses.size(), 7u);
+        for (std::size_t c = 0; c < 7; ++c) {
+            const ChainSource source = p.sources[static_cast<std::size_t>(uses[c].source)];
+            EXPECT_EQ(source, chainSource(681, static_cast<std::int32_t>(7 + c))) << c;
+            if (c == k) EXPECT_EQ(p.pictures[static_cast<std::size_t>(uses[c].picture)].rgba, course.rgba);
+        }
     }
+    // And the large pictures, sections 14 to 20, into sprite 41's cell.
+    ASSERT_EQ(p.menuSprites[41].cellUses.size(), 7u);
+    EXPECT_EQ(p.sources[static_cast<std::size_t>(p.menuSprites[41].cellUses[0].source)], chainSource(681, 14));
     // The race-side rows 3 and 4 of the second texture, found by chain 760;
     // the pause's rows (2 its chooser band) on its page, found in the HUD
     // entry's sections 4 and 6 (its picture blocks 2 and 4), the single

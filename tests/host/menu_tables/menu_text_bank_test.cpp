@@ -103,13 +103,13 @@ TEST(MenuTextBank, MakeReadsTheSyntheticBanks) {
         return test::menu::messageText(codes);
     };
     EXPECT_EQ(bank.entryCount(), static_cast<std::int32_t>(texts[0].size()));
-    EXPECT_EQ(entryText(0), "0.0 Choose a race mode");
-    EXPECT_EQ(bank.charAt(0, 0), '0' + 32) << "a glyph code, not the character";
+    EXPECT_EQ(entryText(0), "Choose a race mode");
+    EXPECT_EQ(bank.charAt(0, 0), 'C' + 32) << "a glyph code, not the character";
     std::int32_t word = static_cast<std::int32_t>(MenuTextBank::kMessageBase + 2);
     bank.messageWord = &word;
-    EXPECT_EQ(entryText(0), "2.0 The race is won%Well driven");
+    EXPECT_EQ(entryText(0), "The race is won%Well driven");
     bank.forcedBank = 6;
-    EXPECT_NE(entryText(0).find("two-players"), std::string::npos);
+    EXPECT_NE(entryText(0).find("Two players"), std::string::npos);
     bank.forcedBank = 3;
     EXPECT_EQ(bank.entryCount(), 0);
 

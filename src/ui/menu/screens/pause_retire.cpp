@@ -217,7 +217,9 @@ void PauseContext::drawRetireHeading(std::int32_t a) {
 }
 
 void PauseContext::drawRetireTitle(std::int32_t a) {
-    retireFade(*kit, kRetTitleSite, 0, 235, 127 - whole(kit->envelope(kRetTitleEaseSite, a, 60, 1000, 1060, 127)));
+    // Kept in slot 1: the lap board below saves colour word 235 in slot 0
+    // for each of its rows, which would leave the faded word behind.
+    retireFade(*kit, kRetTitleSite, 1, 235, 127 - whole(kit->envelope(kRetTitleEaseSite, a, 60, 1000, 1060, 127)));
     const std::uint32_t colour = kit->readWord(kRetTitleSite, 235);
     const auto picture = static_cast<std::int32_t>(kit->modeTitleIndex() + 1);
     // The plate's words as every other plate call gives them: box, x, y,
@@ -256,7 +258,7 @@ void PauseContext::drawRetireTitle(std::int32_t a) {
     retireFade(*kit, kRetBoardSlotSite, 8, 235, whole(kit->ease(kRetTitleEaseSite, a - 990, 60, 127)));
     drawLapBoard(*kit, animator);
     kit->restoreWord(kRetBoardSlotSite, 8, 235);
-    kit->restoreWord(kRetTitleSite, 0, 235);
+    kit->restoreWord(kRetTitleSite, 1, 235);
 }
 
 void PauseContext::drawAnswerMarker(std::int32_t a) {

@@ -715,6 +715,57 @@ TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
     }
 }
 
+// Every screen the menus start on by name, with a career that has race
+// modes and cars open, at menus tick 400 (each screen's intro is over):
+// every sprite it draws has a picture on the synthetic disc and every text
+// run has text, and no read of the executable goes unanswered.
+TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    const struct {
+        const char* screen;
+        const char* reached; // the state line's group, screen and state at tick 400
+    } rows[] = {
+        {"main_menu", "group 2, screen 4, state 0"},
+        {"options_menu", "group 2, screen 5, state 2"},
+        {"controller1_setup", "group 2, screen 6, state 0"},
+        {"sound_setup", "group 2, screen 8, state 0"},
+        {"screen_position", "group 2, screen 9, state 0"},
+        {"brightness", "group 2, screen 10, state 0"},
+        {"music_player", "group 2, screen 11, state 0"},
+        {"load_game", "group 2, screen 12, state 0"},
+        {"vs_entry", "group 2, screen 13, state 2"},
+        {"new_entry_load", "group 3, screen 17, state 1"},
+        {"new_entry_difficulty", "group 3, screen 18, state 0"},
+        {"new_entry_names", "group 3, screen 19, state 1"},
+        {"status_report", "group 3, screen 20, state 4"},
+        {"mode_carousel", "group 3, screen 21, state 0"},
+        {"factory", "group 3, screen 22, state 0"},
+        {"garage", "group 3, screen 23, state 0"},
+        {"records_report", "group 3, screen 24, state 0"},
+        {"memory_card", "group 3, screen 25, state 0"},
+        {"race_mode_list", "group 4, screen 26, state 0"},
+        {"runner_grand_prix", "group 5, screen 27, state 1"},
+        {"runner_duel", "group 5, screen 28, state 1"},
+        {"runner_time_attack", "group 5, screen 29, state 0"},
+        {"mode_slot_empty", "group 5, screen 30, state 0"},
+        {"runner_free_run", "group 5, screen 31, state 1"},
+        {"runner_99_trial", "group 5, screen 32, state 2"},
+        {"runner_eat_it", "group 5, screen 33, state 2"},
+    };
+    for (const auto& row : rows) {
+        const std::string png = (out / (std::string(row.screen) + ".png")).string();
+        const ProgramRun r = run({"--save", career.string(), "--screen", row.screen, "--shot", "400", "--out", png});
+        ASSERT_EQ(r.exitCode, 0) << row.screen << r.err << r.out;
+        const std::string line = test::textAfter(r.out, "menus shot: tick 400 (");
+        EXPECT_TRUE(line.starts_with(std::string(row.reached) + ")")) << row.screen << ": " << r.out;
+        EXPECT_NE(line.find(" not drawn (0 text runs without text, 0 sprites without a picture)"), std::string::npos)
+            << row.screen << ": " << line;
+        EXPECT_EQ(r.out.find("were not answered"), std::string::npos) << row.screen << ": " << r.out;
+    }
+}
+
 // The results jumps: each page's pictures and "results shot: " lines, a
 // tick listed twice written once, and the same pictures from a second run.
 TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
