@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace varnel::host::live {
@@ -153,7 +155,11 @@ Outcome<Done> settleLaunchFiles(LaunchFiles& files, RaceOptions& options, const 
     if (policy.writePlayerFiles) {
         // Before anything in the folder is tidied: another run's temporary
         // files are its own.
-        if (files.lock.state() != core::LockFile::Held) {
+        // The tests run many windows of one program side by side, each
+        // tidying nothing of the others' (VARNEL_SHARED_PLAYER_FILES).
+        const char* shared = std::getenv("VARNEL_SHARED_PLAYER_FILES");
+        const bool sharedFiles = shared != nullptr && std::string_view(shared) == "1";
+        if (!sharedFiles && files.lock.state() != core::LockFile::Held) {
             auto held = holdPlayerFiles(files.folder);
             if (!held.ok) return Outcome<Done>::failure(std::move(held.error));
             files.lock = std::move(held.value);

@@ -123,6 +123,7 @@ TEST(LaunchFiles, AFirstStartMakesTheSettingsOnlyWhenItMayWrite) {
 // second is refused before it writes or tidies anything, naming the first
 // by its process number, and once the first has ended another may start.
 TEST(LaunchFiles, ASecondRunOnTheSamePlayersFilesIsRefusedNamingTheFirst) {
+    ::unsetenv("VARNEL_SHARED_PLAYER_FILES");
     TempDir dir;
     const LaunchPolicy windowed{true, true, true, true, true};
     CountingBoxes boxes(core::kButtonNo);
@@ -152,6 +153,13 @@ TEST(LaunchFiles, ASecondRunOnTheSamePlayersFilesIsRefusedNamingTheFirst) {
     first.lock.release();
     ASSERT_TRUE(settleLaunchFiles(second, options, windowed).ok);
     EXPECT_EQ(second.lock.state(), core::LockFile::Held);
+
+    // The tests' windows share one program folder: with the switch, no lock.
+    ::setenv("VARNEL_SHARED_PLAYER_FILES", "1", 1);
+    LaunchFiles third;
+    third.folder = dir.path();
+    EXPECT_TRUE(settleLaunchFiles(third, options, windowed).ok);
+    EXPECT_NE(third.lock.state(), core::LockFile::Held);
 }
 
 TEST(LaunchFiles, AValueThatIsNotUtf8NeverThrows) {

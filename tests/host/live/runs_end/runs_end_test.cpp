@@ -582,6 +582,17 @@ protected:
         return core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis));
     }
     // Pixels of the box [x0, x1) x [y0, y1) of a 640-wide picture near white.
+    // Pixels of the chosen lines' amber (strong red and green, little blue).
+    static std::uint32_t amber(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0,
+                               std::uint32_t x1, std::uint32_t y1) {
+        std::uint32_t n = 0;
+        for (std::uint32_t y = y0; y < y1; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::size_t i = (std::size_t{y} * 640 + x) * 4;
+                if (i + 2 < rgba.size() && rgba[i] > 200 && rgba[i + 1] > 140 && rgba[i + 2] < 100) ++n;
+            }
+        return n;
+    }
     static std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0,
                              std::uint32_t x1, std::uint32_t y1) {
         std::uint32_t n = 0;
@@ -677,8 +688,9 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
     // the third's, and the VS menu is not the main menu.
     const auto before = readPngPixels(out / "run0-125.png"), after = readPngPixels(out / "run0-140.png");
     const auto overlay = readPngPixels(out / "run1-260.png");
-    EXPECT_GT(lit(before, 530, 180, 560, 210), lit(after, 530, 180, 560, 210) + 50) << "the second row's mark";
-    EXPECT_GT(lit(after, 530, 240, 560, 270), lit(before, 530, 240, 560, 270) + 50) << "the third row's mark";
+    // The chosen row's line is amber, the others' white.
+    EXPECT_GT(amber(before, 530, 180, 560, 210), amber(after, 530, 180, 560, 210) + 50) << "the second row's mark";
+    EXPECT_GT(amber(after, 530, 240, 560, 270), amber(before, 530, 240, 560, 270) + 50) << "the third row's mark";
     EXPECT_NE(overlay, after) << "the VS menu";
 }
 
