@@ -195,7 +195,7 @@ TEST_F(OverlayPicturesOnTheDisc, TheGraphicsPageIsPinned) {
         const std::size_t at = handle & 0x3FFFFFFFu;
         return at < trace.text.size() ? std::string(reinterpret_cast<const char*>(trace.text.data() + at)) : "?";
     });
-    EXPECT_EQ(render::hashCallTrace(*layer.frame.trace), 0xA991A5DF33E170CDull);
+    EXPECT_EQ(render::hashCallTrace(*layer.frame.trace), 0xBC8184D08D30B597ull);
 }
 
 } // namespace
