@@ -495,6 +495,101 @@ TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResults) {
     }
 }
 
+// The retries at their edges: with one left the line asks for r + 1 in its
+// own format, with none but this one (0) the singular format with 1, and
+// with -1 no line, no choice and a quit entry of kind 10 instead of 9.
+TEST(PauseRetire, TheRetriesLineTheChoiceAndTheQuitEntryAtTheLastRetry) {
+    struct Case {
+        std::int32_t retries;
+        std::uint32_t format; // 0: no retries line
+        std::uint32_t value;
+        std::uint32_t answerAfterUp;
+        std::int32_t quitKind;
+    };
+    const Case cases[] = {
+        {1, 0x32BF80, 2, 0, 9},
+        {0, 0x32BF58, 1, 0, 9},
+        {-1, 0, 0, 1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retries);
+        Retire p(0, c.retries);
+        p.toPage();
+        p.frame();
+        std::vector<MenuHarness::FormatText> lines;
+        for (const kit::CallRecord& r : p.h.recordsOf(kit::kinds::drawText))
+            if (r.args[2] == 266)
+                if (const auto f = p.h.formatOf(static_cast<std::uint32_t>(r.args[3]))) lines.push_back(*f);
+        if (c.format == 0) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].format, c.format);
+            EXPECT_EQ(lines[0].values, std::vector<std::uint32_t>{c.value});
+        }
+        p.pad().pressed = kPressUp;
+        p.frame();
+        EXPECT_EQ(p.pool(pause_pool::cursor), c.answerAfterUp);
+        // Quit: down onto it, answer after the intro, through the quit step.
+        p.pad().pressed = kPressDown;
+        p.frame();
+        for (int f = 0; f < 400 && p.pool(pause_pool::count) <= 160; ++f) p.frame();
+        p.decide();
+        for (int f = 0; f < 100 && p.pool(pause_pool::page) == pause_page::retire; ++f) p.frame();
+        ASSERT_EQ(p.pool(pause_pool::page), pause_page::quit);
+        p.decide();
+        for (int f = 0; f < 80 && p.h.gameCallsOf(0x251240).empty(); ++f) p.frame();
+        const std::vector<kit::CallRecord> entry = p.h.gameCallsOf(0x251240);
+        ASSERT_EQ(entry.size(), 1u);
+        EXPECT_EQ(entry[0].args[1], c.quitKind);
+    }
+}
+
+// The page's counter at its edges: a decide is an answer only above 160 (at
+// 160 it skips the intro to 281, and counts on to 282); the loop's 280 goes
+// back to 160, 279 goes on; a move in the decide's own frame comes too late;
+// the answer is taken on frame 1060, the sixtieth after the decide.
+TEST(PauseRetire, TheRetirePageCounterAtItsEdges) {
+    struct Case {
+        std::uint32_t at;
+        bool decide, down;
+        std::uint32_t after, answer;
+    };
+    const Case cases[] = {
+        {160, true, false, 282, 0},  {161, true, false, 1001, 0}, {279, false, false, 280, 0},
+        {280, false, false, 160, 0}, {280, true, false, 1001, 0}, {200, false, true, 201, 1},
+        {200, true, true, 1001, 0}, // the answer is taken before the move
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << (c.decide ? " decide" : ""));
+        Retire p(0);
+        p.toPage();
+        // Once through the intro, into the loop.
+        for (int f = 0; f < 400 && p.pool(pause_pool::count) != 280; ++f) p.frame();
+        ASSERT_EQ(p.pool(pause_pool::count), 280u);
+        p.frame();
+        ASSERT_EQ(p.pool(pause_pool::count), 160u);
+        for (int f = 0; f < 200 && p.pool(pause_pool::count) != c.at; ++f) p.frame();
+        ASSERT_EQ(p.pool(pause_pool::count), c.at);
+        if (c.decide) p.pad().decide = 0x40;
+        if (c.down) p.pad().pressed = kPressDown;
+        p.frame();
+        EXPECT_EQ(p.pool(pause_pool::count), c.after);
+        EXPECT_EQ(p.pool(pause_pool::cursor), c.answer);
+    }
+    Retire p(0);
+    p.toPage();
+    for (int f = 0; f < 400 && p.pool(pause_pool::count) <= 160; ++f) p.frame();
+    p.decide();
+    int frames = 0;
+    MenuResult r;
+    while (r.kind == 0 && frames < 100) {
+        r = p.frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 60) << "1001 to 1060 after the decide";
+    EXPECT_EQ(code(r), 2u);
+}
 } // namespace pause_menu_test
 } // namespace varnel::ui::menu::screens
 

@@ -105,6 +105,31 @@ TEST(MusicRoom, LeftAndRightWrapOverTheVariantsTracks) {
     }
 }
 
+// The next track after the last of each variant, as the track step's last
+// step answers it: variant 13 wraps after 16, variant 14 after 18 (its
+// eighteenth entry, 17, is followed by 18), the others after 14.
+TEST(MusicRoom, TheNextTrackAfterTheLastOfEachVariant) {
+    struct Case {
+        std::uint32_t variant;
+        std::int32_t track, next;
+    };
+    const Case cases[] = {
+        {13, 15, 16}, {13, 16, 0}, {14, 17, 18}, {14, 18, 0}, {2, 13, 14}, {2, 14, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant << ", track " << c.track);
+        Room r(c.variant);
+        r.step();
+        r.step();
+        ASSERT_EQ(r.state[word::phase], 5u);
+        r.state[word::track] = static_cast<std::uint32_t>(c.track);
+        r.state[word::cursor] = static_cast<std::uint32_t>(c.track);
+        r.state[word::step] = 20;
+        r.step();
+        EXPECT_EQ(static_cast<std::int32_t>(r.state[word::cursor]), c.next);
+    }
+}
+
 TEST(MusicRoom, ATrackOnRepeatRampsDownAndStartsAgainAfterThreeSeconds) {
     Room r(14);
     r.step();

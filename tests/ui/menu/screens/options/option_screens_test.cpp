@@ -287,6 +287,32 @@ TEST(ScreenPosition, OffsetsMoveByTwoWithinSixteenStartRecentresAndOnlyDecideWri
     }
 }
 
+// The other two ends of the range: left stops at -16 and down at 16, and
+// both come back in by 2 (the tests above take right and up to theirs).
+TEST(ScreenPosition, LeftAndDownStopAtTheirEndsOfTheRange) {
+    MenuHarness h;
+    openEntry(h, 3);
+    const int row = 5;
+    h.work.pool(row, 5) = static_cast<std::uint32_t>(-14);
+    h.work.pool(row, 6) = 14;
+    struct Step {
+        std::uint16_t repeat;
+        std::int32_t x, y;
+        std::vector<std::int32_t> cues;
+    };
+    const Step steps[] = {
+        {kLeft | kDown, -16, 16, {4}}, {kLeft | kDown, -16, 16, {}}, {kLeft, -16, 16, {}},
+        {kDown, -16, 16, {}},          {kRight | kUp, -14, 14, {4}},
+    };
+    for (const Step& s : steps) {
+        h.services.calls.clear();
+        frame(h, {0, 0, s.repeat});
+        EXPECT_EQ(static_cast<std::int32_t>(h.work.pool(row, 5)), s.x);
+        EXPECT_EQ(static_cast<std::int32_t>(h.work.pool(row, 6)), s.y);
+        EXPECT_EQ(cues(h), s.cues);
+    }
+}
+
 TEST(Brightness, DecideOrCancelLeavesAndChangesNothing) {
     for (const Press p : {Press{kCross}, Press{0, kTriangle}}) {
         MenuHarness h;

@@ -178,4 +178,46 @@ TEST(GrandPrixResults, TheStandingsFrameIsPinned) {
     EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xC974F2CB1961725Bull);
 }
 
+// The qualifying places at their edge, read from the class's and round's
+// own word of the table (every other word 0, so no other entry passes
+// anyone): with 3 places the third (place 2) passes with the number and
+// the third's ordinal, the fourth (place 3) does not, shows no number and
+// the others' ordinal; one place passes the winner alone.
+TEST(GrandPrixResults, TheLastQualifyingPlacePassesAndTheNextDoesNot) {
+    struct Case {
+        std::int32_t qualifying, place;
+        bool passes;
+        std::uint32_t ordinal;
+    };
+    const Case cases[] = {
+        {3, 2, true, 0x333F88},
+        {3, 3, false, 0x333F90},
+        {1, 0, true, 0x333FA0},
+        {1, 1, false, 0x333F98},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.qualifying << " places, place " << c.place);
+        GpRig rig(2, 1, c.place, true, 0);
+        for (std::uint32_t k = 0; k < 6; ++k)
+            for (std::uint32_t r = 0; r < 4; ++r) rig.h.exe.setWord(0x3054B8 + 16 * k + 4 * r, 0);
+        rig.h.exe.setWord(0x3054B8 + 16 * 2 + 4 * 1, static_cast<std::uint32_t>(c.qualifying));
+        EXPECT_EQ(grandPrixRoundOf(rig.h.kit).passed(), c.passes);
+        EXPECT_EQ(rig.items(), c.passes ? 3 : 2);
+        rig.untilChoosing();
+        std::vector<std::uint32_t> formats;
+        for (const kit::CallRecord& l : rig.h.recordsOf(kit::kinds::drawLetters))
+            if (const auto f = rig.h.formatOf(static_cast<std::uint32_t>(l.args[0]));
+                f && f->format >= 0x333F80 && f->format <= 0x333FA0) {
+                formats.push_back(f->format);
+                EXPECT_EQ(f->values, std::vector<std::uint32_t>{static_cast<std::uint32_t>(c.place + 1)});
+            }
+        const std::vector<std::uint32_t> shown =
+            c.passes ? std::vector<std::uint32_t>{0x333F80, c.ordinal} : std::vector<std::uint32_t>{c.ordinal};
+        EXPECT_EQ(formats, shown);
+        // Go on: the next round when passed, the game over (no continue) when not.
+        const MenuResult r = rig.decideAndFade();
+        EXPECT_EQ(rig.word(1), c.passes ? -3 : 13);
+        EXPECT_EQ(r.word(1), c.passes ? 5u : 0u);
+    }
+}
 } // namespace varnel::ui::menu::screens::results_test
