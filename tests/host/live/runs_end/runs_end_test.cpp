@@ -581,27 +581,28 @@ protected:
         EXPECT_EQ(pixels.size(), 640u * 448 * 4) << png;
         return core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis));
     }
-    // Pixels of the box [x0, x1) x [y0, y1) of a 640-wide picture near white.
-    // Pixels of the chosen lines' amber (strong red and green, little blue).
-    static std::uint32_t amber(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0,
-                               std::uint32_t x1, std::uint32_t y1) {
+    // The pixels of the box [x0, x1) x [y0, y1) of a 640-wide picture whose
+    // red, green and blue pass `test`.
+    template <typename Test> static std::uint32_t countIn(const std::vector<std::uint8_t>& rgba, std::uint32_t x0,
+                                                          std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
+                                                          Test test) {
         std::uint32_t n = 0;
         for (std::uint32_t y = y0; y < y1; ++y)
             for (std::uint32_t x = x0; x < x1; ++x) {
                 const std::size_t i = (std::size_t{y} * 640 + x) * 4;
-                if (i + 2 < rgba.size() && rgba[i] > 200 && rgba[i + 1] > 140 && rgba[i + 2] < 100) ++n;
+                if (i + 2 < rgba.size() && test(rgba[i], rgba[i + 1], rgba[i + 2])) ++n;
             }
         return n;
     }
+    // Near white.
     static std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0,
                              std::uint32_t x1, std::uint32_t y1) {
-        std::uint32_t n = 0;
-        for (std::uint32_t y = y0; y < y1; ++y)
-            for (std::uint32_t x = x0; x < x1; ++x) {
-                const std::size_t i = (std::size_t{y} * 640 + x) * 4;
-                if (i + 2 < rgba.size() && rgba[i] + rgba[i + 1] + rgba[i + 2] > 600) ++n;
-            }
-        return n;
+        return countIn(rgba, x0, y0, x1, y1, [](int r, int g, int b) { return r + g + b > 600; });
+    }
+    // The chosen lines' amber: strong red and green, little blue.
+    static std::uint32_t amber(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0,
+                               std::uint32_t x1, std::uint32_t y1) {
+        return countIn(rgba, x0, y0, x1, y1, [](int r, int g, int b) { return r > 200 && g > 140 && b < 100; });
     }
     // The pixels of the box whose red, green and blue add up to at least lo
     // and below hi.
