@@ -1,5 +1,6 @@
 #include "support/held_run.hpp"
 
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@ namespace varnel::test {
 
 Started::Started(const std::vector<std::string>& arguments, const std::filesystem::path& out,
                  const std::filesystem::path& err) {
+    sharePlayerFiles();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -33,6 +33,7 @@ std::string shellQuoted(const std::filesystem::path& path) {
 }
 
 void runProgram(const std::vector<std::string>& arguments) {
+    sharePlayerFiles();
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

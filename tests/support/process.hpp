@@ -2,6 +2,7 @@
 // Running the command-line tools the tests make their fixtures with
 // (xorriso, chdman, the build's mkdisc).
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@ namespace varnel::test {
 
 // True when the command is on the search path.
 bool haveTool(const std::string& name);
+// The tests run many windows of one program side by side on its one
+// player's folder, which a run played by hand refuses while another holds
+// it: every program a test starts is told the folder is shared
+// (VARNEL_SHARED_PLAYER_FILES=1, unless the test set it otherwise).
+inline void sharePlayerFiles() { ::setenv("VARNEL_SHARED_PLAYER_FILES", "1", 0); }
 // Runs a program (looked up on the search path) with its output on
 // /dev/null; throws std::runtime_error when it cannot start or fails.
 void runProgram(const std::vector<std::string>& arguments);

@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cerrno>
@@ -23,6 +24,7 @@ namespace varnel::test {
 namespace {
 
 std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& extra) {
+    test::sharePlayerFiles();
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
