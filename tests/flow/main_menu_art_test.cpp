@@ -287,7 +287,27 @@ TEST_F(MainMenuArtOnTheDisc, TheScanlinesAreFaint) {
     EXPECT_EQ(colours[126], 0x20000000u) << "dark";
     EXPECT_EQ(colours[127], 0x10C0C0C0u) << "light";
     EXPECT_EQ(colours[125], 0x807D7D7Du);
-    EXPECT_EQ(colours[128], 0x80808080u);
+}
+
+// The backdrops' band of scan lines and the veil over it (the records, the
+// garage, the new entry, the options' pages, the results; the status
+// report's own three words): dark lines under a translucent veil, so the
+// near-white texts over them read (a grey band under a grey veil left them
+// grey on grey).
+TEST_F(MainMenuArtOnTheDisc, TheBackdropsBandIsDarkUnderATranslucentVeil) {
+    const std::vector<std::uint32_t>& colours = assets_->pictures.colours;
+    ASSERT_EQ(colours.size(), 256u);
+    for (const auto& [lines, veils] : {std::pair{128, std::vector{129}}, std::pair{159, std::vector{158, 156}}}) {
+        SCOPED_TRACE(lines);
+        const std::uint32_t l = colours[static_cast<std::size_t>(lines)];
+        EXPECT_EQ(l >> 24, 0x80u) << "opaque lines";
+        for (int shift = 0; shift < 24; shift += 8) EXPECT_LE((l >> shift) & 0xFF, 0x60u) << std::hex << l;
+        for (const int v : veils) {
+            const std::uint32_t c = colours[static_cast<std::size_t>(v)];
+            EXPECT_LT(c >> 24, 0x60u) << v << " lets the lines show through";
+            for (int shift = 0; shift < 24; shift += 8) EXPECT_LE((c >> shift) & 0xFF, 0x40u) << v;
+        }
+    }
 }
 
 // The screens mark the chosen line or answer by its colour word alone (the
@@ -304,6 +324,7 @@ TEST_F(MainMenuArtOnTheDisc, AChosenLinesColourStandsOutFromTheOthers) {
         {"the gearbox's AT and MT", 240, 251},
         {"the yes and no answers, the card's dialog choices", 248, 251},
         {"the main menu's entry rules", 248, 246},
+        {"a near-white text and its second copy two lines right and below it", 251, 246},
     };
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.where);

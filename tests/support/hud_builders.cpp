@@ -277,9 +277,10 @@ void addSyntheticHud(SyntheticDisc& disc) {
 
     // The colour entry: 32 bytes, then 256 words, opaque greys but for the
     // main menu's scanlines (126 dark, 127 light) and the factory's (142
-    // dark, 143 light), faint so what lies beneath shows through them, and
-    // the menus' marks of the chosen line or answer (232, 240 and 248, each
-    // beside a near-white one for the others: 235, 251), an amber.
+    // dark, 143 light), faint so what lies beneath shows through them, the
+    // menus' marks of the chosen line or answer (232, 240 and 248, each
+    // beside a near-white one for the others: 235, 251), an amber, the
+    // backdrops' lines and veils and the second copy (246), a blue.
     Bytes colours(row.colourTableCount, 0);
     for (std::uint32_t k = 0; k < 256; ++k) {
         std::uint32_t word = 0x80000000u | (k * 0x00010101u);
@@ -288,6 +289,11 @@ void addSyntheticHud(SyntheticDisc& disc) {
         if (k == kScanlineLight) word = 0x10C0C0C0u;
         if (k == kFactoryScanDark) word = 0x18000000u;
         if (k == kFactoryScanLight) word = 0x30C0C0C0u;
+        if (k == kBandLines) word = kBandLinesColour;
+        if (k == kBandVeil) word = kBandVeilColour;
+        if (k == kSecondCopy) word = kSecondCopyColour;
+        if (k == kReportLines) word = kBandLinesColour;
+        if (k == kReportVeil || k == kReportCover) word = kBandVeilColour;
         put32(colours, word);
     }
     disc.setEntry(row.colourTableEntry, colours);

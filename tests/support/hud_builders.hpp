@@ -106,6 +106,22 @@ inline constexpr std::uint32_t kFactoryScanDark = 142, kFactoryScanLight = 143;
 // colour (0xAABBGGRR): an opaque amber.
 inline constexpr std::uint32_t kChosenLine = 232, kChosenGearbox = 240, kChosenAnswer = 248;
 inline constexpr std::uint32_t kChosenColour = 0x8020B0F0u;
+// The backdrops' colour words: the band of scan lines that the records,
+// the garage, the factory, the options' pages, the new entry, the welcome
+// card, the class choice and the results draw (128) and the veil over it
+// (129), and the status report's lines (159), veil (158) and the cover it
+// fades in over the page (156): the lines a dark blue, the veils a
+// translucent dark, so that the near-white texts over them read.
+inline constexpr std::uint32_t kBandLines = 128, kBandVeil = 129;
+inline constexpr std::uint32_t kReportCover = 156, kReportVeil = 158, kReportLines = 159;
+inline constexpr std::uint32_t kBandLinesColour = 0x80603018u, kBandVeilColour = 0x40100800u;
+// Colour word 246, drawn two lines right of and below the near-white words'
+// texts and sprites (the records' and the hub pages' lines, the main menu's
+// entries), as their cursor marks, plates and rules, as the chosen row's
+// bar over the near-white one and as the hint written on that bar (the
+// garage's and the factory's): a blue, so that the second copy reads as a
+// shadow, not as a second white text, and the marks and hints stand out.
+inline constexpr std::uint32_t kSecondCopy = 246, kSecondCopyColour = 0x80642D14u;
 
 // Writes the whole synthetic HUD: every kind 0 to 27 reads, with every
 // course group 0 to 6 (7 has a map but no marker row) and ranks 0 to 23.
