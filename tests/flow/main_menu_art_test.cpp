@@ -74,8 +74,9 @@ TEST_F(MainMenuArtOnTheDisc, EveryEntryTheLogoAndTheMarksHaveAPictureOfTheirOwn)
         const assets::RgbaSheet& sheet = sheetOf(s.primary);
         EXPECT_EQ(static_cast<std::int32_t>(sheet.width), s.r2);
         EXPECT_EQ(static_cast<std::int32_t>(sheet.height), s.r3);
-        // Drawn where the main menu places it: the rectangle's corner words are 1.
-        EXPECT_EQ(s.r0, 1);
+        // Drawn where the main menu places it: the rectangle's corner words
+        // are 1 (a selected entry's first word, below, moves it right).
+        if (c.sprite < 151 || c.sprite > 155) EXPECT_EQ(s.r0, 1);
         EXPECT_EQ(s.r1, 1);
         EXPECT_GT(ink(sheet), sheet.width * sheet.height / 40) << "inked";
         if (c.solid) {
@@ -85,11 +86,28 @@ TEST_F(MainMenuArtOnTheDisc, EveryEntryTheLogoAndTheMarksHaveAPictureOfTheirOwn)
         }
         EXPECT_TRUE(seen.insert(sheet.rgba).second) << "a picture of its own";
     }
-    // A selected entry spans the left of the screen, one not selected fits
-    // between x 500 and the right edge.
+    // A selected entry, drawn at (0, y - 3), stands between the scrolling
+    // column (from x 14, its widest line ending before x 270; the fourth and
+    // fifth entries' rows lie in its rows) and the list at x 500; one not
+    // selected fits between x 500 and the right edge.
     for (std::uint32_t i = 0; i < 5; ++i) {
-        EXPECT_GT(art.sprites[151 + i].r2, 300) << i;
+        const ArtSprite& selected = art.sprites[151 + i];
+        EXPECT_GE(selected.r0 - 1, 270) << i;
+        EXPECT_LE(selected.r0 - 1 + selected.r2, 500) << i;
+        EXPECT_GE(selected.r2, 150) << i;
         EXPECT_LE(art.sprites[157 + i].r2, 140) << i;
+    }
+}
+
+// The scrolling column draws its twenty rows in font 105, font 5 at x 224
+// sixteenths (14): every row ends before x 270, where the selected entry's
+// word stands beside it.
+TEST_F(MainMenuArtOnTheDisc, TheColumnsRowsEndBeforeTheSelectedEntry) {
+    MenuTables& tables = *assets_->tables;
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        const std::int32_t width = tables.textWidth(5, 0x80000000u | (0x32D478u + 56u * i));
+        EXPECT_GT(width, 0) << "row " << i;
+        EXPECT_LE(14 + width, 270) << "row " << i;
     }
 }
 

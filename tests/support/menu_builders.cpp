@@ -487,26 +487,28 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
 namespace {
 
 // The main menu's scrolling column: twenty readable lines of 56 bytes.
+// Rows 4, 7, 10, 13 and 16 draw their caption at their own place, so each
+// of them is the caption itself: a heading over the two lines after it.
 constexpr const char* kColumnLines[20] = {
     "VARNEL RUNS THE RACES AS NATIVE CODE",
     "ONE TICK OF THE GAME EVERY SIXTIETH",
-    "OF A SECOND, THE SAME ON EVERY MACHINE",
-    "THE MENUS RECORD WHAT THEY DRAW",
-    "AND THE MENU LAYER PAINTS IT",
-    "A CALL TRACE A FRAME, HASHED",
-    "SO THAT A PICTURE REPEATS",
-    "AT ANY NUMBER OF THREADS",
-    "THE SOUND IS MIXED ON THE HOST",
-    "FROM THE BANKS OF THE DISC",
-    "REPLAYS PLAY BACK BIT FOR BIT",
-    "THE RACE PINS SAY SO",
-    "PICTURES ARE LOOKED AT",
-    "BY THEIR OWN DEVELOPERS",
-    "THE TESTS CATCH REAL FAULTS",
-    "A FEW STRONG ONES A BEHAVIOUR",
-    "THIS DISC IS OUR OWN INVENTION",
-    "NO BYTE OF IT COMES FROM A GAME",
-    "PRESS DECIDE TO GO ON",
+    "OF A SECOND, ALIKE ON EVERY MACHINE",
+    "FIVE PARTS MAKE IT UP",
+    "THE MENUS",
+    "RECORD WHAT THEY DRAW,",
+    "A CALL TRACE A FRAME",
+    "THE LAYER",
+    "PAINTS THE TRACE, HASHED,",
+    "THE SAME AT ANY NUMBER OF THREADS",
+    "THE HOST",
+    "MIXES THE SOUND FROM THE BANKS",
+    "AND PLAYS REPLAYS BACK BIT FOR BIT",
+    "THE CHECKS",
+    "PIN THE RACES, LOOK AT PICTURES",
+    "A FEW STRONG TESTS A BEHAVIOUR",
+    "THE DISC",
+    "IS OUR OWN INVENTION: NO BYTE",
+    "OF IT COMES FROM A GAME",
     "THANK YOU FOR PLAYING",
 };
 

@@ -32,11 +32,16 @@ struct Cell {
     std::uint16_t x, y, w, h;
 };
 
-// The five entries: selected at (0, y - 3) across the left of the screen,
-// not selected at (500, y) on its right.
+// The five entries: selected drawn at (0, y - 3), not selected at (500, y)
+// on the screen's right. The selected word stands between the scrolling
+// column (x 14 to about 265, y 328 to 448, where the fourth and fifth
+// entries' rows lie) and the list: its rectangle's first word puts it at
+// x 272, the word set against the rectangle's right end, over a bar that
+// runs on to the list.
 constexpr const char* kSelected[5] = {"NEW ENTRY", "STATUS", "VERSUS", "LOAD", "OPTIONS"};
 constexpr const char* kNotSelected[5] = {"New entry", "Status", "Versus", "Load", "Options"};
-constexpr Cell selectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(40 * i), 448, 40}; }
+constexpr std::uint16_t kSelectedStandX = 272;
+constexpr Cell selectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(40 * i), 216, 40}; }
 constexpr Cell notSelectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(200 + 24 * i), 136, 24}; }
 constexpr Cell kLogo{136, 200, 152, 48};
 constexpr Cell kCorner{288, 200, 16, 16};
@@ -66,10 +71,18 @@ void putSprite(varnel::test::SyntheticDisc& disc, std::uint32_t sprite, std::uin
 }
 
 void drawSelected(Face& face, Page& page, const std::string& word, Cell c) {
-    drawWord(face, page, word, c.x + 40, c.y, c.w - 40, c.h - 6, 30);
-    // A bar under the word from the screen's edge.
-    face.size(30);
-    page.fill(c.x, c.y + c.h - 5, 56 + face.width(word), 3);
+    std::uint32_t pixels = 30;
+    for (face.size(pixels); face.width(word) + 24 > c.w && pixels > 12; face.size(--pixels)) {}
+    const auto width = static_cast<std::uint32_t>(face.width(word));
+    const std::uint32_t left = c.x + c.w - 8 - width;
+    drawWord(face, page, word, left, c.y, width + 8, c.h - 6, pixels);
+    // A bar under the word from a little before it to the rectangle's end.
+    page.fill(left - 16, c.y + c.h - 5, c.x + c.w - (left - 16), 3);
+}
+
+void putSelectedSprite(varnel::test::SyntheticDisc& disc, std::uint32_t sprite, std::uint64_t tex0, Cell c) {
+    disc.putBytes(disc.row().menuSpriteTable + 24 * sprite,
+                  hud::textureRecord(tex0, {kSelectedStandX + 1, 1, c.x, c.y, c.w, c.h}));
 }
 
 void drawCorner(Page& page, Cell c) {
@@ -452,7 +465,7 @@ Bytes addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const Text
 
     for (std::uint32_t i = 0; i < 5; ++i) {
         drawSelected(face, page, kSelected[i], selectedCell(i));
-        putSprite(disc, kSelectedSprite + i, tex0, selectedCell(i));
+        putSelectedSprite(disc, kSelectedSprite + i, tex0, selectedCell(i));
         const Cell n = notSelectedCell(i);
         drawWord(face, page, kNotSelected[i], n.x + 4, n.y, n.w - 4, n.h, 18);
         putSprite(disc, kNotSelectedSprite + i, tex0, n);

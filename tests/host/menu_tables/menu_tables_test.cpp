@@ -296,6 +296,9 @@ TEST(MenuTables, TheSyntheticMainMenuTextsRead) {
         {ui::menu::kit::routineLabel(1, 0x275E78), "THE MENUS"},
         {ui::menu::kit::routineLabel(3, 0x275E78), "THE HOST"},
         {ui::menu::kit::routineLabel(5, 0x275E78), "THE DISC"},
+        // The rows that draw a caption at their own place are the caption.
+        {0x80000000u | (0x32D478u + 56u * 4u), "THE MENUS"},
+        {0x80000000u | (0x32D478u + 56u * 16u), "THE DISC"},
         {0x32D8D8, "MAIN MENU"},
         {0x32D8E8, "CHOOSE WHERE TO GO"},
         {0x32D920, "%d:%02d.%03d"},

@@ -274,22 +274,22 @@ TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
     EXPECT_EQ(menu.layer.badCharacters, 0u);
     EXPECT_EQ(menu.layer.emptyTexts, 0u);
     const auto& rgba = menu.rgba;
-    // The fresh career is loaded: the cursor on entry 1, its word across the
-    // left at y 210; the other four's words on the right; the logo above
-    // them. (The layer's 640 units span the picture's middle 600 pixels.)
-    EXPECT_GT(lit(rgba, 40, 210, 300, 250), 400u) << "the selected entry";
+    // The fresh career is loaded: the cursor on entry 1, its word between
+    // the column and the list at y 210; the other four's words on the right;
+    // the logo above them.
+    EXPECT_GT(lit(rgba, 272, 210, 488, 250), 400u) << "the selected entry";
     for (const std::uint32_t i : {0u, 2u, 3u, 4u}) {
         const std::uint32_t y = 153 + 60 * i;
         EXPECT_GT(lit(rgba, 480, y, 640, y + 24), 60u) << "entry " << i;
-        // (Entry 4's row on the left is the column's, which scrolls up from the bottom.)
-        if (i < 4) {
-            EXPECT_EQ(lit(rgba, 40, y - 3, 300, y + 37), 0u) << "entry " << i << " is not selected";
-        }
+        EXPECT_EQ(lit(rgba, 272, y - 3, 488, y + 37), 0u) << "entry " << i << " is not selected";
     }
     EXPECT_GT(lit(rgba, 470, 62, 640, 110), 300u) << "the logo";
     EXPECT_GT(lit(rgba, 20, 13, 220, 37), 150u) << "the title in font 2";
     EXPECT_GT(lit(rgba, 90, 38, 300, 50), 40u) << "the subtitle in font 6";
-    EXPECT_GT(lit(rgba, 20, 400, 400, 448), 100u) << "the column's rows in font 105";
+    // The column's rows in font 105 scroll up from the bottom left, every
+    // one ending before the selected entries' place.
+    EXPECT_GT(lit(rgba, 14, 400, 270, 448), 100u) << "the column's rows in font 105";
+    EXPECT_EQ(lit(rgba, 272, 328, 488, 448), 0u) << "the column stays left of the selected entries' place";
 
     // A screen no row answers is not ported: the menus start again with its line in
     // font 3 across the top-left corner, over the main menu.
