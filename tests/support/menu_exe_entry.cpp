@@ -111,10 +111,13 @@ void addSyntheticEntryExe(SyntheticDisc& disc) {
     putScript(disc);
 
     // The difficulty: its heading's size, its letters' size and the three
-    // choices (labels 1..3 of their routine, choice 0 the hardest).
+    // choices (labels 1..3 of their routine, choice 0 the hardest). The
+    // carousel centres its word on x 350, 30 to the right of its arrows;
+    // the trailing spaces, measured but not drawn, bring the letters back
+    // over the arrows.
     disc.putFloat(0x333804, 1.0f);
     disc.putFloat(0x333808, 1.25f);
-    putFrameLabels(disc, 0x283D90, {"HARD", "NORMAL", "EASY"});
+    putFrameLabels(disc, 0x283D90, {"HARD     ", "NORMAL     ", "EASY     "});
 
     // The name grid, its commands and the pages' texts; the default names
     // are the menus' tables' own (written with them).

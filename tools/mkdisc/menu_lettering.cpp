@@ -303,8 +303,9 @@ void addVsCoursePictures(varnel::test::SyntheticDisc& disc, Page& page, std::uin
 //   fourteen characters centred in cells of 32, 448 x 24; drawn at
 //   (65, 177 + 32 k), their second word stands them 4 lines down in the
 //   grid's rows of 32;
-// - the backdrop's four tiles (sprites 112 to 115), 64 x 48, faint
-//   patterns of their own that take turns under the band;
+// - the backdrop's four tiles (sprites 112 to 115), 64 x 48, patterns of
+//   their own in half-bright ink that take turns on the band, showing
+//   between its lines;
 // - the welcome card's four panels (sprites 103 to 106), drawn at (0, 20):
 //   bands over and under the card's lines and the badge, faint, with a
 //   bright rule along the edge that faces the text.
@@ -337,13 +338,13 @@ void addEntryPictures(varnel::test::SyntheticDisc& disc, Face& face, Page& page,
                         on = (i - j + 64) % 16 < 3;
                         break; // the other way
                     case 2:
-                        on = j % 12 < 2;
-                        break; // rows
+                        on = j % 12 == 2 || j % 12 == 3;
+                        break; // rows, between the band's lines
                     default:
                         on = i % 16 < 2 && j % 12 < 8;
                         break; // broken columns
                 }
-                if (on) page.mark(kTileX + i, y + j, 40);
+                if (on) page.mark(kTileX + i, y + j, 200);
             }
         disc.putBytes(disc.row().menuSpriteTable + 24 * (kBackdropTileSprite + k),
                       hud::textureRecord(tex0, {1, 1, kTileX, y, kTileW, kTileH}));

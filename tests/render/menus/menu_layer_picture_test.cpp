@@ -296,12 +296,44 @@ TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
     const MainMenuShot over = shootMainMenu(*setup.value, "", 30, 1);
     EXPECT_EQ(over.notPorted, "NOT PORTED: ? (group 3, screen 99)");
     EXPECT_EQ(over.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
-    EXPECT_GT(lit(over.rgba, 4, 2, 340, 16), 200u) << "the overlay's line";
+    // (Above the title's cells, which start at y 13.)
+    EXPECT_EQ(lit(menu.rgba, 4, 2, 340, 12), 0u) << "without the overlay";
+    EXPECT_GT(lit(over.rgba, 4, 2, 340, 12), 80u) << "the overlay's line";
 
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "main-menu-disc.png", 640, 448, menu.rgba).ok);
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "main-menu-not-ported.png", 640, 448, over.rgba).ok);
     }
+}
+
+// The new entry's difficulty, still after its fade-in: the chosen word's
+// letters stand over the carousel's arrows (x 320), though the carousel
+// centres its word on x 350; the backdrop's tiles show on the band, a
+// pattern over part of it, not a flat grey.
+TEST_F(MenuLayerPictureOfTheDisc, TheDifficultysWordStandsOverItsArrowsOnTheBandsTiles) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto setup = host::loadMenusCareer(host::RaceOptions{}, (dir_->path() / "disc").string(), "", {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(setup.ok) << setup.error;
+    const MainMenuShot shot = shootMainMenu(*setup.value, "new_entry_difficulty", 100);
+    const auto& rgba = shot.rgba;
+    std::uint32_t left = 640, right = 0;
+    for (std::uint32_t y = 195; y < 245; ++y)
+        for (std::uint32_t x = 120; x < 520; ++x)
+            if (menu_pictures::brighterThan(rgba, x, y, x + 1, y + 1, 150) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LT(left, right) << "the word's letters";
+    EXPECT_GT(right - left, 40u);
+    EXPECT_NEAR((left + right) / 2.0, 320.0, 6.0) << left << " to " << right;
+    // The band's left end, away from the word and the arrows.
+    const std::uint32_t box = 180 * 208, bright = menu_pictures::brighterThan(rgba, 20, 110, 200, 318, 80);
+    EXPECT_GT(bright, box / 40) << "the tiles' pattern shows";
+    EXPECT_LT(bright, box * 3 / 5) << "a pattern, not a flat band";
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "difficulty-disc.png", 640, 448, rgba).ok);
 }
 
 // The grand prix's game over closing its two curtains: the upper one 164
