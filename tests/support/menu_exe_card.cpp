@@ -1,8 +1,11 @@
 #include "support/menu_exe_card.hpp"
 
+#include "support/mips_words.hpp"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace varnel::test::menu {
 
@@ -52,6 +55,36 @@ constexpr Text kTexts[] = {
     {0x32FCF8, 40, "MEMORY CARD: LOAD"},
 };
 
+// The load's last page, after a career is read, shows label 129 of the
+// routine 0x2B0A24 over its growing rule until decide: the routine stores
+// 128 one-letter labels before it (four in each doubleword "A", 0, "A",
+// 0, ...), then the page's text.
+constexpr std::uint32_t kLoadedRoutine = 0x2B0A24;
+constexpr const char* kLoadedText = "THE CAREER IS LOADED";
+
+void putLoadedLabel(SyntheticDisc& disc) {
+    namespace mips = varnel::test::mips;
+    std::vector<std::uint32_t> code = {mips::addiu(mips::kSp, mips::kSp, -1024), mips::lui(8, 0x0041),
+                                       mips::ori(8, 8, 0x0041), mips::dsll32(9, 8, 0), mips::orr(8, 8, 9)};
+    constexpr std::int32_t kFirst = 16, kDoublewords = 32;
+    for (std::int32_t k = 0; k < kDoublewords; ++k) code.push_back(mips::sd(8, kFirst + 8 * k, mips::kSp));
+    std::string text = kLoadedText;
+    text.resize((text.size() / 4 + 1) * 4, '\0');
+    const std::int32_t at = kFirst + 8 * kDoublewords + 16;
+    for (std::uint32_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::uint32_t b = 0; b < 4; ++b)
+            word |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[i + b])) << (8 * b);
+        code.push_back(mips::lui(8, word >> 16));
+        code.push_back(mips::ori(8, 8, word & 0xFFFF));
+        code.push_back(mips::sw(8, at + static_cast<std::int32_t>(i), mips::kSp));
+    }
+    code.push_back(mips::jr(mips::kRa));
+    code.push_back(mips::addiu(mips::kSp, mips::kSp, 1024));
+    for (std::size_t i = 0; i < code.size(); ++i)
+        disc.put32(kLoadedRoutine + 4 * static_cast<std::uint32_t>(i), code[i]);
+}
+
 } // namespace
 
 void addSyntheticCardExe(SyntheticDisc& disc) {
@@ -68,6 +101,7 @@ void addSyntheticCardExe(SyntheticDisc& disc) {
     disc.putFloat(0x3339E0, 1.0f);
     disc.putFloat(0x3339E4, 1.0f);
     disc.putFloat(0x3339E8, 1.0f);
+    putLoadedLabel(disc);
 }
 
 } // namespace varnel::test::menu

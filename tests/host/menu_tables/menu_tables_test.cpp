@@ -303,6 +303,9 @@ TEST(MenuTables, TheSyntheticMainMenuTextsRead) {
         {0x32D8E8, "CHOOSE WHERE TO GO"},
         {0x32D920, "%d:%02d.%03d"},
         {0x330328, "DECIDE"},
+        // The load's last page, after its 128 one-letter labels.
+        {ui::menu::kit::routineLabel(129, 0x2B0A24), "THE CAREER IS LOADED"},
+        {ui::menu::kit::routineLabel(128, 0x2B0A24), "A"},
     };
     for (const Case& c : cases) EXPECT_EQ(tables.resolveText(c.handle, {}), c.text) << std::hex << c.handle;
     EXPECT_EQ(tables.resolveText(ui::menu::kit::routineLabel(6, 0x275E78), {}), "") << "five captions only";

@@ -731,14 +731,18 @@ TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
 // Every screen the menus start on by name, with a career that has race
 // modes and cars open, at menus tick 400 (each screen's intro is over):
 // every sprite it draws has a picture on the synthetic disc and every text
-// run has text, and no read of the executable goes unanswered.
+// run has text, and no read of the executable goes unanswered. Load Game
+// also on the page after a file is read (decided at tick 100), which shows
+// its text over the rule until decide.
 TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-cars.vcar";
     writeCarsCareer((dir_->path() / "disc").string(), career);
     const struct {
         const char* screen;
-        const char* reached; // the state line's group, screen and state at tick 400
+        const char* reached; // the state line's group, screen and state at the tick
+        const char* press = nullptr;
+        const char* tick = "400";
     } rows[] = {
         {"main_menu", "group 2, screen 4, state 0"},
         {"options_menu", "group 2, screen 5, state 2"},
@@ -748,6 +752,7 @@ TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
         {"brightness", "group 2, screen 10, state 0"},
         {"music_player", "group 2, screen 11, state 0"},
         {"load_game", "group 2, screen 12, state 0"},
+        {"load_game", "group 2, screen 12, state 0", "confirm@100", "240"},
         {"vs_entry", "group 2, screen 13, state 2"},
         {"new_entry_load", "group 3, screen 17, state 1"},
         {"new_entry_difficulty", "group 3, screen 18, state 0"},
@@ -768,10 +773,13 @@ TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
         {"runner_eat_it", "group 5, screen 33, state 2"},
     };
     for (const auto& row : rows) {
-        const std::string png = (out / (std::string(row.screen) + ".png")).string();
-        const ProgramRun r = run({"--save", career.string(), "--screen", row.screen, "--shot", "400", "--out", png});
+        const std::string png = (out / (std::string(row.screen) + "-" + row.tick + ".png")).string();
+        std::vector<std::string> arguments{"--save", career.string(), "--screen", row.screen,
+                                           "--shot", row.tick,        "--out",    png};
+        if (row.press != nullptr) arguments.insert(arguments.end(), {"--press", row.press});
+        const ProgramRun r = run(arguments);
         ASSERT_EQ(r.exitCode, 0) << row.screen << r.err << r.out;
-        const std::string line = test::textAfter(r.out, "menus shot: tick 400 (");
+        const std::string line = test::textAfter(r.out, std::string("menus shot: tick ") + row.tick + " (");
         EXPECT_TRUE(line.starts_with(std::string(row.reached) + ")")) << row.screen << ": " << r.out;
         EXPECT_NE(line.find(" not drawn (0 text runs without text, 0 sprites without a picture)"), std::string::npos)
             << row.screen << ": " << line;
