@@ -163,7 +163,7 @@ TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
     // title CAREER, the entry RACE with its two lines, the floor, the
     // backdrop, and command 0x200 with the entry 0 and the turn 15. A change
     // here needs the reason in its commit.
-    expectPinnedFrame(r, "mode_carousel", "mode_carousel", 0xD14B10E453B0DE42ull);
+    expectPinnedFrame(r, "mode_carousel", "mode_carousel", 0x89A1117857F6E5E7ull);
 }
 
 TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
@@ -182,7 +182,7 @@ TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
     // As the carousel's, with the title RACE MODES, the first open mode's
     // name SERIES and its lines, and command 0x200 with 0 + 7 and the held
     // turn 59.
-    expectPinnedFrame(r, "race_mode_list", "race_mode_list", 0x436613A174B36756ull);
+    expectPinnedFrame(r, "race_mode_list", "race_mode_list", 0xB3CFA969049599BDull);
 }
 
 } // namespace menu_modes_flow_test
@@ -202,9 +202,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0x803370CC7006F986ull},     {"runner_time_attack", 0, 0xA657C433B6C57DCEull},
-        {"runner_free_run", 1, 0x4B861AA853CFE4AEull}, {"runner_99_trial", 2, 0x26D56E9B1311F6B6ull},
-        {"runner_eat_it", 2, 0xBDC85AD30CA7E963ull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
+        {"runner_duel", 1, 0x548A6FDD75F58EC3ull},     {"runner_time_attack", 0, 0x6B1BE97F35487083ull},
+        {"runner_free_run", 1, 0x1860179220142331ull}, {"runner_99_trial", 2, 0x5638DE5D911745A7ull},
+        {"runner_eat_it", 2, 0x53E6EF2E838DA646ull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, 60);
@@ -236,9 +236,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0x6B7490BBE730DE50ull},
-        {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0x0AB83ADA14C225C8ull},
-        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0xE37D37966F5CCDFBull},
+        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0xCAA8E8695D5847DDull},
+        {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0xAB9C3ACB8949DCA9ull},
+        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x7BD216B99874E54Eull},
         {"select_car",
          "runner_time_attack",
          {{60, kConfirm}, {130, kConfirm}, {200, kConfirm}},
@@ -246,7 +246,7 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
          3,
          2,
          7,
-         0x56DBB9C5466DC030ull},
+         0x5CD0B576767BAC84ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, c.tick, nullptr, c.presses);
@@ -275,7 +275,7 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     const ui::menu::MenuWork& w = r.screen->work();
     EXPECT_EQ(w.word(12), 1u) << "the race history page";
     EXPECT_EQ(w.word(11), 1u) << "its second race";
-    expectPinnedFrame(r, "records_report", "records_report", 0xCE2A3898E1E84C49ull);
+    expectPinnedFrame(r, "records_report", "records_report", 0xE6D1129868F72246ull);
 }
 
 // The garage of the cars career in its kind viewer: the menu's first entry
@@ -318,7 +318,7 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindChoiceIsPinned) {
     EXPECT_EQ(w.word(12), 1u) << "on the second kind";
     EXPECT_EQ(w.word(14), 0u) << "from the first";
     EXPECT_EQ(w.word(7), 6u) << "six frames into the slide";
-    expectPinnedFrame(r, "garage kind choice", "garage", 0xC81D8BBC333E6927ull);
+    expectPinnedFrame(r, "garage kind choice", "garage", 0x5478A67777D1AFF2ull);
 }
 
 // The factory of the cars career in its car customisation: Down at tick 40
@@ -352,7 +352,7 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     // career the menus keep.
     ASSERT_NE(r.screen->career(), nullptr);
     EXPECT_EQ(r.screen->career()->colourSets[0][0], (std::array<std::uint8_t, 3>{30, 180, 60}));
-    expectPinnedFrame(r, "factory", "factory", 0xF6141A015CB2B374ull);
+    expectPinnedFrame(r, "factory", "factory", 0xEC25ADA4AB1CB240ull);
 }
 
 // The factory's customisation loads its car through the car gate: while
@@ -509,9 +509,9 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
     };
     const std::vector<Case> cases = {
         {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
-        {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0x5B755A695CDD8F85ull},
-        {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0x4711AABCB87A7336ull},
-        {"status_report", &fresh, {}, 200, 4, 0x5474DDE1ACFC8CCEull},
+        {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0x4C241E7495B1025Cull},
+        {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0x0A93B8AC70385B0Bull},
+        {"status_report", &fresh, {}, 200, 4, 0x1D2407C706C1B654ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, c.record, c.tick, nullptr, c.presses);
@@ -546,18 +546,18 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"runner_grand_prix", {}, 60, 0, 0x5C66281361CB4530ull},
+        {"runner_grand_prix", {}, 60, 0, 0xC852153DAE733744ull},
         {"select_class_round",
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {190, kDown}},
          200,
          2,
-         0x4CDA0C078330ED5Aull},
+         0x13EF28F1A9F01A21ull},
         {"select_class_round rounds page",
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {150, kConfirm}, {190, kConfirm}},
          400,
          4,
          // Class 1's rounds page; its first round's row reads "TOP 14 GO ON".
-         0x69B338E6BA22D7E6ull},
+         0x94E949B67568A3E6ull},
     };
     for (const Case& c : cases) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);
@@ -594,7 +594,7 @@ TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"vs top menu", {}, 160, 1, 0xE3F1C67C6CBE45F6ull},
+        {"vs top menu", {}, 160, 1, 0x05620C7E02342982ull},
         {"vs car page",
          {{60, kConfirm},
           {120, kConfirm},

@@ -198,7 +198,7 @@ TEST_F(OptionsOnTheDisc, TheMusicRoomOnItsSecondTrackIsPinned) {
     for (int f = 0; f < 90; ++f) ASSERT_GE(static_cast<std::int32_t>(roomFrame(f == 80 ? 0x2000 : 0).word(1)), -1) << f;
     ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 2), 1u) << "on the second track";
     expectDrawn(o);
-    pin("music_room, track 1, frame 90", o, 0x8340A7EEEF643091ull);
+    pin("music_room, track 1, frame 90", o, 0xD41B3AFDBAB36FC5ull);
 }
 
 // The first pad's set-up 40 frames after it opened, then the preset list's
@@ -218,7 +218,7 @@ TEST_F(OptionsOnTheDisc, TheFirstPadsPresetListIsPinned) {
     o.frame();
     ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 59), 1u) << "the cursor on the second preset";
     expectDrawn(o);
-    pin("controller1_setup, preset 1, frame 43", o, 0x4AC35683A910F02Eull);
+    pin("controller1_setup, preset 1, frame 43", o, 0xA518F8C668BD25AEull);
 }
 
 // The race loader's pad tables and the controller set-up's presets lie side

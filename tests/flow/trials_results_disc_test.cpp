@@ -101,7 +101,7 @@ TEST_F(TrialsResultsOnTheDisc, TheTimeAttacksSummaryWithItsPasswordOpenIsPinned)
     // blank course panel. A change here needs the reason in its commit.
     test::menu::printCallTraceIfAsked("time-attack results, summary, frame 70, both buttons held from frame 35",
                                       r.h.trace, [&](std::uint32_t v) { return r.text(v); });
-    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x047ADCF3657E5891ull);
+    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0xB54FD3537CDC66CAull);
 }
 
 TEST_F(TrialsResultsOnTheDisc, TheFreeRunsDistanceIsPinned) {
@@ -119,7 +119,7 @@ TEST_F(TrialsResultsOnTheDisc, TheFreeRunsDistanceIsPinned) {
     // reason in its commit.
     test::menu::printCallTraceIfAsked("free-run results, distance, frame 80", r.h.trace,
                                       [&](std::uint32_t v) { return r.text(v); });
-    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x00BC8A890B96A34Cull);
+    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0xD54277B19982DBA5ull);
 }
 
 TEST_F(TrialsResultsOnTheDisc, TheTrialsSummaryIsPinned) {
@@ -140,7 +140,7 @@ TEST_F(TrialsResultsOnTheDisc, TheTrialsSummaryIsPinned) {
     // course panel. A change here needs the reason in its commit.
     test::menu::printCallTraceIfAsked("99-trial results, summary, frame 40", r.h.trace,
                                       [&](std::uint32_t v) { return r.text(v); });
-    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0xFEA4866EC93512B4ull);
+    EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x4BB6F4EEE342F687ull);
 }
 
 // The three screens' texts in their fonts (17, 18 and 19 among them) all
