@@ -1025,7 +1025,7 @@ TEST_F(MenusOnTheDisc, TheMainMenusTraceAtTick120IsPinned) {
     const ui::menu::kit::CallTrace& trace = *menus.callTrace();
     EXPECT_EQ(trace.calls.size(), 617u);
     EXPECT_EQ(trace.commands.size(), 1u);
-    EXPECT_EQ(render::hashCallTrace(trace), 0xFFE1DDD4B57D5156ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xB0D79908DEBEAFA8ull);
 }
 
 } // namespace

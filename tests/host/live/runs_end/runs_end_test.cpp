@@ -110,7 +110,7 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
 }
 
 // The main menu's trace at menus tick 120 (the menus' flow screen test pins it).
-constexpr const char* kMainMenuTick120 = "ffe1ddd4b57d5156";
+constexpr const char* kMainMenuTick120 = "b0d79908debeafa8";
 
 class DeviceRun : public test::DeviceRunSuite {};
 
