@@ -11,6 +11,7 @@
 #include "course_maps.hpp"
 #include "lettering.hpp"
 #include "menu_lettering.hpp"
+#include "results_marks.hpp"
 #include "speed_panel.hpp"
 
 #include <algorithm>
@@ -296,6 +297,7 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
         else
             drawWord(face, pausePage, s.word, s.x, s.y, s.w, s.h, 14);
     }
+    addResultsMarks(disc, pausePage);
     Page strip(varnel::test::menu::kTickerWidth, varnel::test::menu::kTickerHeight);
     for (std::uint32_t c = 1; c < 67; ++c) {
         const char ch = c <= 10   ? static_cast<char>('0' + c - 1)
