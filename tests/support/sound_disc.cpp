@@ -26,8 +26,9 @@ void putEngineBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstG
     putEntries(disc, entries);
 }
 
-std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows) {
-    return streamRows(channels, rows, [](std::uint32_t channel, std::uint32_t block) {
+std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows, std::uint32_t scale) {
+    if (scale > 12) throw std::invalid_argument("a stream's scale of 0 to 12");
+    return streamRows(channels, rows, [scale](std::uint32_t channel, std::uint32_t block) {
         // A triangle wave of nibbles -6 to 6, its period longer for each
         // further channel; no prediction, so every block stands alone.
         const std::uint32_t period = 24 + 8 * channel;
@@ -37,13 +38,14 @@ std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows) 
             const auto rise = static_cast<int>(12 * phase / (period / 2));
             n[k] = phase < period / 2 ? rise - 6 : 18 - rise;
         }
-        return adpcmBlock(0, 3, 0, n);
+        return adpcmBlock(0, scale, 0, n);
     });
 }
 
-void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows) {
+void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows,
+               std::uint32_t scale) {
     if (channels == 0 || rows == 0) throw std::invalid_argument("a stream of no channel or no row");
-    disc.setEntry(entry, musicRows(channels, rows));
+    disc.setEntry(entry, musicRows(channels, rows, scale));
 }
 
 void putClip(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t rows) {

@@ -22,11 +22,13 @@ void putSoundBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGr
 void putEngineBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
 
 // Stream rows of `channels` channels and `rows` rows: each channel a wave of
-// its own, every block decodable.
-std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows);
+// its own, every block decodable. Its blocks' scale is `scale` (0 to 12: the
+// wave's peak is 6 x 4096 >> scale, 3072 at scale 3).
+std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows, std::uint32_t scale = 3);
 // A stream of `channels` channels as the whole entry (the music and the
 // streams the race plays from the disc).
-void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows);
+void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows,
+               std::uint32_t scale = 3);
 // A mono clip of `rows` rows as the whole entry.
 void putClip(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t rows);
 // A pack of `sections` mono clips of `rows` rows each.
