@@ -119,11 +119,12 @@ TEST_F(SoundDisc, BothRacesReadTheirSoundTables) {
             EXPECT_GE(t.sounds[k].duration, 90);
         }
 
-        // Levels: the race's steps are 13, on level tables of the base 16383.
+        // Levels: the race's steps are 13, on level tables of the base 16383;
+        // ramp 3's sixteen levels are the base itself.
         const auto table = levelTable(16383);
         ASSERT_TRUE(table.ok);
         for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(t.rampLevels[r], table.value);
-        EXPECT_EQ(t.rampLevels[3][0], 100);
+        for (const std::uint16_t level : t.rampLevels[3]) EXPECT_EQ(level, 16383);
         for (std::uint8_t step : t.volumeSteps) EXPECT_EQ(step, 13);
         EXPECT_EQ(t.stereo, 1u);
         EXPECT_TRUE(t.carConstants.loaded());

@@ -114,4 +114,31 @@ TEST_F(ScreenSoundOnTheDisc, TheMainMenusMusicPlaysAtItsLevel) {
     }
 }
 
+// The main menu's cue: group 0 at level 65535 on ramp 3, at the centre pan
+// 64. The disc's pan weights 33279 and 32767 (the first read as a signed
+// 16-bit level: -32258), the group's level 100 of 128 and ramp 3's 16383 of
+// 65536 give the levels -6301 and 6399; the group's sample starts at -1792,
+// so the cue peaks at 1792 x 6301 / 16383 = 689 on the left and 1792 x 6399
+// / 16383 = 699 on the right before the output filter.
+TEST_F(ScreenSoundOnTheDisc, AMenuCueSoundsAtItsLevel) {
+    sound_->setUp();
+    sound_->cue(0, 65535, 3);
+    for (int i = 0; i < 4; ++i) {
+        sound_->flushTick();
+        sound_->endTick();
+    }
+    sound_->waitTick();
+    ASSERT_EQ(sound_->firstFailure(), "");
+    EXPECT_EQ(sound_->state().ramps[3].level, 16383);
+    const sim::VoiceRecord& voice = sound_->state().voices[0];
+    EXPECT_EQ(voice.group, 0);
+    EXPECT_EQ(voice.levelLeft, -6301);
+    EXPECT_EQ(voice.levelRight, 6399);
+    const Level left = level(0, 0, 4), right = level(1, 0, 4);
+    EXPECT_LE(left.peak, 689);
+    EXPECT_GE(left.peak, 650);
+    EXPECT_LE(right.peak, 699);
+    EXPECT_GE(right.peak, 660);
+}
+
 } // namespace varnel::host::screen_sound_test

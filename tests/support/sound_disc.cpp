@@ -68,6 +68,10 @@ void putDjPackage(SyntheticDisc& disc, std::uint32_t entry) {
 SoundCodeValues discSoundCode(const SyntheticDisc& disc, std::span<const std::uint32_t> engineBanks) {
     if (engineBanks.empty() || engineBanks.size() > 100) throw std::invalid_argument("1 to 100 engine banks");
     SoundCodeValues v = sampleSoundCode();
+    // Ramp 3 (the menus' cues and the set-up's tracks) on the others' base:
+    // its sixteen levels are the base itself, and the sample code's 100 would
+    // play everything on it 44 dB below the other ramps.
+    v.levelBases[3] = 16383;
     const auto engines = static_cast<std::uint32_t>(engineBanks.size());
     for (std::uint32_t set = 0; set < 2; ++set) {
         for (std::uint32_t m = 0; m < sim::kEngineModels; ++m) {

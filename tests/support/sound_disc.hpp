@@ -38,7 +38,8 @@ void putClipPack(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t section
 void putDjPackage(SyntheticDisc& disc, std::uint32_t entry);
 
 // The executable's sound tables: the templates, levels, steps, stereo word,
-// pan weights and constants of `sampleSoundCode`; engine rows in which model
+// pan weights and constants of `sampleSoundCode`, but ramp 3's level base
+// 16383 as the other ramps' (its 100 left that ramp near silent); engine rows in which model
 // m of either set and any class uses engine m mod n, whose bank is the
 // (m mod n)-th of `engineBanks`; and the archive rows the sound reads, for
 // entries 0 to 40 and 1097 to 1126, with the sectors the disc holds for those
