@@ -1,7 +1,9 @@
 #include "support/sound_disc.hpp"
 
 #include "audio/dj_package.hpp"
+#include "audio/sound_constants.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace varnel::test::sounddisc {
@@ -22,7 +24,7 @@ void putSoundBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGr
 
 void putEngineBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones) {
     SoundEntries entries;
-    entries.addEngineBank(bank, firstGroup, tones);
+    entries.addEngineBank(bank, firstGroup, tones, true);
     putEntries(disc, entries);
 }
 
@@ -66,7 +68,14 @@ void putDjPackage(SyntheticDisc& disc, std::uint32_t entry) {
 }
 
 SoundCodeValues discSoundCode(const SyntheticDisc& disc, std::span<const std::uint32_t> engineBanks) {
-    if (engineBanks.empty() || engineBanks.size() > 100) throw std::invalid_argument("1 to 100 engine banks");
+    // The engine numbers the rows name: those whose level percent the game's
+    // template writes, in its rows' order (an engine of any other number has
+    // the percent 0 and never sounds).
+    std::vector<std::uint32_t> numbers;
+    for (const auto& row : audio::soundTemplateRows().percents)
+        if (std::find(numbers.begin(), numbers.end(), row.index) == numbers.end()) numbers.push_back(row.index);
+    if (engineBanks.empty() || engineBanks.size() > numbers.size())
+        throw std::invalid_argument("1 to " + std::to_string(numbers.size()) + " engine banks");
     SoundCodeValues v = sampleSoundCode();
     // Ramp 3 (the menus' cues and the set-up's tracks) on the others' base:
     // its sixteen levels are the base itself, and the sample code's 100 would
@@ -77,7 +86,7 @@ SoundCodeValues discSoundCode(const SyntheticDisc& disc, std::span<const std::ui
         for (std::uint32_t m = 0; m < sim::kEngineModels; ++m) {
             for (std::uint32_t c = 0; c < sim::kEngineClasses; ++c) {
                 sim::EngineRow row;
-                row.words[0] = m % engines;
+                row.words[0] = numbers[m % engines];
                 row.words[1] = engineBanks[m % engines];
                 // The row's further groups: one of bank 923's (groups 128 to
                 // 191) and one of bank 925's (192 to 255), which every race

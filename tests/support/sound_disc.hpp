@@ -18,7 +18,7 @@ namespace varnel::test::sounddisc {
 // which places the tones in the groups from `firstGroup` on, as entry bank + 1.
 void putSoundBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
 // The same with an engine table (two sets of 16 records) as the table pack's
-// section 2.
+// section 2, its samples looping (an engine's tone sounds until it is let go).
 void putEngineBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
 
 // Stream rows of `channels` channels and `rows` rows: each channel a wave of
@@ -39,8 +39,10 @@ void putDjPackage(SyntheticDisc& disc, std::uint32_t entry);
 
 // The executable's sound tables: the templates, levels, steps, stereo word,
 // pan weights and constants of `sampleSoundCode`, but ramp 3's level base
-// 16383 as the other ramps' (its 100 left that ramp near silent); engine rows in which model
-// m of either set and any class uses engine m mod n, whose bank is the
+// 16383 as the other ramps' (its 100 left that ramp near silent); engine
+// rows in which model m of either set and any class uses the (m mod n)-th of
+// the engine numbers whose level percent the template writes (4, 6, 7, 9,
+// ...: the others' percent is 0, a silent engine), whose bank is the
 // (m mod n)-th of `engineBanks`; and the archive rows the sound reads, for
 // entries 0 to 40 and 1097 to 1126, with the sectors the disc holds for those
 // entries when it is called (so it comes after them) and timings of our own.

@@ -84,7 +84,8 @@
 //                                       driver's tables with four vibration patterns
 //   soundbank BANK FIRSTGROUP TONES     a sound bank: its samples pack as entry BANK, its table
 //                                       pack (TONES tones from group FIRSTGROUP on) as BANK + 1
-//   enginebank BANK FIRSTGROUP TONES    the same with an engine table in the table pack
+//   enginebank BANK FIRSTGROUP TONES    the same with an engine table in the table pack, its tones
+//                                       looping
 //   stream ENTRY CHANNELS ROWS [SCALE]  a music stream of CHANNELS channels and ROWS rows, its
 //                                       blocks' scale SCALE (0 loudest to 12; 3 when not given)
 //   clip ENTRY ROWS [COUNT]             a mono clip of ROWS rows as entry ENTRY (and the COUNT - 1
