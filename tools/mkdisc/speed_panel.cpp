@@ -1,5 +1,7 @@
 #include "speed_panel.hpp"
 
+#include "assets/hud/hud_kinds.hpp"
+
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 
@@ -78,7 +80,12 @@ void putNeedles(varnel::test::SyntheticDisc& disc) {
     const std::uint32_t slope = std::bit_cast<std::uint32_t>(kRadiansPerValue);
     for (std::uint32_t n = 0; n < 3; ++n)
         disc.setEntry(row.hudKindEntry + n, hud::needleFile(kLowValue, kKneeValue, {slope, slope, slope}, mesh));
+    // Only the needle kinds' rows: the others are never read as hubs, and
+    // the menus read their bytes as letter advances (row 19's first word is
+    // the advance of a letter text's end, which centres the hub pages'
+    // headings).
     for (std::uint32_t k = 0; k < 27; ++k) {
+        if (assets::hudKindClass(static_cast<std::int32_t>(k)) != 0) continue;
         disc.putFloat(row.hudNeedleTable + 16 * k, kHubX);
         disc.putFloat(row.hudNeedleTable + 16 * k + 4, kHubY);
         disc.putFloat(row.hudNeedleTable + 16 * k + 8, 16.0f);
