@@ -38,12 +38,15 @@ struct Cell {
 // on the screen's right. The selected word stands between the scrolling
 // column (x 14 to about 265, y 328 to 448, where the fourth and fifth
 // entries' rows lie) and the list: its rectangle's first word puts it at
-// x 272, the word set against the rectangle's right end, over a bar that
-// runs on to the list.
+// x 284, the word set against the rectangle's right end, over a bar that
+// runs on to the list. The gap to the column is more than the 12 units
+// within which a wider screen's layer keeps two things together: else the
+// column, joined to the fourth or fifth entry's word, would slide to the
+// middle of a wide screen whenever one of them is chosen.
 constexpr const char* kSelected[5] = {"NEW ENTRY", "STATUS", "VERSUS", "LOAD", "OPTIONS"};
 constexpr const char* kNotSelected[5] = {"New entry", "Status", "Versus", "Load", "Options"};
-constexpr std::uint16_t kSelectedStandX = 272;
-constexpr Cell selectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(40 * i), 216, 40}; }
+constexpr std::uint16_t kSelectedStandX = 284;
+constexpr Cell selectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(40 * i), 204, 40}; }
 constexpr Cell notSelectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(200 + 24 * i), 136, 24}; }
 constexpr Cell kLogo{136, 200, 152, 48};
 constexpr Cell kCorner{288, 200, 16, 16};

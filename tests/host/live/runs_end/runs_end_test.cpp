@@ -695,6 +695,45 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
     EXPECT_NE(overlay, after) << "the VS menu";
 }
 
+// On a wide screen the main menu's scrolling column keeps to the left edge
+// whichever entry is chosen: the fourth and fifth entries' words share its
+// rows, and a word close enough to it would take it along to the middle.
+TEST_F(MenusShot, OnAWideScreenTheColumnStaysLeftWhicheverEntryIsChosen) {
+    test::TempDir out;
+    // The leftmost near-white pixel of the column's rows (the bottom left
+    // of a 1280 x 720 picture).
+    const auto columnLeft = [](const std::vector<std::uint8_t>& rgba) {
+        std::uint32_t left = 1280;
+        for (std::uint32_t y = 610; y < 720; ++y)
+            for (std::uint32_t x = 0; x < 560; ++x) {
+                const std::size_t i = (std::size_t{y} * 1280 + x) * 4;
+                if (i + 2 < rgba.size() && rgba[i] + rgba[i + 1] + rgba[i + 2] > 600) left = std::min(left, x);
+            }
+        return left;
+    };
+    // The cursor on the second entry (the career's start), then moved to the
+    // fifth; the shot after the column's slide would be over.
+    const struct {
+        const char* chosen;
+        std::vector<std::string> presses;
+    } cases[] = {{"the second entry", {}},
+                 {"the fifth entry", {"--press", "down@140", "--press", "down@160", "--press", "down@180"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const std::string png = (out / "wide.png").string();
+        const std::filesystem::path career = out / "career-cars.vcar";
+        if (!std::filesystem::exists(career)) writeCarsCareer((dir_->path() / "disc").string(), career);
+        std::vector<std::string> arguments{"--save", career.string(), "--shot", "260",
+                                           "--size", "1280x720",      "--out",  png};
+        arguments.insert(arguments.end(), c.presses.begin(), c.presses.end());
+        const ProgramRun r = run(arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const auto rgba = readPngPixels(png);
+        ASSERT_EQ(rgba.size(), 1280u * 720u * 4u);
+        EXPECT_LT(columnLeft(rgba), 40u);
+    }
+}
+
 // The options list opened by --screen: its presses open the sound set-up,
 // the screen position, the brightness pattern and the music player in turn,
 // each left with back (the music player with confirm), and the state lines
