@@ -332,8 +332,9 @@ TEST_F(MenuLayerPictureOfTheDisc, TheDifficultysWordStandsOverItsArrowsOnTheBand
     const std::uint32_t box = 180 * 208, bright = menu_pictures::brighterThan(rgba, 20, 110, 200, 318, 80);
     EXPECT_GT(bright, box / 40) << "the tiles' pattern shows";
     EXPECT_LT(bright, box * 3 / 5) << "a pattern, not a flat band";
-    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "difficulty-disc.png", 640, 448, rgba).ok);
+    }
 }
 
 // The grand prix's game over closing its two curtains: the upper one 164
@@ -352,8 +353,9 @@ TEST(MenuLayerPicture, AQuadOfNegativeHeightReachesUpFromItsCorner) {
     EXPECT_EQ(menu_pictures::brighterThan(rgba, 0, 0, 640, 164, 250), 640u * 164u) << "the upper curtain";
     EXPECT_EQ(menu_pictures::brighterThan(rgba, 0, 164, 640, 284, 5), 0u) << "the middle stays clear";
     EXPECT_EQ(menu_pictures::brighterThan(rgba, 0, 284, 640, 448, 250), 640u * 164u) << "the lower curtain";
-    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "menu-layer-curtains.png", 640, 448, rgba).ok);
+    }
 }
 
 // A race-side frame over a course card: the countdown ring, two digits from
