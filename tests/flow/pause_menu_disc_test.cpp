@@ -12,6 +12,7 @@
 #include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
+#include "ui/menu/screens/replay_offer.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,39 @@ TEST_F(PauseMenuOnTheDisc, EverySpriteAndLetterThePagesDrawHasAPictureInItsBlock
         std::string said;
         for (const std::string& m : missing) said += m + "; ";
         EXPECT_TRUE(missing.empty()) << said;
+    }
+}
+
+// The replay offer over a replay of each race mode that has one, on the
+// race's facts (lap 2 of 3, first place), drawn with the menus' pictures as
+// the flow draws it once its bands and title are in: every sprite has a
+// picture and every text run has text.
+TEST_F(PauseMenuOnTheDisc, TheReplayOfferDrawsEverySpriteAndTextFromTheDisc) {
+    const std::size_t row = ui::menu::findScreenRowByName("replay_offer");
+    ASSERT_NE(row, ui::menu::kNoScreenRow);
+    for (const std::uint32_t mode : {0u, 1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(mode);
+        Pause p(*assets_);
+        ui::menu::MenuWork& w = p.h.work;
+        w.word(64) = 0x20002;
+        w.word(106) = mode;
+        std::uint32_t* facts = w.data() + 21059;
+        facts[0] = 2;
+        facts[1] = 3;
+        facts[2] = 3;
+        facts[78] = 3;
+        facts[85] = 1;
+        facts[86] = 1;
+        for (int f = 0; f < 120; ++f) {
+            p.h.newFrame();
+            ASSERT_EQ(ui::menu::screens::replayOffer(p.h.kit, row).kind, 0) << f;
+        }
+        render::menu::MenuLayerResult result;
+        assets_->art->buildLayer(result, p.h.trace, 640.0f);
+        EXPECT_GT(result.layer.quads.size() + result.layer.triangles.size(), 0u);
+        EXPECT_EQ(result.missingSprites, 0u);
+        EXPECT_EQ(result.emptyTexts, 0u);
+        EXPECT_EQ(p.tables.misses() + p.tables.reader().misses(), 0) << p.tables.firstUnansweredRead();
     }
 }
 

@@ -78,11 +78,11 @@ IndexedTexture largeCoursePicture(std::uint32_t course) {
     return IndexedTexture{.tbp = 0x2D00, .tbw = 4, .tw = 8, .th = 7, .cbp = 0x2D80, .seed = 60 + course};
 }
 
-Bytes variantSetEntry(const std::vector<Bytes>& small, const std::vector<Bytes>& large) {
+Bytes variantSetEntry(const std::vector<Bytes>& small, const std::vector<Bytes>& large, const Bytes& map) {
     if (small.size() != large.size() || small.size() > kLargeCourseVariant - kSmallCourseVariant)
         throw std::logic_error("the sprite variant set: the small and large pictures do not pair");
     std::vector<Bytes> sections(kLargeCourseVariant + large.size(), Bytes(16, 0));
-    sections[0] = hud::hudChain(hud::syntheticHudLayout().maps[7].upload());
+    sections[0] = map.empty() ? hud::hudChain(hud::syntheticHudLayout().maps[7].upload()) : map;
     for (std::size_t k = 0; k < small.size(); ++k) {
         sections[kSmallCourseVariant + k] = small[k];
         sections[kLargeCourseVariant + k] = large[k];

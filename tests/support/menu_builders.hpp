@@ -47,8 +47,9 @@ IndexedTexture largeCoursePicture(std::uint32_t course);
 inline constexpr std::uint32_t kLargeCourseSprite = 41, kSmallCourseVariant = 7, kLargeCourseVariant = 14;
 // The sprite variant set's entry, which is the HUD's course map 7: the map
 // in section 0, no course picture in section 1 (nor in 2 to 6), then the
-// courses' small pictures' chains and their large ones'.
-Bytes variantSetEntry(const std::vector<Bytes>& small, const std::vector<Bytes>& large);
+// courses' small pictures' chains and their large ones'. The map is the
+// synthetic HUD's map 7 unless a chain is given.
+Bytes variantSetEntry(const std::vector<Bytes>& small, const std::vector<Bytes>& large, const Bytes& map = {});
 
 // Writes the menus' sprite tables, the race-side rows past the HUD's sign
 // panel, the HUD's box rows, the font cell sets the HUD leaves empty, the

@@ -8,8 +8,11 @@
 #include "support/packers.hpp"
 #include "support/pause_art.hpp"
 
+#include "course_maps.hpp"
 #include "lettering.hpp"
 #include "menu_lettering.hpp"
+#include "results_marks.hpp"
+#include "speed_panel.hpp"
 
 #include <algorithm>
 #include <array>
@@ -222,34 +225,50 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     // The staff roll's names in font 18, its headings in font 19 (the menus' lettering's).
     addStaffRollGrids(disc, face, {{fonts[2], twoPlayerTex0}, staffRollHeadingFont()}, palette);
 
-    // The digit sheets of the common sprites on a 128 x 64 page at the
-    // common texture's block (its palette 64 blocks on): sprite 241 (the lap
-    // rows and the race clock) 21 cells of 6 x 10 in one row; 238 (the lap)
-    // two rows of five 10 x 14 cells; 240 (the lap count) 11 cells of 8 x 12,
-    // the last a slash.
+    // The digit sheets of the common sprites on a 256 x 256 page at the
+    // common texture's block (its palette after the page): sprite 241 (the
+    // lap rows and the race clock) 21 cells of 6 x 10 in one row; 240 (the
+    // lap count) 11 cells of 13 x 22, the last a slash; 238 (the lap) two
+    // rows of five 44 x 48 cells, the tens placed 46 or 36 left of the
+    // units, bold figures that their shadow, drawn 6 right and 6 down, lies
+    // behind.
     const std::uint32_t common = row.hudSpriteOffset2;
-    Page sheet(128, 64);
+    const std::uint32_t sheetPaletteBlock = common + 256;
+    Page sheet(256, 256);
     drawCells(face, sheet, "0123456789:.-'      ", 0, 0, 6, 10, 21, 9);
-    drawCells(face, sheet, "0123456789", 0, 10, 10, 14, 5, 13);
-    drawCells(face, sheet, "0123456789/", 0, 38, 8, 12, 11, 11);
-    const std::uint64_t sheetTex0 = emit::tex0(common, 2, emit::kPSMT8, 7, 6, common + 64);
+    drawCells(face, sheet, "0123456789/", 0, 10, 13, 22, 11, 20);
+    drawCells(face, sheet, "0123456789", 0, 64, 44, 48, 5, 44);
+    const std::uint64_t sheetTex0 = emit::tex0(common, 4, emit::kPSMT8, 8, 8, sheetPaletteBlock);
     const struct {
         std::uint32_t sprite;
         std::uint16_t u, v, w, h;
-    } cells[] = {{238, 0, 10, 10, 14}, {240, 0, 38, 8, 12}, {241, 0, 0, 6, 10}};
+    } cells[] = {{238, 0, 64, 44, 48}, {240, 0, 10, 13, 22}, {241, 0, 0, 6, 10}};
     for (const auto& c : cells) {
         disc.putBytes(row.hudSpriteTable + 24 * c.sprite, hud::textureRecord(sheetTex0, {0, 0, c.u, c.v, c.w, c.h}));
     }
-    // The labels the layout places at their records' offsets: beside the
-    // course map, the lap count, over the lap rows and on the left tabs.
+    // The other common sprites the layouts reach (the end panel's sign, the
+    // extra time's mark, the messages' cells), which this page would cover:
+    // plain translucent white cells of their 8 x 8 on a plate at its right.
+    for (std::int64_t y = 0; y < 32; ++y)
+        for (std::int64_t x = 192; x < 256; ++x) sheet.mark(x, y, 96);
+    for (std::uint32_t i = 239; i <= 273; ++i) {
+        if (i == 240 || i == 241 || (i >= 242 && i <= 249 && i != 245 && i != 247) || i == row.resultsBoxRow ||
+            i == row.resultsBoxRow2 || i == row.raceSideBoxRow)
+            continue;
+        const auto u = static_cast<std::uint16_t>(192 + ((i - 237) % 4) * 8);
+        const auto v = static_cast<std::uint16_t>(((i - 237) / 4 % 4) * 8);
+        disc.putBytes(row.hudSpriteTable + 24 * i,
+                      hud::textureRecord(sheetTex0, {static_cast<std::uint16_t>(i), 0, u, v, 8, 8}));
+    }
+    // The labels the layout places at their records' offsets: the lap
+    // count, over the lap rows and on the left tabs.
     const struct {
         std::uint32_t sprite;
         const char* word;
         std::int16_t x, y;
         std::uint16_t u, v;
-    } labels[] = {{237, "POS", 100, 2, 50, 10},   {242, "LAP", 420, 30, 89, 10}, {243, "LAP", 420, 30, 50, 19},
-                  {244, "LAPS", 470, 80, 89, 19}, {246, "BEST", 6, 98, 50, 28},  {248, "LAST", 6, 134, 89, 28},
-                  {249, "TIME", 6, 170, 0, 50}};
+    } labels[] = {{242, "LAP", 420, 30, 0, 34}, {243, "LAP", 420, 30, 40, 34}, {244, "LAPS", 470, 80, 80, 34},
+                  {246, "BEST", 6, 98, 0, 43},  {248, "LAST", 6, 134, 40, 43}, {249, "TIME", 6, 170, 80, 43}};
     for (const auto& l : labels) {
         drawWord(face, sheet, l.word, l.u, l.v, 39, 9, 9);
         disc.putBytes(row.hudSpriteTable + 24 * l.sprite,
@@ -257,8 +276,10 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
                                                      l.u, l.v, 39, 9}));
     }
 
-    hud::Bytes sheetBytes = texelsOf(sheet, common, 2);
-    const hud::Bytes sheetPalette = emit::paletteTransfer(common + 64, palette);
+    addSpeedPanels(disc, face);
+
+    hud::Bytes sheetBytes = texelsOf(sheet, common, 4);
+    const hud::Bytes sheetPalette = emit::paletteTransfer(sheetPaletteBlock, palette);
     sheetBytes.insert(sheetBytes.end(), sheetPalette.begin(), sheetPalette.end());
     sections[2] = hud::hudChain(sheetBytes, true);
 
@@ -276,6 +297,7 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
         else
             drawWord(face, pausePage, s.word, s.x, s.y, s.w, s.h, 14);
     }
+    addResultsMarks(disc, pausePage);
     Page strip(varnel::test::menu::kTickerWidth, varnel::test::menu::kTickerHeight);
     for (std::uint32_t c = 1; c < 67; ++c) {
         const char ch = c <= 10   ? static_cast<char>('0' + c - 1)
@@ -304,6 +326,9 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
         for (std::uint32_t k = 0; k < 95; ++k) disc.putFloat(row.letterAdvanceTables + 380 * set + 4 * k, advances[k]);
     }
     addCardLettering(disc, face);
+    // The course maps, after the menus' builders wrote the maps' files with
+    // their course pictures.
+    addCourseMaps(disc);
     // The menus' lettering, on a disc with the menus' sprite tables; the
     // pause's help lines (font 17) in the sections of its picture blocks 3
     // and 4, its retire pages' lines (font 18) in block 4's too.

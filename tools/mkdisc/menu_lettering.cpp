@@ -1,5 +1,7 @@
 #include "menu_lettering.hpp"
 
+#include "course_maps.hpp"
+
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
@@ -443,7 +445,7 @@ void addCoursePictures(varnel::test::SyntheticDisc& disc) {
         small.push_back(chainOf(s, courseLoop(k, s.width(), s.height(), cell.width, cell.height, 1)));
         bigger.push_back(chainOf(l, courseLoop(k, l.width(), l.height(), l.width(), l.height(), 3)));
     }
-    disc.setEntry(row.chainOrPackEntry, menu::variantSetEntry(small, bigger));
+    disc.setEntry(row.chainOrPackEntry, menu::variantSetEntry(small, bigger, courseMapChain(7)));
 }
 
 // The menus' letters' scale (the menu tables' letter size): the letter

@@ -141,4 +141,7 @@ core::Outcome<core::Done> prepareLayoutArt(HudLayoutArt& out, const sim::HudFact
 core::Outcome<core::Done> buildHud(HudLayer& layer, HudCallList& calls, const sim::HudFacts& facts,
                                    std::int32_t lapTotal, const assets::RaceHud& art, float aspect);
 
+// Adds to the gaps what the view's calls ask of the art and it lacks.
+void countHudGaps(HudGaps& gaps, const HudCallList& calls, const sim::HudFacts& facts, const assets::RaceHud& art);
+
 } // namespace varnel::render

@@ -83,4 +83,20 @@ core::Outcome<core::Done> buildHud(HudLayer& layer, HudCallList& calls, const si
     return core::Done{};
 }
 
+void countHudGaps(HudGaps& gaps, const HudCallList& calls, const sim::HudFacts& facts, const assets::RaceHud& art) {
+    for (const HudCall& call : calls.calls) {
+        if (const auto* s = std::get_if<SpriteCall>(&call)) {
+            if (s->sprite < 0 || static_cast<std::size_t>(s->sprite) >= art.sprites.size()) continue;
+            const assets::HudSprite& sprite = art.sprites[static_cast<std::size_t>(s->sprite)];
+            if ((facts.carFlag != 0 ? sprite.litPicture : sprite.unlitPicture) < 0) ++gaps.spritesWithoutPicture;
+        } else if (const auto* t = std::get_if<TextCall>(&call)) {
+            if (t->text.text().empty()) ++gaps.textsWithoutText;
+        } else if (const auto* m = std::get_if<MeshTextCall>(&call)) {
+            if (m->text.text().empty()) ++gaps.textsWithoutText;
+        } else if (const auto* p = std::get_if<PosedTextCall>(&call)) {
+            if (p->text.text().empty()) ++gaps.textsWithoutText;
+        }
+    }
+}
+
 } // namespace varnel::render

@@ -160,4 +160,12 @@ struct HudCallList {
     }
 };
 
+// What a view's HUD asked of the art and the art did not hold: sprite
+// calls whose sprite has no picture (they draw nothing) and text calls of
+// any kind with no text.
+struct HudGaps {
+    std::uint64_t spritesWithoutPicture = 0;
+    std::uint64_t textsWithoutText = 0;
+};
+
 } // namespace varnel::render

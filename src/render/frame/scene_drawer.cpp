@@ -202,7 +202,9 @@ core::Outcome<core::Done> SceneDrawer::viewHud(const sim::ViewFacts& later, floa
         hudLayer_.clear(640.0f);
         return core::Done{};
     }
-    return buildHud(hudLayer_, hudCalls_, later.hud, static_cast<std::int32_t>(later.hud.laps), hudArt, aspect);
+    auto built = buildHud(hudLayer_, hudCalls_, later.hud, static_cast<std::int32_t>(later.hud.laps), hudArt, aspect);
+    if (built.ok) countHudGaps(hudGaps_, hudCalls_, later.hud, hudArt);
+    return built;
 }
 
 core::Outcome<FrameViews> SceneDrawer::drawFrame(const sim::FrameFacts& earlier, const sim::FrameFacts& later,
@@ -210,6 +212,7 @@ core::Outcome<FrameViews> SceneDrawer::drawFrame(const sim::FrameFacts& earlier,
     if (earlier.viewCount == 0 || (later.viewCount != 1 && later.viewCount != 2)) {
         return failDrawFrame("a frame of facts has no views or too many", core::kPlainFailure);
     }
+    hudGaps_ = {};
     if (later.viewCount == 2) return drawSplitFrame(earlier, later, weight);
     // A change from the split layout draws from reset caches; the reset
     // itself waits for success, so a refused frame leaves the caches alone.

@@ -118,6 +118,9 @@ public:
     std::uint32_t frameNumber = 0;
     std::uint32_t skippedViews = 0;
 
+    // What the HUDs of the last frame drawn asked of the art and it lacked.
+    const HudGaps& lastHudGaps() const { return hudGaps_; }
+
     // The compression's worker count for a machine of `hardwareThreads`.
     static std::uint32_t compressionWorkers(unsigned hardwareThreads);
 
@@ -138,6 +141,7 @@ private:
 
     HudLayer hudLayer_;
     HudCallList hudCalls_;
+    HudGaps hudGaps_;
     StreamRoom room_;           // reserved in a stream's storage before it is drawn into
     CachedView blankCache_;     // a reset cache, read while a layout change waits for success
     bool layoutChange_ = false; // the single view being drawn follows a split frame

@@ -406,5 +406,34 @@ TEST(HudMeshes, ArcOfRadius80HasOuterRadius106) {
     }
 }
 
+// What a view's calls ask of the art and it lacks: a sprite whose picture
+// for the facts' lit flag is missing (sprite 6 has no unlit picture, 5 no
+// lit one), and text calls of each kind with no text; a sprite outside the
+// table is the compiler's refusal, not a gap. The counts add up.
+TEST(HudCompile, TheGapsCountSpritesWithoutAPictureAndTextsWithoutText) {
+    const assets::RaceHud art = test::hudArtFixture();
+    HudCallList list;
+    list.add(SpriteCall{5});
+    list.add(SpriteCall{6});
+    list.add(SpriteCall{6});
+    list.add(SpriteCall{1000});
+    list.add(TextCall{16, 0, 0, HudText::copy("LAP"), {}});
+    list.add(TextCall{16, 0, 0, HudText{}, {}});
+    list.add(MeshTextCall{0, 0, 0, HudText{}, {}});
+    list.add(PosedTextCall{0, 0, 0, 0.0f, 0.0f, 0, 0, HudText{}, {}});
+    list.add(MeshTextCall{0, 0, 0, HudText::copy("GO"), {}});
+    sim::HudFacts unlit = test::hudFactsFixture(0);
+    unlit.carFlag = 0;
+    HudGaps gaps;
+    countHudGaps(gaps, list, unlit, art);
+    EXPECT_EQ(gaps.spritesWithoutPicture, 2u);
+    EXPECT_EQ(gaps.textsWithoutText, 3u);
+    sim::HudFacts lit = unlit;
+    lit.carFlag = 1;
+    countHudGaps(gaps, list, lit, art);
+    EXPECT_EQ(gaps.spritesWithoutPicture, 3u) << "sprite 5 for the lit flag, added to the two before";
+    EXPECT_EQ(gaps.textsWithoutText, 6u);
+}
+
 } // namespace
 } // namespace varnel::render

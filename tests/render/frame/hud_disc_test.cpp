@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -126,6 +128,111 @@ TEST(HudOnTheDisc, TheDefaultRaceBuildsEveryFrameOfItsStart) {
     std::string text;
     for (const std::string& word : lacking) text += word + "; ";
     EXPECT_TRUE(lacking.empty()) << "the disc's HUD art lacks " << text;
+}
+
+// The course map is sprite 237, cut from the race's course map file: for
+// every course group a plate with the course's ring on it. Through the
+// first 600 ticks each car's marker (the triangle's middle) lies on the
+// map's road where the HUD draws the map, and the lap figures' shadow,
+// drawn 6 right and 6 down, lies mostly behind the figure it shades.
+TEST(HudOnTheDisc, TheCarsMarkersRunOnTheCourseMapsRoad) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const auto disc = dir.path() / "disc";
+    host::RaceSetUp setUp = test::defaultDiscRaceSetUp();
+    const auto hud = host::chooseRaceHud(setUp);
+    ASSERT_TRUE(hud.ok) << hud.error;
+    auto game = load::openDiscGame(disc, {});
+    ASSERT_TRUE(game.ok) << game.error;
+    const auto kind = static_cast<std::int32_t>(hud.value.kind);
+    const auto art = load::hudArt(*game.value, setUp.start, kind);
+    ASSERT_TRUE(art.ok) << art.error;
+
+    // The map's picture and where its corner is drawn.
+    const auto mapOf = [](const assets::RaceHud& h) -> const assets::RgbaSheet* {
+        const std::int32_t picture = h.sprites.at(237).unlitPicture;
+        return picture < 0 ? nullptr : &h.pictures.at(static_cast<std::size_t>(picture));
+    };
+    const auto alphaAt = [](const assets::RgbaSheet& sheet, std::int64_t x, std::int64_t y) -> int {
+        if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return -1;
+        return sheet.rgba[(static_cast<std::size_t>(y) * sheet.width + static_cast<std::size_t>(x)) * 4 + 3];
+    };
+    const auto& words = art.value.sprites.at(237).recordWords;
+    const float cornerX = static_cast<float>(static_cast<std::int16_t>(words[0]) + 1);
+    const float cornerY = static_cast<float>(static_cast<std::int16_t>(words[1]) + 1);
+    for (std::int32_t group = 0; group < 7; ++group) {
+        host::RaceSetUp other = setUp;
+        other.start.selection.group = static_cast<std::uint32_t>(group);
+        const auto groupArt = load::hudArt(*game.value, other.start, kind);
+        ASSERT_TRUE(groupArt.ok) << "group " << group << ": " << groupArt.error;
+        const auto* map = mapOf(groupArt.value);
+        ASSERT_NE(map, nullptr) << "group " << group << " has no course map";
+        // The ring crosses the picture's middle row and column (the road
+        // opaque) and leaves the middle itself to the translucent plate.
+        const std::int64_t u = words[2] + words[4] / 2, v = words[3] + words[5] / 2;
+        EXPECT_LT(alphaAt(*map, u, v), 255) << group;
+        std::uint32_t road = 0;
+        for (std::int64_t x = words[2]; x < words[2] + words[4]; ++x) road += alphaAt(*map, x, v) == 255 ? 1 : 0;
+        EXPECT_GE(road, 8u) << "group " << group << ": the road across the middle row";
+    }
+    const auto* map = mapOf(art.value);
+    ASSERT_NE(map, nullptr);
+
+    auto prepared = test::prepareDiscRace(disc, setUp, false);
+    ASSERT_TRUE(prepared.ok) << prepared.error;
+    host::RaceStage stage(std::move(prepared.value), false);
+    HudLayer layer;
+    HudCallList calls;
+    const HudRgba own = hudColourOf(colourCode(226), art.value.colourTable);
+    std::uint32_t markers = 0, present = 0;
+    std::vector<std::string> off;
+    for (std::uint64_t tick = 0; tick < 600; ++tick) {
+        const host::TickResult result = stage.tick(std::nullopt);
+        ASSERT_EQ(result.kind, 0) << "tick " << tick << ": " << result.text;
+        const sim::HudFacts& facts = stage.session().currentFrame().views[0].hud;
+        if (facts.shown == 0 || tick % 20 != 0) continue;
+        const auto made = buildHud(layer, calls, facts, static_cast<std::int32_t>(facts.laps), art.value, 4.0f / 3.0f);
+        ASSERT_TRUE(made.ok) << "tick " << tick << ": " << made.error;
+        present += facts.ownMarker.present != 0 ? 1 : 0;
+        for (const HudTriangle& t : layer.triangles) {
+            if (t.colours[0] != own.r || t.colours[1] != own.g || t.colours[2] != own.b) continue;
+            ++markers;
+            const float x = (t.positions[0] + t.positions[2] + t.positions[4]) / 3.0f;
+            const float y = (t.positions[1] + t.positions[3] + t.positions[5]) / 3.0f;
+            const auto u = static_cast<std::int64_t>(std::floor(x - cornerX)) + words[2];
+            const auto v = static_cast<std::int64_t>(std::floor(y - cornerY)) + words[3];
+            if (alphaAt(*map, u, v) != 255)
+                off.push_back("tick " + std::to_string(tick) + " at " + std::to_string(x) + ", " + std::to_string(y));
+        }
+    }
+    stage.close();
+    EXPECT_GT(present, 20u);
+    EXPECT_EQ(markers, present) << "the player's marker on every HUD that has it";
+    EXPECT_TRUE(off.empty()) << off.size() << " markers off the map's road, the first " << off.front();
+
+    // The lap figures: each digit of sprite 238 stands at least four times
+    // the shadow's offset (6) high, and of all their ink a quarter or more
+    // has ink 6 texels up and left too, so that the shadow reads as one
+    // and not as a second figure beside the first.
+    const auto& lap = art.value.sprites.at(238);
+    ASSERT_GE(lap.unlitPicture, 0);
+    const auto& sheet = art.value.pictures.at(static_cast<std::size_t>(lap.unlitPicture));
+    const std::int64_t w = lap.recordWords[4], h = lap.recordWords[5];
+    std::uint32_t ink = 0, covered = 0;
+    for (std::int64_t d = 0; d < 10; ++d) {
+        const std::int64_t x0 = lap.recordWords[2] + (d % 5) * w, y0 = lap.recordWords[3] + (d / 5) * h;
+        std::int64_t top = h, bottom = -1;
+        for (std::int64_t y = y0; y < y0 + h; ++y)
+            for (std::int64_t x = x0; x < x0 + w; ++x) {
+                if (alphaAt(sheet, x, y) < 128) continue;
+                ++ink;
+                top = std::min(top, y - y0);
+                bottom = std::max(bottom, y - y0);
+                if (x - 6 >= x0 && y - 6 >= y0 && alphaAt(sheet, x - 6, y - 6) >= 128) ++covered;
+            }
+        EXPECT_GE(bottom - top + 1, 24) << "digit " << d;
+    }
+    EXPECT_GE(covered * 4, ink) << covered << " of " << ink;
 }
 
 } // namespace

@@ -395,6 +395,11 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     if (options.shot) {
         const std::int32_t code = outputs.writeShot(device, *target, materialView.get(), summary);
         if (code != 0) return code;
+        const render::HudGaps& hud = drawer.lastHudGaps();
+        std::printf("shot: tick %llu, the HUD not drawn (%llu text runs without text, %llu sprites without a "
+                    "picture)\n",
+                    static_cast<Count>(*options.shot), static_cast<Count>(hud.textsWithoutText),
+                    static_cast<Count>(hud.spritesWithoutPicture));
     }
     if (options.shotRange) {
         const std::int32_t code = outputs.reportShotRange(summary);

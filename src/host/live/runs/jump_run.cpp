@@ -89,6 +89,11 @@ std::int32_t jumpRun(const RaceOptions& options) {
                     static_cast<double>(lastRequestWord(trace, 0x700)),
                     static_cast<double>(lastRequestWord(trace, 0x802)), file.c_str(),
                     core::hex16(shot.value.pixelHash).c_str());
+        if (const render::menu::MenuLayerResult* layer = shot.value.layer)
+            std::printf("results shot: tick %llu not drawn (%llu text runs without text, %llu sprites without a "
+                        "picture)\n",
+                        static_cast<Count>(i), static_cast<Count>(layer->emptyTexts),
+                        static_cast<Count>(layer->missingSprites));
     }
     return 0;
 }

@@ -146,6 +146,14 @@ std::int32_t raceShotRun(const RaceStart& start, const RaceOptions& options, con
                         layered ? " (the pause drawn)" : "", pauseQuads, pause.work().word(pause.workWord(0)),
                         pause.work().word(pause.workWord(1)), pause.work().word(pause.workWord(2)), file.c_str(),
                         core::hex16(hash.value).c_str());
+            const render::HudGaps& hud = drawer.lastHudGaps();
+            std::printf("pause shot: race tick %llu not drawn: the HUD (%llu text runs without text, %llu sprites "
+                        "without a picture), the pause (%llu text runs without text, %llu sprites without a "
+                        "picture)\n",
+                        static_cast<Count>(i), static_cast<Count>(hud.textsWithoutText),
+                        static_cast<Count>(hud.spritesWithoutPicture),
+                        static_cast<Count>(layered ? layer.emptyTexts : 0),
+                        static_cast<Count>(layered ? layer.missingSprites : 0));
             std::fflush(stdout);
         }
         if (done) {

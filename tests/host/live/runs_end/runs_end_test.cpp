@@ -787,6 +787,82 @@ TEST_F(MenusShot, EveryScreenDrawsEverySpriteAndTextFromTheDisc) {
     }
 }
 
+// The race side's pages, each drawn where a player meets it: the HUD of
+// the default race in its countdown (tick 300) and racing (tick 600), of
+// the two-player race (tick 600) and of the free run chosen in the menus
+// (race tick 700); the pause's main page (Start at 800, shot at 935), its
+// sound page (Down, decide) and its retire pages (Down twice, decide), each
+// shot at 1000; and the results of each jump at their tick 120. Every
+// sprite they draw has a picture on the synthetic disc and every text run
+// has text, but the results menu's lines that hold no entry (the game's
+// empty string: the duel's third and fourth, the eat-it's second and
+// fourth). The replay offer is checked beside the pause
+// (PauseMenuOnTheDisc).
+TEST_F(MenusShot, EveryRaceSidePageDrawsEverySpriteAndTextFromTheDisc) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    const char* const clean = "the HUD (0 text runs without text, 0 sprites without a picture), the pause (0 text runs "
+                              "without text, 0 sprites without a picture)\n";
+    const struct {
+        const char* page;
+        std::vector<std::string> presses;
+        const char* state; // the pause's words at the shot
+    } pauses[] = {
+        {"the HUD", {}, "running, 0 pause quads, pause words cursor 0 counter 0 state 0, "},
+        {"the main page", {"start@800"}, " state 1, "},
+        {"the sound page", {"start@800", "down@920", "confirm@940"}, " state 10, "},
+        {"the retire pages", {"start@800", "down@920", "down@930", "confirm@940"}, " state 2, "},
+    };
+    const std::vector<std::vector<std::string>> races = {
+        {"--shot", "300"}, {"--shot", "600"}, {"--two-players", "--shot", "600"}};
+    for (const auto& race : races) {
+        const std::string png = (out / "hud.png").string();
+        std::vector<std::string> arguments{VARNEL_PROGRAM, "--race", "--disc", (dir_->path() / "disc").string(),
+                                           "--out",        png};
+        arguments.insert(arguments.end(), race.begin(), race.end());
+        SCOPED_TRACE(arguments.back() + (race.size() == 3 ? " (two players)" : ""));
+        const ProgramRun r = test::runCaptured(arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("shot: tick " + race.back() +
+                             ", the HUD not drawn (0 text runs without text, 0 sprites without a picture)\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    for (const auto& row : pauses) {
+        SCOPED_TRACE(row.page);
+        const bool paused = !row.presses.empty();
+        const std::string tick = paused ? (row.presses.size() == 1 ? "935" : "1000") : "700";
+        const std::string png = (out / "race.png").string();
+        std::vector<std::string> arguments = {
+            "--save", career.string(), "--screen", "runner_free_run", "--shot", "1300", "--shot-race",
+            tick,     "--race-shots",  tick,       "--out",           png};
+        for (const std::string& press : row.presses) arguments.insert(arguments.end(), {"--race-press", press});
+        const std::vector<std::string> presses = freeRunPresses(0);
+        arguments.insert(arguments.end(), presses.begin(), presses.end());
+        const ProgramRun r = run(arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::string shot = test::textAfter(r.out, "pause shot: race tick " + tick + " ");
+        EXPECT_TRUE(shot.starts_with(paused ? "PAUSED (the pause drawn), " : "running, ")) << shot;
+        EXPECT_NE(shot.find(row.state), std::string::npos) << shot;
+        EXPECT_NE(r.out.find("pause shot: race tick " + tick + " not drawn: " + clean), std::string::npos) << r.out;
+    }
+    const struct {
+        const char* jump;
+        int emptyLines;
+    } results[] = {{"standings", 0}, {"duel", 2}, {"duel-fifth", 2}, {"duel-lost", 0}, {"eat-it", 2}};
+    for (const auto& row : results) {
+        SCOPED_TRACE(row.jump);
+        const std::string png = (out / (std::string(row.jump) + ".png")).string();
+        const ProgramRun r = run({"--jump", row.jump, "--shot", "120", "--shots", "120", "--out", png});
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("results shot: tick 120 not drawn (" + std::to_string(row.emptyLines) +
+                             " text runs without text, 0 sprites without a picture)\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 // The results jumps: each page's pictures and "results shot: " lines, a
 // tick listed twice written once, and the same pictures from a second run.
 TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
