@@ -695,23 +695,40 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const std::int32_t left = b.x - 1;
     const std::uint32_t span = b.count + 2;
     Rows colour, depth, reactive, motion;
-    // The columns past the picture's edges hold their clamped neighbours.
-    const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
-    if (atLeft || atRight || !keptNeighbourhoods(k, base, rows, left, colour, depth, reactive, motion)) {
+    // The columns past the picture's edges (loaded as zeros) hold their
+    // clamped neighbours.
+    const auto loadNeighbourhoods = [&] {
         colour.load(k, base + kTaaColour, left, rows, span, 3);
         depth.load(k, base + kTaaDepth, left, rows, span, 1);
         reactive.load(k, base + kTaaReactive, left, rows, span, 1);
         motion.load(k, base + kTaaMotion, left, rows, span, 2);
-    }
-    const std::pair<Rows*, std::uint32_t> loaded[4] = {{&colour, 3}, {&depth, 1}, {&reactive, 1}, {&motion, 2}};
-    if (atLeft || atRight)
-        for (const auto& [view, components] : loaded)
+    };
+    const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
+    Rows* const views[4] = {&colour, &depth, &reactive, &motion};
+    if (!atLeft && !atRight) {
+        if (!keptNeighbourhoods(k, base, rows, left, colour, depth, reactive, motion)) loadNeighbourhoods();
+    } else if (keptNeighbourhoods(k, base, rows, 0, colour, depth, reactive, motion)) {
+        // A batch at an edge: its span's columns from the kept whole rows,
+        // those past the picture their clamped neighbours.
+        for (Rows* view : views)
             for (std::uint32_t r = 0; r < 3; ++r)
-                for (std::uint32_t c = 0; c < components; ++c) {
+                for (std::uint32_t c = 0; c < view->components; ++c) {
+                    const float* const whole = view->t[r][c];
+                    float* const plane = view->edit(r, c, span);
+                    for (std::uint32_t j = 0; j < span; ++j)
+                        plane[j] = whole[std::clamp(left + static_cast<std::int32_t>(j), 0, W - 1)];
+                    view->t[r][c] = plane;
+                }
+    } else {
+        loadNeighbourhoods();
+        for (Rows* view : views)
+            for (std::uint32_t r = 0; r < 3; ++r)
+                for (std::uint32_t c = 0; c < view->components; ++c) {
                     float* const plane = view->edit(r, c, span);
                     if (atLeft) plane[0] = plane[1];
                     if (atRight) plane[span - 1] = plane[span - 2];
                 }
+    }
     alignas(16) float u[kTaaBatch], v[kTaaBatch], blend[kTaaBatch];
     alignas(16) float means[3][kTaaBatch], spreads[3][kTaaBatch], currents[3][kTaaBatch];
     const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(H);
