@@ -120,9 +120,11 @@ void prepareCompose(const rhi::cpu::KernelContext& k, void* state) {
 }
 
 void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
-    ComposeDraw own;
-    if (b.prepared == nullptr) prepareCompose(k, &own);
-    const ComposeDraw& draw = b.prepared != nullptr ? *static_cast<const ComposeDraw*>(b.prepared) : own;
+    // The batch's own set-up where the device prepared none.
+    alignas(ComposeDraw) unsigned char own[sizeof(ComposeDraw)];
+    if (b.prepared == nullptr) prepareCompose(k, own);
+    const ComposeDraw& draw =
+        *static_cast<const ComposeDraw*>(b.prepared != nullptr ? b.prepared : static_cast<void*>(own));
     const std::uint32_t base = draw.base, picture = draw.picture;
     const std::int32_t x0 = draw.x0, y0 = draw.y0;
     const bool mirror = draw.mirror;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -551,6 +552,9 @@ void historyRows(const KernelContext& k, std::uint32_t index, const std::int32_t
     alignas(32) std::int32_t ax[kTaaBatch], bx[kTaaBatch];
     alignas(32) float fx[kTaaBatch], fy[kTaaBatch];
     __m256i ry = zero, sy = zero;
+    // The least and the greatest column the lanes read.
+    __m256i lowest = lastX, highest = zero;
+    const __m256 step = _mm256_set1_ps(1.0f / 256.0f); // exact: x / 256 is x times it
     for (std::uint32_t g = 0; g < groups; ++g) {
         const __m256 uu = _mm256_loadu_ps(u + g * 8), vv = _mm256_loadu_ps(v + g * 8);
         const __m256 fits =
@@ -560,11 +564,14 @@ void historyRows(const KernelContext& k, std::uint32_t index, const std::int32_t
         // Small and finite: the floors are exact, as the sampler's.
         const __m256 x = _mm256_sub_ps(_mm256_mul_ps(uu, fw), half), y = _mm256_sub_ps(_mm256_mul_ps(vv, fh), half);
         const __m256 xf = _mm256_floor_ps(x), yf = _mm256_floor_ps(y);
-        _mm256_store_ps(fx + g * 8, _mm256_div_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(x, xf), steps)), steps));
-        _mm256_store_ps(fy + g * 8, _mm256_div_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(y, yf), steps)), steps));
+        _mm256_store_ps(fx + g * 8, _mm256_mul_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(x, xf), steps)), step));
+        _mm256_store_ps(fy + g * 8, _mm256_mul_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(y, yf), steps)), step));
         const __m256i x0 = _mm256_cvttps_epi32(xf), y0 = _mm256_cvttps_epi32(yf);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ax + g * 8), clampInts8(x0, lastX));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bx + g * 8), clampInts8(_mm256_add_epi32(x0, one), lastX));
+        const __m256i a = clampInts8(x0, lastX), b = clampInts8(_mm256_add_epi32(x0, one), lastX);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ax + g * 8), a);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bx + g * 8), b);
+        lowest = _mm256_min_epi32(lowest, a);
+        highest = _mm256_max_epi32(highest, b);
         const __m256i r = clampInts8(y0, lastY), s = clampInts8(_mm256_add_epi32(y0, one), lastY);
         if (g == 0) {
             ry = _mm256_set1_epi32(_mm256_cvtsi256_si32(r));
@@ -573,11 +580,12 @@ void historyRows(const KernelContext& k, std::uint32_t index, const std::int32_t
         const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(r, ry), _mm256_cmpeq_epi32(s, sy));
         if (_mm256_movemask_epi8(same) != -1) return false;
     }
-    std::int32_t lo = ax[0], hi = bx[0];
-    for (std::uint32_t i = 0; i < groups * 8; ++i) {
-        lo = std::min(lo, ax[i]);
-        hi = std::max(hi, bx[i]);
-    }
+    __m128i least = _mm_min_epi32(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
+    __m128i most = _mm_max_epi32(_mm256_castsi256_si128(highest), _mm256_extracti128_si256(highest, 1));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+    const std::int32_t lo = _mm_cvtsi128_si32(_mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1))));
+    const std::int32_t hi = _mm_cvtsi128_si32(_mm_max_epi32(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1))));
     const auto span = static_cast<std::uint32_t>(hi - lo + 1);
     if (span > kTaaHistorySpan) return false;
     const std::int32_t rows[2] = {_mm256_cvtsi256_si32(ry), _mm256_cvtsi256_si32(sy)};
@@ -670,9 +678,10 @@ bool keptNeighbourhoods(const KernelContext& k, std::uint32_t base, const std::i
 // pixel's arithmetic is taaPixelByPixel's, in its order; four pixels at a
 // time in SSE2, the rest one by one.
 void taaPixel(const KernelContext& k, PixelBatch& b) {
-    TaaDraw own;
-    if (b.prepared == nullptr) prepareTaa(k, &own);
-    const TaaDraw& draw = b.prepared != nullptr ? *static_cast<const TaaDraw*>(b.prepared) : own;
+    // The batch's own set-up where the device prepared none.
+    alignas(TaaDraw) unsigned char own[sizeof(TaaDraw)];
+    if (b.prepared == nullptr) prepareTaa(k, own);
+    const TaaDraw& draw = *static_cast<const TaaDraw*>(b.prepared != nullptr ? b.prepared : static_cast<void*>(own));
     const std::uint32_t base = draw.base;
     const std::int32_t W = draw.W, H = draw.H;
     if (!draw.use) {
@@ -715,8 +724,11 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
                 for (std::uint32_t c = 0; c < view->components; ++c) {
                     const float* const whole = view->t[r][c];
                     float* const plane = view->edit(r, c, span);
-                    for (std::uint32_t j = 0; j < span; ++j)
-                        plane[j] = whole[std::clamp(left + static_cast<std::int32_t>(j), 0, W - 1)];
+                    const std::int32_t from = std::max(left, 0),
+                                       to = std::min(left + static_cast<std::int32_t>(span), W);
+                    std::memcpy(plane + (from - left), whole + from, std::size_t(to - from) * sizeof(float));
+                    if (atLeft) plane[0] = whole[0];
+                    if (atRight) plane[span - 1] = whole[W - 1];
                     view->t[r][c] = plane;
                 }
     } else {
