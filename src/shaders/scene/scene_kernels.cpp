@@ -870,32 +870,62 @@ VARNEL_AVX2_INLINE __m256i bytesAt8(const std::uint8_t* data, __m256i at) {
     return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
-// texelWordOf of eight texels (columns x, rows y) of a level whose words
-// flag is set.
-template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i x, __m256i y) {
+// Where the texels of a level whose words flag is set lie: the byte
+// offsets of eight probes' two rows and two columns in its colour texels
+// and in its alpha plane's (each found once for the four texels of a
+// bilinear read).
+struct TexelOffsets8 {
+    __m256i row0, row1, column0, column1, planeRow0, planeRow1, planeColumn0, planeColumn1;
+};
+
+template <bool kWide, bool kPlane>
+VARNEL_AVX2_INLINE TexelOffsets8 texelOffsets8(const LevelAt& l, const ProbePlaces8& at) {
+    TexelOffsets8 o;
+    const __m256i pitch = _mm256_set1_epi32(static_cast<std::int32_t>(l.colour.pitch));
+    o.row0 = _mm256_mullo_epi32(at.y0, pitch);
+    o.row1 = _mm256_mullo_epi32(at.y1, pitch);
+    o.column0 = kWide ? _mm256_slli_epi32(at.x0, 2) : at.x0;
+    o.column1 = kWide ? _mm256_slli_epi32(at.x1, 2) : at.x1;
+    if constexpr (kPlane) {
+        const __m256i planePitch = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.pitch));
+        const __m256i planeBytes = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.bytes));
+        o.planeRow0 = _mm256_mullo_epi32(at.y0, planePitch);
+        o.planeRow1 = _mm256_mullo_epi32(at.y1, planePitch);
+        o.planeColumn0 = _mm256_mullo_epi32(at.x0, planeBytes);
+        o.planeColumn1 = _mm256_mullo_epi32(at.x1, planeBytes);
+    } else {
+        o.planeRow0 = o.planeRow1 = o.planeColumn0 = o.planeColumn1 = _mm256_setzero_si256();
+    }
+    return o;
+}
+
+// texelWordOf of eight texels (a row and a column of texelOffsets8 each) of
+// a level whose words flag is set.
+template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i row, __m256i column,
+                                                                          __m256i planeRow, __m256i planeColumn) {
     const HeldLevel& c = l.colour;
-    const __m256i row = _mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(c.pitch)));
     __m256i word;
     if constexpr (kWide)
-        word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.data),
-                                      _mm256_add_epi32(row, _mm256_slli_epi32(x, 2)), 1);
+        word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.data), _mm256_add_epi32(row, column), 1);
     else
-        word = _mm256_or_si256(bytesAt8(c.data, _mm256_add_epi32(row, x)),
+        word = _mm256_or_si256(bytesAt8(c.data, _mm256_add_epi32(row, column)),
                                _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u)));
     if constexpr (kPlane) {
-        const HeldLevel& a = l.alpha;
-        const __m256i at =
-            _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(a.pitch))),
-                             _mm256_mullo_epi32(x, _mm256_set1_epi32(static_cast<std::int32_t>(a.bytes))));
         word = _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0x00FFFFFF)),
-                               _mm256_slli_epi32(bytesAt8(a.data, at), 24));
+                               _mm256_slli_epi32(bytesAt8(l.alpha.data, _mm256_add_epi32(planeRow, planeColumn)), 24));
     }
     return word;
 }
 
 // Byte `kShift / 8` of eight texel words as rgba8Quad converts it, n / 255.
 template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
-    const __m256i n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
+    __m256i n;
+    if constexpr (kShift == 24)
+        n = _mm256_srli_epi32(word, 24);
+    else if constexpr (kShift == 0)
+        n = _mm256_and_si256(word, _mm256_set1_epi32(0xFF));
+    else
+        n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
     return _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(255.0f));
 }
 
@@ -913,8 +943,11 @@ VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, 
 // level's bounds read zeros).
 template <bool kWide, bool kPlane>
 VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
-    const __m256i a = texelWords8<kWide, kPlane>(l, at.x0, at.y0), b = texelWords8<kWide, kPlane>(l, at.x1, at.y0);
-    const __m256i c = texelWords8<kWide, kPlane>(l, at.x0, at.y1), d = texelWords8<kWide, kPlane>(l, at.x1, at.y1);
+    const TexelOffsets8 o = texelOffsets8<kWide, kPlane>(l, at);
+    const __m256i a = texelWords8<kWide, kPlane>(l, o.row0, o.column0, o.planeRow0, o.planeColumn0);
+    const __m256i b = texelWords8<kWide, kPlane>(l, o.row0, o.column1, o.planeRow0, o.planeColumn1);
+    const __m256i c = texelWords8<kWide, kPlane>(l, o.row1, o.column0, o.planeRow1, o.planeColumn0);
+    const __m256i d = texelWords8<kWide, kPlane>(l, o.row1, o.column1, o.planeRow1, o.planeColumn1);
     out[0] = bilinear8<0>(a, b, c, d, at);
     out[1] = bilinear8<8>(a, b, c, d, at);
     out[2] = bilinear8<16>(a, b, c, d, at);
@@ -972,80 +1005,55 @@ template <bool kWide, bool kPlane>
 
 // Anisotropic reads of a batch's pixels that read one pair of levels (the
 // far one the near one where a read takes one level), each read's place,
-// footprint axis, probe count and mix.
+// footprint axis, probe count and mix, in lanes of eight reads: the lanes
+// past the count hold no read (no probes, the first read's place).
 struct PackedReads {
+    static constexpr std::uint32_t kRoom = (rhi::cpu::kPixelBatch + 7) & ~7u;
     std::uint32_t count = 0;
-    std::uint32_t pixel[rhi::cpu::kPixelBatch], probes[rhi::cpu::kPixelBatch];
-    float u[rhi::cpu::kPixelBatch], v[rhi::cpu::kPixelBatch], du[rhi::cpu::kPixelBatch], dv[rhi::cpu::kPixelBatch],
-        ratio[rhi::cpu::kPixelBatch], f[rhi::cpu::kPixelBatch];
+    std::uint32_t pixel[kRoom];
+    alignas(32) std::int32_t probes[kRoom];
+    alignas(32) float u[kRoom], v[kRoom], du[kRoom], dv[kRoom], ratio[kRoom], f[kRoom];
 };
 
-// Up to eight probes of PackedReads in lanes: each lane's read place,
-// footprint axis, probe count, mix and probe, and the read it is of.
-// A read's probes are written eight lanes at a time from the first free
-// one (the lanes past the eighth are spare room, the ones past the filled
-// lanes are left from earlier writes: real reads' values).
-struct PackedLanes {
-    alignas(32) float u[16], v[16], du[16], dv[16], ratio[16], f[16];
-    alignas(32) std::int32_t probe[16], owner[16];
-    std::uint32_t filled = 0;
-};
-
-// The lanes' probes read, each added to its read's sum in lane order.
+// The probes of PackedReads eight reads at a time, a read a lane: probe i
+// of every read in its lane at once, each lane's operations
+// anisotropicLanes' and each read's sum (sums[e] for read e) taken in probe
+// order, a lane whose read has no probe i keeping its sum; the sums over
+// the reads' probe counts into texels[component][pixel].
 template <bool kWide, bool kPlane>
-VARNEL_AVX2_INLINE void packedGroup8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
-                                     const LevelLanes& farLanes, bool both, PackedLanes& l, Quad* sums) {
+[[gnu::target("avx2")]] void readLanes8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                        const LevelLanes& farLanes, bool both, const PackedReads& r,
+                                        float (*texels)[rhi::cpu::kPixelBatch]) {
     const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 index = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.probe)));
-    const __m256 step = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(index, half), _mm256_load_ps(l.ratio)), half);
-    const __m256 pu = _mm256_add_ps(_mm256_load_ps(l.u), _mm256_mul_ps(_mm256_load_ps(l.du), step));
-    const __m256 pv = _mm256_add_ps(_mm256_load_ps(l.v), _mm256_mul_ps(_mm256_load_ps(l.dv), step));
-    __m256 texel[4];
-    probeTexels8<kWide, kPlane>(near, far, nearLanes, farLanes, both, _mm256_load_ps(l.f), pu, pv, texel);
-    // Each read's run of lanes added up in a register (the same adds in order).
-    alignas(16) float probes[8][4];
-    for (std::uint32_t j = 0; j < 4; ++j) {
-        _mm_store_ps(probes[j], _mm256_castps256_ps128(texel[j]));
-        _mm_store_ps(probes[j + 4], _mm256_extractf128_ps(texel[j], 1));
-    }
-    for (std::uint32_t j = 0; j < l.filled;) {
-        const std::int32_t owner = l.owner[j];
-        Quad sum = sums[owner];
-        for (; j < l.filled && l.owner[j] == owner; ++j) sum = sum + Quad{_mm_load_ps(probes[j])};
-        sums[owner] = sum;
-    }
-    l.filled = 0;
-}
-
-// The probes of PackedReads eight at a time, packed read after read into
-// the lanes: each probe's operations anisotropicLanes', each read's sum
-// (sums[e] for read e) taken in probe order.
-template <bool kWide, bool kPlane>
-[[gnu::target("avx2")]] void packedReads8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
-                                          const LevelLanes& farLanes, bool both, const PackedReads& r, Quad* sums) {
-    PackedLanes l;
-    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (std::uint32_t e = 0; e < r.count; ++e) {
-        sums[e] = quadZero();
-        for (std::uint32_t first = 0; first < r.probes[e];) {
-            // Probes first, first + 1, ... into the free lanes.
-            const std::uint32_t j = l.filled, taken = std::min(r.probes[e] - first, 8 - j);
-            _mm256_storeu_ps(l.u + j, _mm256_set1_ps(r.u[e]));
-            _mm256_storeu_ps(l.v + j, _mm256_set1_ps(r.v[e]));
-            _mm256_storeu_ps(l.du + j, _mm256_set1_ps(r.du[e]));
-            _mm256_storeu_ps(l.dv + j, _mm256_set1_ps(r.dv[e]));
-            _mm256_storeu_ps(l.ratio + j, _mm256_set1_ps(r.ratio[e]));
-            _mm256_storeu_ps(l.f + j, _mm256_set1_ps(r.f[e]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.probe + j),
-                                _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(first)), order));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.owner + j),
-                                _mm256_set1_epi32(static_cast<std::int32_t>(e)));
-            l.filled += taken;
-            first += taken;
-            if (l.filled == 8) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
+    for (std::uint32_t first = 0; first < r.count; first += 8) {
+        const __m256 U = _mm256_load_ps(r.u + first), V = _mm256_load_ps(r.v + first);
+        const __m256 DU = _mm256_load_ps(r.du + first), DV = _mm256_load_ps(r.dv + first);
+        const __m256 R = _mm256_load_ps(r.ratio + first), F = _mm256_load_ps(r.f + first);
+        const __m256i P = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.probes + first));
+        std::int32_t most = 0;
+        for (std::uint32_t j = 0; j < 8; ++j) most = std::max(most, r.probes[first + j]);
+        __m256 sum[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        for (std::int32_t i = 0; i < most; ++i) {
+            const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(P, _mm256_set1_epi32(i)));
+            const __m256 step =
+                _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), half), R), half);
+            const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
+            __m256 c[4];
+            probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
+            if (both) {
+                __m256 g[4];
+                probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
+                for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
+            }
+            for (int q = 0; q < 4; ++q) sum[q] = _mm256_blendv_ps(sum[q], _mm256_add_ps(sum[q], c[q]), active);
         }
+        // Each read's sum over its probe count, into its pixel's texel.
+        alignas(32) float planes[4][8];
+        for (int q = 0; q < 4; ++q) _mm256_store_ps(planes[q], _mm256_div_ps(sum[q], R));
+        const std::uint32_t count = std::min(8u, r.count - first);
+        for (std::uint32_t j = 0; j < count; ++j)
+            for (std::uint32_t q = 0; q < 4; ++q) texels[q][r.pixel[first + j]] = planes[q][j];
     }
-    if (l.filled != 0) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
 }
 #undef VARNEL_AVX2_INLINE
 #endif
@@ -1439,7 +1447,7 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
             if (key[p] != pair) continue;
             const std::uint32_t e = r.count++;
             r.pixel[e] = p;
-            r.probes[e] = static_cast<std::uint32_t>(probes.probes[p]);
+            r.probes[e] = probes.probes[p];
             r.u[e] = b.varyings[kU][p];
             r.v[e] = b.varyings[kV][p];
             r.du[e] = probes.du[p];
@@ -1448,22 +1456,22 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
             r.f[e] = probes.f[p];
             pending &= ~(1u << p);
         }
+        for (std::uint32_t e = r.count; e % 8 != 0; ++e) {
+            r.probes[e] = 0;
+            r.u[e] = r.u[0];
+            r.v[e] = r.v[0];
+            r.du[e] = r.du[0];
+            r.dv[e] = r.dv[0];
+            r.ratio[e] = r.ratio[0];
+            r.f[e] = r.f[0];
+        }
         const std::uint32_t l0 = pair / 2;
         const bool both = (pair & 1u) != 0;
         const LevelAt& near = heldLevel(k, t, l0);
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
-        const auto reads = near.colour.bytes == 4
-                               ? (t.alphaPlane ? packedReads8<true, true> : packedReads8<true, false>)
-                               : (t.alphaPlane ? packedReads8<false, true> : packedReads8<false, false>);
-        Quad sums[rhi::cpu::kPixelBatch];
-        reads(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, r, sums);
-        for (std::uint32_t e = 0; e < r.count; ++e) {
-            const rhi::cpu::Float4 v = float4Of(sums[e] / r.ratio[e]);
-            texels[0][r.pixel[e]] = v.x;
-            texels[1][r.pixel[e]] = v.y;
-            texels[2][r.pixel[e]] = v.z;
-            texels[3][r.pixel[e]] = v.w;
-        }
+        const auto reads = near.colour.bytes == 4 ? (t.alphaPlane ? readLanes8<true, true> : readLanes8<true, false>)
+                                                  : (t.alphaPlane ? readLanes8<false, true> : readLanes8<false, false>);
+        reads(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, r, texels);
     }
 }
 #endif
