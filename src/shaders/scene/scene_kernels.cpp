@@ -787,16 +787,10 @@ Quad anisotropicLanes(const LevelAt& near, const LevelAt& far, const LevelLanes&
 // reads then taken back to one texel each and summed in probe order.
 #define VARNEL_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
 
-// lanes::floors of eight floats.
-VARNEL_AVX2_INLINE __m256 floors8(__m256 x) {
-    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
-    const __m256 exact = _mm256_and_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OS),
-                                       _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_NEQ_UQ));
-    const __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
-    const __m256 down = _mm256_cmp_ps(t, x, _CMP_GT_OS);
-    const __m256 floored = _mm256_blendv_ps(t, _mm256_sub_ps(t, _mm256_set1_ps(1.0f)), down);
-    return _mm256_blendv_ps(x, floored, exact);
-}
+// lanes::floors of eight floats: the processor's rounding down, which
+// gives its bits for every value but a signalling NaN (quietened; the
+// places it floors are finite).
+VARNEL_AVX2_INLINE __m256 floors8(__m256 x) { return _mm256_floor_ps(x); }
 
 // axisPlaces of eight integers.
 VARNEL_AVX2_INLINE __m256i axisPlaces8(const AxisLanes& a, __m256i x) {
@@ -900,9 +894,12 @@ VARNEL_AVX2_INLINE TexelOffsets8 texelOffsets8(const LevelAt& l, const ProbePlac
 }
 
 // texelWordOf of eight texels (a row and a column of texelOffsets8 each) of
-// a level whose words flag is set.
-template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i row, __m256i column,
-                                                                          __m256i planeRow, __m256i planeColumn) {
+// a level whose words flag is set. kEnding: every alpha plane byte lies 3
+// or more bytes into the plane and planeRow is 3 less, so that each is the
+// top byte of the word ending at it.
+template <bool kWide, bool kPlane, bool kEnding = false>
+VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i row, __m256i column, __m256i planeRow,
+                                       __m256i planeColumn) {
     const HeldLevel& c = l.colour;
     __m256i word;
     if constexpr (kWide)
@@ -910,7 +907,12 @@ template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE __m256i texelWords8(const 
     else
         word = _mm256_or_si256(bytesAt8(c.data, _mm256_add_epi32(row, column)),
                                _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u)));
-    if constexpr (kPlane) {
+    if constexpr (kPlane && kEnding) {
+        const __m256i ending = _mm256_i32gather_epi32(reinterpret_cast<const int*>(l.alpha.data),
+                                                      _mm256_add_epi32(planeRow, planeColumn), 1);
+        word = _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0x00FFFFFF)),
+                               _mm256_and_si256(ending, _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u))));
+    } else if constexpr (kPlane) {
         word = _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0x00FFFFFF)),
                                _mm256_slli_epi32(bytesAt8(l.alpha.data, _mm256_add_epi32(planeRow, planeColumn)), 24));
     }
@@ -944,10 +946,29 @@ VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, 
 template <bool kWide, bool kPlane>
 VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
     const TexelOffsets8 o = texelOffsets8<kWide, kPlane>(l, at);
-    const __m256i a = texelWords8<kWide, kPlane>(l, o.row0, o.column0, o.planeRow0, o.planeColumn0);
-    const __m256i b = texelWords8<kWide, kPlane>(l, o.row0, o.column1, o.planeRow0, o.planeColumn1);
-    const __m256i c = texelWords8<kWide, kPlane>(l, o.row1, o.column0, o.planeRow1, o.planeColumn0);
-    const __m256i d = texelWords8<kWide, kPlane>(l, o.row1, o.column1, o.planeRow1, o.planeColumn1);
+    __m256i a, b, c, d;
+    // The plane's bytes each the top byte of the word ending at it where
+    // none lies in the plane's first three bytes (the least offset is the
+    // least row's plus the least column's).
+    bool ending = false;
+    if constexpr (kPlane) {
+        const __m256i least = _mm256_add_epi32(_mm256_min_epi32(o.planeRow0, o.planeRow1),
+                                               _mm256_min_epi32(o.planeColumn0, o.planeColumn1));
+        ending = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(least, _mm256_set1_epi32(2)))) == 0xFF;
+    }
+    if (ending) {
+        const __m256i three = _mm256_set1_epi32(3);
+        const __m256i row0 = _mm256_sub_epi32(o.planeRow0, three), row1 = _mm256_sub_epi32(o.planeRow1, three);
+        a = texelWords8<kWide, kPlane, true>(l, o.row0, o.column0, row0, o.planeColumn0);
+        b = texelWords8<kWide, kPlane, true>(l, o.row0, o.column1, row0, o.planeColumn1);
+        c = texelWords8<kWide, kPlane, true>(l, o.row1, o.column0, row1, o.planeColumn0);
+        d = texelWords8<kWide, kPlane, true>(l, o.row1, o.column1, row1, o.planeColumn1);
+    } else {
+        a = texelWords8<kWide, kPlane>(l, o.row0, o.column0, o.planeRow0, o.planeColumn0);
+        b = texelWords8<kWide, kPlane>(l, o.row0, o.column1, o.planeRow0, o.planeColumn1);
+        c = texelWords8<kWide, kPlane>(l, o.row1, o.column0, o.planeRow1, o.planeColumn0);
+        d = texelWords8<kWide, kPlane>(l, o.row1, o.column1, o.planeRow1, o.planeColumn1);
+    }
     out[0] = bilinear8<0>(a, b, c, d, at);
     out[1] = bilinear8<8>(a, b, c, d, at);
     out[2] = bilinear8<16>(a, b, c, d, at);
@@ -1960,12 +1981,22 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
         lane.lightColour = lightColour;
         alignas(16) float normal[3][rhi::cpu::kPixelBatch];
         sceneLanes(k, b, lane, normal);
-        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5)
+        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5) {
+            // The environment picture at the normals of the pixels kept, the
+            // batch's in one read (the others read at 0).
+            const std::uint32_t shown = b.kept & ~b.discard;
+            alignas(16) float eu[rhi::cpu::kPixelBatch], ev[rhi::cpu::kPixelBatch];
             for (std::uint32_t j = 0; j < b.count; ++j) {
-                if ((b.discard & (1u << j)) != 0 || (b.kept & (1u << j)) == 0) continue;
+                const bool at = (shown & (1u << j)) != 0;
+                eu[j] = at ? normal[0][j] * 0.5f + 0.5f : 0.0f;
+                ev[j] = at ? normal[1][j] * 0.5f + 0.5f : 0.0f;
+            }
+            float environment[4][rhi::cpu::kPixelBatch];
+            k.sampleLevels(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f, b.count, environment);
+            for (std::uint32_t j = 0; j < b.count; ++j) {
+                if ((shown & (1u << j)) == 0) continue;
                 const float n[3] = {normal[0][j], normal[1][j], normal[2][j]};
-                const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
-                rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
+                rhi::cpu::Float4 e = {environment[0][j], environment[1][j], environment[2][j], environment[3][j]};
                 if (traced) {
                     const float p[3] = {b.varyings[kWorld][j], b.varyings[kWorld + 1][j], b.varyings[kWorld + 2][j]};
                     reflect(k, tracing, p, n, e);
@@ -1974,6 +2005,7 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
                 b.colour[0][1][j] = b.colour[0][1][j] + e.y * e.w;
                 b.colour[0][2][j] = b.colour[0][2][j] + e.z * e.w;
             }
+        }
         sceneLanesFinish(b, lane);
         motion(b);
         return;
