@@ -1024,38 +1024,56 @@ template <bool kWide, bool kPlane>
     return sum / ratio;
 }
 
-// Anisotropic reads of a batch's pixels that read one pair of levels (the
-// far one the near one where a read takes one level), each read's place,
-// footprint axis, probe count and mix, in lanes of eight reads: the lanes
-// past the count hold no read (no probes, the first read's place).
-struct PackedReads {
-    static constexpr std::uint32_t kRoom = (rhi::cpu::kPixelBatch + 7) & ~7u;
-    std::uint32_t count = 0;
-    std::uint32_t pixel[kRoom];
-    alignas(32) std::int32_t probes[kRoom];
-    alignas(32) float u[kRoom], v[kRoom], du[kRoom], dv[kRoom], ratio[kRoom], f[kRoom];
+// The anisotropic reads of a batch's pixels that read one pair of levels
+// (the far one the near one where a read takes one level): each pixel's
+// place, footprint axis, probe count and mix, in planes of the batch's
+// pixels (the lanes of pixels not read hold any values).
+struct BatchReads {
+    const float *u, *v, *du, *dv, *ratio, *f;
+    const std::int32_t* probes;
 };
 
-// The probes of PackedReads eight reads at a time, a read a lane: probe i
-// of every read in its lane at once, each lane's operations
-// anisotropicLanes' and each read's sum (sums[e] for read e) taken in probe
-// order, a lane whose read has no probe i keeping its sum; the sums over
-// the reads' probe counts into texels[component][pixel].
+// The greatest and the least of eight integers.
+VARNEL_AVX2_INLINE std::int32_t greatest8(__m256i x) {
+    __m128i m = _mm_max_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+    return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+
+VARNEL_AVX2_INLINE std::int32_t least8(__m256i x) {
+    __m128i m = _mm_min_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+    return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+
+// The reads of the pixels of `group` (bit p: pixel p), eight pixels at a
+// time, a pixel a lane: probe i of every read in its lane at once, each
+// lane's operations anisotropicLanes' and each read's sum taken in probe
+// order (a lane whose read has no probe i keeps its sum); the sums over
+// the reads' probe counts into texels[component][pixel] of the group's
+// pixels.
 template <bool kWide, bool kPlane>
 [[gnu::target("avx2")]] void readLanes8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
-                                        const LevelLanes& farLanes, bool both, const PackedReads& r,
+                                        const LevelLanes& farLanes, bool both, const BatchReads& r, std::uint32_t group,
                                         float (*texels)[rhi::cpu::kPixelBatch]) {
+    static_assert(rhi::cpu::kPixelBatch % 8 == 0);
     const __m256 half = _mm256_set1_ps(0.5f);
-    for (std::uint32_t first = 0; first < r.count; first += 8) {
-        const __m256 U = _mm256_load_ps(r.u + first), V = _mm256_load_ps(r.v + first);
-        const __m256 DU = _mm256_load_ps(r.du + first), DV = _mm256_load_ps(r.dv + first);
-        const __m256 R = _mm256_load_ps(r.ratio + first), F = _mm256_load_ps(r.f + first);
-        const __m256i P = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.probes + first));
-        std::int32_t most = 0;
-        for (std::uint32_t j = 0; j < 8; ++j) most = std::max(most, r.probes[first + j]);
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (std::uint32_t first = 0; first < rhi::cpu::kPixelBatch; first += 8) {
+        const std::uint32_t lanes = (group >> first) & 0xFFu;
+        if (lanes == 0) continue;
+        const __m256i in =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<std::int32_t>(lanes)), bits), bits);
+        const __m256 U = _mm256_loadu_ps(r.u + first), V = _mm256_loadu_ps(r.v + first);
+        const __m256 DU = _mm256_loadu_ps(r.du + first), DV = _mm256_loadu_ps(r.dv + first);
+        const __m256 R = _mm256_loadu_ps(r.ratio + first), F = _mm256_loadu_ps(r.f + first);
+        // The probe counts of the group's reads, 0 in the other lanes; the
+        // most, and the least of the group's.
+        const __m256i P = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.probes + first)), in);
+        const std::int32_t most = greatest8(P);
+        const std::int32_t fewest = lanes == 0xFFu ? least8(P) : 0; // a lane outside the group has none
         __m256 sum[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
         for (std::int32_t i = 0; i < most; ++i) {
-            const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(P, _mm256_set1_epi32(i)));
             const __m256 step =
                 _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), half), R), half);
             const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
@@ -1066,14 +1084,15 @@ template <bool kWide, bool kPlane>
                 probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
                 for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
             }
-            for (int q = 0; q < 4; ++q) sum[q] = _mm256_blendv_ps(sum[q], _mm256_add_ps(sum[q], c[q]), active);
+            if (i < fewest) {
+                for (int q = 0; q < 4; ++q) sum[q] = _mm256_add_ps(sum[q], c[q]);
+            } else {
+                const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(P, _mm256_set1_epi32(i)));
+                for (int q = 0; q < 4; ++q) sum[q] = _mm256_blendv_ps(sum[q], _mm256_add_ps(sum[q], c[q]), active);
+            }
         }
         // Each read's sum over its probe count, into its pixel's texel.
-        alignas(32) float planes[4][8];
-        for (int q = 0; q < 4; ++q) _mm256_store_ps(planes[q], _mm256_div_ps(sum[q], R));
-        const std::uint32_t count = std::min(8u, r.count - first);
-        for (std::uint32_t j = 0; j < count; ++j)
-            for (std::uint32_t q = 0; q < 4; ++q) texels[q][r.pixel[first + j]] = planes[q][j];
+        for (int q = 0; q < 4; ++q) _mm256_maskstore_ps(texels[q] + first, in, _mm256_div_ps(sum[q], R));
     }
 }
 #undef VARNEL_AVX2_INLINE
@@ -1437,13 +1456,14 @@ struct BatchProbes {
 // the other pixels read one by one).
 void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
                             float (*texels)[rhi::cpu::kPixelBatch], std::uint32_t end, std::uint32_t last) {
-    std::uint32_t pending = 0; // bit p: pixel p's read packed, not yet read
+    std::uint32_t pending = 0; // bit p: pixel p's read in lanes, not yet read
     std::uint32_t key[rhi::cpu::kPixelBatch];
     BatchProbes probes;
     anisotropicProbes8(t, b, end, last, probes);
-    for (std::uint32_t p = 0; p < end; ++p) {
-        for (std::uint32_t q = 0; q < 4; ++q) texels[q][p] = 0.0f;
-        if (p >= b.count || ((b.kept >> p) & 1u) == 0) continue;
+    for (std::uint32_t q = 0; q < 4; ++q) std::fill_n(texels[q], end, 0.0f);
+    const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
+    for (std::uint32_t left = b.kept & counted & ((1u << end) - 1u); left != 0; left &= left - 1) {
+        const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
         const auto l0 = static_cast<std::uint32_t>(probes.l0[p]);
         const bool both = probes.both[p] != 0;
         if (probes.probes[p] != 0 && l0 + 1 < kHeldLevels && heldLevel(k, t, l0).words &&
@@ -1459,40 +1479,23 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
         texels[2][p] = v.z;
         texels[3][p] = v.w;
     }
+    const BatchReads reads{b.varyings[kU], b.varyings[kV], probes.du, probes.dv, probes.ratio, probes.f, probes.probes};
     while (pending != 0) {
         // The pending pixels of the first one's pair of levels.
         const std::uint32_t pair = key[std::countr_zero(pending)];
-        PackedReads r;
+        std::uint32_t group = 0;
         for (std::uint32_t left = pending; left != 0; left &= left - 1) {
             const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
-            if (key[p] != pair) continue;
-            const std::uint32_t e = r.count++;
-            r.pixel[e] = p;
-            r.probes[e] = probes.probes[p];
-            r.u[e] = b.varyings[kU][p];
-            r.v[e] = b.varyings[kV][p];
-            r.du[e] = probes.du[p];
-            r.dv[e] = probes.dv[p];
-            r.ratio[e] = probes.ratio[p];
-            r.f[e] = probes.f[p];
-            pending &= ~(1u << p);
+            if (key[p] == pair) group |= 1u << p;
         }
-        for (std::uint32_t e = r.count; e % 8 != 0; ++e) {
-            r.probes[e] = 0;
-            r.u[e] = r.u[0];
-            r.v[e] = r.v[0];
-            r.du[e] = r.du[0];
-            r.dv[e] = r.dv[0];
-            r.ratio[e] = r.ratio[0];
-            r.f[e] = r.f[0];
-        }
+        pending &= ~group;
         const std::uint32_t l0 = pair / 2;
         const bool both = (pair & 1u) != 0;
         const LevelAt& near = heldLevel(k, t, l0);
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
-        const auto reads = near.colour.bytes == 4 ? (t.alphaPlane ? readLanes8<true, true> : readLanes8<true, false>)
-                                                  : (t.alphaPlane ? readLanes8<false, true> : readLanes8<false, false>);
-        reads(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, r, texels);
+        const auto read = near.colour.bytes == 4 ? (t.alphaPlane ? readLanes8<true, true> : readLanes8<true, false>)
+                                                 : (t.alphaPlane ? readLanes8<false, true> : readLanes8<false, false>);
+        read(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, reads, group, texels);
     }
 }
 #endif
@@ -1981,22 +1984,12 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
         lane.lightColour = lightColour;
         alignas(16) float normal[3][rhi::cpu::kPixelBatch];
         sceneLanes(k, b, lane, normal);
-        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5) {
-            // The environment picture at the normals of the pixels kept, the
-            // batch's in one read (the others read at 0).
-            const std::uint32_t shown = b.kept & ~b.discard;
-            alignas(16) float eu[rhi::cpu::kPixelBatch], ev[rhi::cpu::kPixelBatch];
+        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5)
             for (std::uint32_t j = 0; j < b.count; ++j) {
-                const bool at = (shown & (1u << j)) != 0;
-                eu[j] = at ? normal[0][j] * 0.5f + 0.5f : 0.0f;
-                ev[j] = at ? normal[1][j] * 0.5f + 0.5f : 0.0f;
-            }
-            float environment[4][rhi::cpu::kPixelBatch];
-            k.sampleLevels(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f, b.count, environment);
-            for (std::uint32_t j = 0; j < b.count; ++j) {
-                if ((shown & (1u << j)) == 0) continue;
+                if ((b.discard & (1u << j)) != 0 || (b.kept & (1u << j)) == 0) continue;
                 const float n[3] = {normal[0][j], normal[1][j], normal[2][j]};
-                rhi::cpu::Float4 e = {environment[0][j], environment[1][j], environment[2][j], environment[3][j]};
+                const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
+                rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
                 if (traced) {
                     const float p[3] = {b.varyings[kWorld][j], b.varyings[kWorld + 1][j], b.varyings[kWorld + 2][j]};
                     reflect(k, tracing, p, n, e);
@@ -2005,7 +1998,6 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
                 b.colour[0][1][j] = b.colour[0][1][j] + e.y * e.w;
                 b.colour[0][2][j] = b.colour[0][2][j] + e.z * e.w;
             }
-        }
         sceneLanesFinish(b, lane);
         motion(b);
         return;
