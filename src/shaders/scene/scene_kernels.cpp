@@ -1238,6 +1238,27 @@ bool alphaTestPasses(std::uint32_t word, float alpha) {
     }
 }
 
+#if defined(__SSE2__)
+// motion's lanes eight at a time in AVX2: each lane's operations the four
+// lanes'.
+[[gnu::target("avx2")]] void motion8(const float* cx, const float* cy, const float* cw, const float* px,
+                                     const float* py, const float* pw, float* mxOut, float* myOut) {
+    static_assert(rhi::cpu::kPixelBatch % 8 == 0);
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
+    for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; j += 8) {
+        const __m256 c = _mm256_loadu_ps(cw + j), p = _mm256_loadu_ps(pw + j);
+        // cw != 0 and pw != 0 (true for NaN, as the scalar test).
+        const __m256 both = _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(p, zero, _CMP_NEQ_UQ));
+        const __m256 mx = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_div_ps(_mm256_loadu_ps(px + j), p), _mm256_div_ps(_mm256_loadu_ps(cx + j), c)), half);
+        const __m256 my = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_div_ps(_mm256_loadu_ps(cy + j), c), _mm256_div_ps(_mm256_loadu_ps(py + j), p)), half);
+        _mm256_storeu_ps(mxOut + j, _mm256_and_ps(both, mx));
+        _mm256_storeu_ps(myOut + j, _mm256_and_ps(both, my));
+    }
+}
+#endif
+
 // Motion, every lane of the batch (discarded pixels' values are never
 // stored): where the point was last picture, in halves of the screen; 0
 // where either w is 0.
@@ -1249,6 +1270,10 @@ void motion(PixelBatch& b) {
     const float* py = b.varyings[kPrevX + 1];
     const float* pw = b.varyings[kPrevX + 2];
 #if defined(__SSE2__)
+    if (rhi::cpu::lanes::processorAvx2On()) {
+        motion8(cx, cy, cw, px, py, pw, b.colour[1][0], b.colour[1][1]);
+        return;
+    }
     const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
     for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; j += 4) {
         const __m128 c = _mm_loadu_ps(cw + j), p = _mm_loadu_ps(pw + j);

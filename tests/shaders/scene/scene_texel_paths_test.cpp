@@ -505,6 +505,63 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
 // test and discard, the constant colour and fog, normals of every length
 // (zero, NaN and infinities among them), and pixels the device marks as
 // failing already.
+// The motion target eight lanes at a time in AVX2 and four at a time in
+// SSE2: hand-worked motions (where the point was over where it is, in
+// halves of the screen; 0 where either w is 0, -0 too; NaN through a NaN
+// w), then the same bits both ways for random positions with zeros, NaNs,
+// infinities and the tiniest and largest w among them.
+TEST(SceneTexelPaths, MotionEightLanesAtATimeGivesTheBitsOfFour) {
+    registerCpuKernels();
+    const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
+    ASSERT_NE(kernel, nullptr);
+    PathContext k; // untextured, no test: every pixel kept
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Worked {
+        float cx, cy, cw, px, py, pw, mx, my;
+    };
+    const Worked worked[] = {
+        {1.0f, 1.0f, 2.0f, 3.0f, 1.0f, 4.0f, 0.125f, 0.125f}, {2.0f, -2.0f, 4.0f, 2.0f, 2.0f, 1.0f, 0.75f, -1.25f},
+        {5.0f, 5.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f},     {5.0f, 5.0f, 1.0f, 1.0f, 1.0f, -0.0f, 0.0f, 0.0f},
+        {1.0f, 1.0f, nan, 1.0f, 1.0f, 1.0f, nan, nan},
+    };
+    std::mt19937 random(6062);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const float odd[] = {nan, inf, -inf, 0.0f, -0.0f, 1.0e-40f, 3.0e38f, -1.0e-30f};
+    const bool avx2 = rhi::cpu::lanes::processorHasAvx2();
+    for (int round = 0; round < 200; ++round) {
+        PixelBatch batch;
+        batch.count =
+            round % 4 == 0 ? 1u + static_cast<std::uint32_t>(random() % rhi::cpu::kPixelBatch) : rhi::cpu::kPixelBatch;
+        for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
+            for (std::uint32_t q = 0; q < 16; ++q) batch.varyings[q][j] = uniform(0.5f, 1.5f);
+            for (std::uint32_t q = 7; q < 13; ++q)
+                batch.varyings[q][j] = random() % 6 == 0 ? odd[random() % std::size(odd)] : uniform(-3.0f, 3.0f);
+        }
+        if (round == 0)
+            for (std::uint32_t j = 0; j < std::size(worked); ++j) {
+                const Worked& w = worked[j];
+                const float v[6] = {w.cx, w.cy, w.cw, w.px, w.py, w.pw};
+                for (std::uint32_t q = 0; q < 6; ++q) batch.varyings[7 + q][j] = v[q];
+            }
+        PixelBatch four = batch, eight = batch;
+        rhi::cpu::lanes::setProcessorAvx2(false);
+        kernel->pixel(k, four);
+        rhi::cpu::lanes::setProcessorAvx2(true);
+        kernel->pixel(k, eight);
+        if (round == 0)
+            for (std::uint32_t j = 0; j < std::size(worked); ++j)
+                for (std::uint32_t q = 0; q < 2; ++q) {
+                    const float want = q == 0 ? worked[j].mx : worked[j].my;
+                    EXPECT_EQ(floatWord(four.colour[1][q][j]), floatWord(want)) << "worked case " << j << " axis " << q;
+                }
+        for (std::uint32_t j = 0; j < batch.count; ++j)
+            for (std::uint32_t q = 0; q < 2; ++q)
+                ASSERT_EQ(floatWord(eight.colour[1][q][j]), floatWord(four.colour[1][q][j]))
+                    << "round " << round << " pixel " << j << " axis " << q;
+    }
+    if (!avx2) GTEST_SKIP() << "the processor has no AVX2: eight lanes at a time are not checked";
+}
+
 TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
     registerCpuKernels();
     const char* const names[] = {"scene-world-ps", "scene-sref-ps", "scene-lit-ps"};
