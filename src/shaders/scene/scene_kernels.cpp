@@ -829,16 +829,35 @@ struct ProbePlaces8 {
     __m256 wx, wy, inside;
 };
 
-VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
-    const __m256 lo = _mm256_set1_ps(-1.0e9f), hi = _mm256_set1_ps(1.0e9f), half = _mm256_set1_ps(0.5f);
+// All ones in the lanes whose places (x, y) lie inside a level's bounds
+// (false for NaN, as the scalar test).
+VARNEL_AVX2_INLINE __m256 insideBounds8(__m256 x, __m256 y) {
+    const __m256 lo = _mm256_set1_ps(-1.0e9f), hi = _mm256_set1_ps(1.0e9f);
+    return _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GT_OS), _mm256_cmp_ps(x, hi, _CMP_LT_OS)),
+                         _mm256_and_ps(_mm256_cmp_ps(y, lo, _CMP_GT_OS), _mm256_cmp_ps(y, hi, _CMP_LT_OS)));
+}
+
+// levelPlaces' x and y of eight probes.
+VARNEL_AVX2_INLINE void levelPlaces8(const LevelLanes& l, __m256 pu, __m256 pv, __m256& x, __m256& y) {
     const __m256 scale = _mm256_broadcast_ps(&l.scale);
-    __m256 x = _mm256_mul_ps(_mm256_mul_ps(pu, _mm256_broadcast_ps(&l.width)), scale);
-    __m256 y = _mm256_mul_ps(_mm256_mul_ps(pv, _mm256_broadcast_ps(&l.height)), scale);
+    x = _mm256_mul_ps(_mm256_mul_ps(pu, _mm256_broadcast_ps(&l.width)), scale);
+    y = _mm256_mul_ps(_mm256_mul_ps(pv, _mm256_broadcast_ps(&l.height)), scale);
+}
+
+// kMasked false: the caller knows every lane it keeps inside the bounds
+// (the others' places are any in the level, their reads any values).
+template <bool kMasked = true> VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256 x, y;
+    levelPlaces8(l, pu, pv, x, y);
     ProbePlaces8 out;
-    out.inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GT_OS), _mm256_cmp_ps(x, hi, _CMP_LT_OS)),
-                               _mm256_and_ps(_mm256_cmp_ps(y, lo, _CMP_GT_OS), _mm256_cmp_ps(y, hi, _CMP_LT_OS)));
-    x = _mm256_and_ps(out.inside, x);
-    y = _mm256_and_ps(out.inside, y);
+    if constexpr (kMasked) {
+        out.inside = insideBounds8(x, y);
+        x = _mm256_and_ps(out.inside, x);
+        y = _mm256_and_ps(out.inside, y);
+    } else {
+        out.inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    }
     const __m256 fx = _mm256_sub_ps(x, half), fy = _mm256_sub_ps(y, half);
     const __m256 x0 = floors8(fx), y0 = floors8(fy);
     out.wx = _mm256_sub_ps(fx, x0);
@@ -932,18 +951,20 @@ template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
 }
 
 // One component of eight probes' bilinear reads: probeRead's mix.
-template <int kShift>
+template <int kShift, bool kMasked>
 VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, const ProbePlaces8& at) {
     const __m256 ta = byteFloats8<kShift>(a), tb = byteFloats8<kShift>(b);
     const __m256 tc = byteFloats8<kShift>(c), td = byteFloats8<kShift>(d);
     const __m256 top = _mm256_add_ps(ta, _mm256_mul_ps(_mm256_sub_ps(tb, ta), at.wx));
     const __m256 bottom = _mm256_add_ps(tc, _mm256_mul_ps(_mm256_sub_ps(td, tc), at.wx));
-    return _mm256_and_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), at.wy)), at.inside);
+    const __m256 mixed = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), at.wy));
+    if constexpr (kMasked) return _mm256_and_ps(mixed, at.inside);
+    return mixed;
 }
 
 // probeRead of eight probes, a plane per component (the probes outside the
 // level's bounds read zeros).
-template <bool kWide, bool kPlane>
+template <bool kWide, bool kPlane, bool kMasked = true>
 VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
     const TexelOffsets8 o = texelOffsets8<kWide, kPlane>(l, at);
     __m256i a, b, c, d;
@@ -969,10 +990,10 @@ VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __
         c = texelWords8<kWide, kPlane>(l, o.row1, o.column0, o.planeRow1, o.planeColumn0);
         d = texelWords8<kWide, kPlane>(l, o.row1, o.column1, o.planeRow1, o.planeColumn1);
     }
-    out[0] = bilinear8<0>(a, b, c, d, at);
-    out[1] = bilinear8<8>(a, b, c, d, at);
-    out[2] = bilinear8<16>(a, b, c, d, at);
-    out[3] = bilinear8<24>(a, b, c, d, at);
+    out[0] = bilinear8<0, kMasked>(a, b, c, d, at);
+    out[1] = bilinear8<8, kMasked>(a, b, c, d, at);
+    out[2] = bilinear8<16, kMasked>(a, b, c, d, at);
+    out[3] = bilinear8<24, kMasked>(a, b, c, d, at);
 }
 
 // Eight probes' bilinear reads of the near level at (pu, pv), mixed by f
@@ -1046,6 +1067,35 @@ VARNEL_AVX2_INLINE std::int32_t least8(__m256i x) {
     return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
 }
 
+// The sums of the probes 0 to most - 1 of eight reads in lanes (probe i
+// of lane j counted where i < P[j], all counted below `fewest`): each
+// probe's place, bilinear reads and mix anisotropicLanes'.
+template <bool kWide, bool kPlane, bool kMasked>
+VARNEL_AVX2_INLINE void probeSums8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                   const LevelLanes& farLanes, bool both, __m256 U, __m256 V, __m256 DU, __m256 DV,
+                                   __m256 R, __m256 F, __m256i P, std::int32_t most, std::int32_t fewest,
+                                   __m256 (&sum)[4]) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    for (std::int32_t i = 0; i < most; ++i) {
+        const __m256 step =
+            _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), half), R), half);
+        const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
+        __m256 c[4];
+        probeReads8<kWide, kPlane, kMasked>(near, probePlaces8<kMasked>(nearLanes, pu, pv), c);
+        if (both) {
+            __m256 g[4];
+            probeReads8<kWide, kPlane, kMasked>(far, probePlaces8<kMasked>(farLanes, pu, pv), g);
+            for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
+        }
+        if (i < fewest) {
+            for (int q = 0; q < 4; ++q) sum[q] = _mm256_add_ps(sum[q], c[q]);
+        } else {
+            const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(P, _mm256_set1_epi32(i)));
+            for (int q = 0; q < 4; ++q) sum[q] = _mm256_blendv_ps(sum[q], _mm256_add_ps(sum[q], c[q]), active);
+        }
+    }
+}
+
 // The reads of the pixels of `group` (bit p: pixel p), eight pixels at a
 // time, a pixel a lane: probe i of every read in its lane at once, each
 // lane's operations anisotropicLanes' and each read's sum taken in probe
@@ -1073,24 +1123,38 @@ template <bool kWide, bool kPlane>
         const std::int32_t most = greatest8(P);
         const std::int32_t fewest = lanes == 0xFFu ? least8(P) : 0; // a lane outside the group has none
         __m256 sum[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-        for (std::int32_t i = 0; i < most; ++i) {
-            const __m256 step =
-                _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), half), R), half);
-            const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
-            __m256 c[4];
-            probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
-            if (both) {
-                __m256 g[4];
-                probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
-                for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
-            }
-            if (i < fewest) {
-                for (int q = 0; q < 4; ++q) sum[q] = _mm256_add_ps(sum[q], c[q]);
-            } else {
-                const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(P, _mm256_set1_epi32(i)));
-                for (int q = 0; q < 4; ++q) sum[q] = _mm256_blendv_ps(sum[q], _mm256_add_ps(sum[q], c[q]), active);
-            }
+        // Where every probe of the group's reads lies inside both levels'
+        // bounds the reads need no masks: with finite places, axes and
+        // ratios each lane's places are monotonic in the probe (every
+        // operation rounds monotonically), so its first and last probes'
+        // bound them all.
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 finite =
+            _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(zero, _mm256_add_ps(_mm256_add_ps(U, V),
+                                                                          _mm256_add_ps(_mm256_add_ps(DU, DV), R))),
+                                        zero, _CMP_EQ_OQ),
+                          _mm256_cmp_ps(R, zero, _CMP_GT_OQ));
+        const __m256 firstStep = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(zero, half), R), half);
+        const __m256 lastStep = _mm256_sub_ps(
+            _mm256_div_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(P, _mm256_set1_epi32(1))), half), R), half);
+        const __m256 pu0 = _mm256_add_ps(U, _mm256_mul_ps(DU, firstStep)),
+                     pv0 = _mm256_add_ps(V, _mm256_mul_ps(DV, firstStep));
+        const __m256 pu1 = _mm256_add_ps(U, _mm256_mul_ps(DU, lastStep)),
+                     pv1 = _mm256_add_ps(V, _mm256_mul_ps(DV, lastStep));
+        __m256 inside = finite;
+        for (const LevelLanes* l : {&nearLanes, &farLanes}) {
+            __m256 x, y;
+            levelPlaces8(*l, pu0, pv0, x, y);
+            inside = _mm256_and_ps(inside, insideBounds8(x, y));
+            levelPlaces8(*l, pu1, pv1, x, y);
+            inside = _mm256_and_ps(inside, insideBounds8(x, y));
         }
+        if (((static_cast<std::uint32_t>(_mm256_movemask_ps(inside)) | ~lanes) & 0xFFu) == 0xFFu)
+            probeSums8<kWide, kPlane, false>(near, far, nearLanes, farLanes, both, U, V, DU, DV, R, F, P, most, fewest,
+                                             sum);
+        else
+            probeSums8<kWide, kPlane, true>(near, far, nearLanes, farLanes, both, U, V, DU, DV, R, F, P, most, fewest,
+                                            sum);
         // Each read's sum over its probe count, into its pixel's texel.
         for (int q = 0; q < 4; ++q) _mm256_maskstore_ps(texels[q] + first, in, _mm256_div_ps(sum[q], R));
     }
@@ -1476,6 +1540,25 @@ struct BatchProbes {
     }
 }
 
+// The pixels p < end (bit p) whose reads have probes and take the levels
+// `l0` and the `both` word of BatchProbes.
+[[gnu::target("avx2")]] std::uint32_t readsOfLevels8(const BatchProbes& probes, std::uint32_t end, std::int32_t l0,
+                                                     std::int32_t both) {
+    std::uint32_t same = 0;
+    for (std::uint32_t p = 0; p < end; p += 8) {
+        const __m256i levels =
+            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(probes.l0 + p)),
+                                                _mm256_set1_epi32(l0)),
+                             _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(probes.both + p)),
+                                                _mm256_set1_epi32(both)));
+        const __m256i none = _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(probes.probes + p)),
+                                                _mm256_setzero_si256());
+        same |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(none, levels))))
+                << p;
+    }
+    return same & ((1u << end) - 1u);
+}
+
 // batchTexels' anisotropic reads with their probes packed eight at a time
 // across the pixels that read one pair of levels (anisotropicRead's bits;
 // the other pixels read one by one).
@@ -1487,7 +1570,29 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
     anisotropicProbes8(t, b, end, last, probes);
     for (std::uint32_t q = 0; q < 4; ++q) std::fill_n(texels[q], end, 0.0f);
     const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
-    for (std::uint32_t left = b.kept & counted & ((1u << end) - 1u); left != 0; left &= left - 1) {
+    const std::uint32_t reading = b.kept & counted & ((1u << end) - 1u);
+    const BatchReads reads{b.varyings[kU], b.varyings[kV], probes.du, probes.dv, probes.ratio, probes.f, probes.probes};
+    const auto readPair = [&](std::uint32_t l0, bool both, std::uint32_t group) {
+        const LevelAt& near = heldLevel(k, t, l0);
+        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
+        const auto read = near.colour.bytes == 4 ? (t.alphaPlane ? readLanes8<true, true> : readLanes8<true, false>)
+                                                 : (t.alphaPlane ? readLanes8<false, true> : readLanes8<false, false>);
+        read(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, reads, group, texels);
+    };
+    // The common batch: every pixel read reads the first one's pair of
+    // levels in lanes.
+    if (reading != 0) {
+        const auto p = static_cast<std::uint32_t>(std::countr_zero(reading));
+        const auto l0 = static_cast<std::uint32_t>(probes.l0[p]);
+        const bool both = probes.both[p] != 0;
+        if (probes.probes[p] != 0 && l0 + 1 < kHeldLevels && heldLevel(k, t, l0).words &&
+            heldLevel(k, t, both ? l0 + 1 : l0).words &&
+            (reading & ~readsOfLevels8(probes, end, probes.l0[p], probes.both[p])) == 0) {
+            readPair(l0, both, reading);
+            return;
+        }
+    }
+    for (std::uint32_t left = reading; left != 0; left &= left - 1) {
         const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
         const auto l0 = static_cast<std::uint32_t>(probes.l0[p]);
         const bool both = probes.both[p] != 0;
@@ -1504,7 +1609,6 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
         texels[2][p] = v.z;
         texels[3][p] = v.w;
     }
-    const BatchReads reads{b.varyings[kU], b.varyings[kV], probes.du, probes.dv, probes.ratio, probes.f, probes.probes};
     while (pending != 0) {
         // The pending pixels of the first one's pair of levels.
         const std::uint32_t pair = key[std::countr_zero(pending)];
@@ -1514,13 +1618,7 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
             if (key[p] == pair) group |= 1u << p;
         }
         pending &= ~group;
-        const std::uint32_t l0 = pair / 2;
-        const bool both = (pair & 1u) != 0;
-        const LevelAt& near = heldLevel(k, t, l0);
-        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
-        const auto read = near.colour.bytes == 4 ? (t.alphaPlane ? readLanes8<true, true> : readLanes8<true, false>)
-                                                 : (t.alphaPlane ? readLanes8<false, true> : readLanes8<false, false>);
-        read(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, reads, group, texels);
+        readPair(pair / 2, (pair & 1u) != 0, group);
     }
 }
 #endif
