@@ -844,20 +844,14 @@ VARNEL_AVX2_INLINE void levelPlaces8(const LevelLanes& l, __m256 pu, __m256 pv, 
     y = _mm256_mul_ps(_mm256_mul_ps(pv, _mm256_broadcast_ps(&l.height)), scale);
 }
 
-// kMasked false: the caller knows every lane it keeps inside the bounds
-// (the others' places are any in the level, their reads any values).
-template <bool kMasked = true> VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
+VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
     const __m256 half = _mm256_set1_ps(0.5f);
     __m256 x, y;
     levelPlaces8(l, pu, pv, x, y);
     ProbePlaces8 out;
-    if constexpr (kMasked) {
-        out.inside = insideBounds8(x, y);
-        x = _mm256_and_ps(out.inside, x);
-        y = _mm256_and_ps(out.inside, y);
-    } else {
-        out.inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    }
+    out.inside = insideBounds8(x, y);
+    x = _mm256_and_ps(out.inside, x);
+    y = _mm256_and_ps(out.inside, y);
     const __m256 fx = _mm256_sub_ps(x, half), fy = _mm256_sub_ps(y, half);
     const __m256 x0 = floors8(fx), y0 = floors8(fy);
     out.wx = _mm256_sub_ps(fx, x0);
@@ -951,20 +945,18 @@ template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
 }
 
 // One component of eight probes' bilinear reads: probeRead's mix.
-template <int kShift, bool kMasked>
+template <int kShift>
 VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, const ProbePlaces8& at) {
     const __m256 ta = byteFloats8<kShift>(a), tb = byteFloats8<kShift>(b);
     const __m256 tc = byteFloats8<kShift>(c), td = byteFloats8<kShift>(d);
     const __m256 top = _mm256_add_ps(ta, _mm256_mul_ps(_mm256_sub_ps(tb, ta), at.wx));
     const __m256 bottom = _mm256_add_ps(tc, _mm256_mul_ps(_mm256_sub_ps(td, tc), at.wx));
-    const __m256 mixed = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), at.wy));
-    if constexpr (kMasked) return _mm256_and_ps(mixed, at.inside);
-    return mixed;
+    return _mm256_and_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), at.wy)), at.inside);
 }
 
 // probeRead of eight probes, a plane per component (the probes outside the
 // level's bounds read zeros).
-template <bool kWide, bool kPlane, bool kMasked = true>
+template <bool kWide, bool kPlane>
 VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
     const TexelOffsets8 o = texelOffsets8<kWide, kPlane>(l, at);
     __m256i a, b, c, d;
@@ -990,10 +982,10 @@ VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __
         c = texelWords8<kWide, kPlane>(l, o.row1, o.column0, o.planeRow1, o.planeColumn0);
         d = texelWords8<kWide, kPlane>(l, o.row1, o.column1, o.planeRow1, o.planeColumn1);
     }
-    out[0] = bilinear8<0, kMasked>(a, b, c, d, at);
-    out[1] = bilinear8<8, kMasked>(a, b, c, d, at);
-    out[2] = bilinear8<16, kMasked>(a, b, c, d, at);
-    out[3] = bilinear8<24, kMasked>(a, b, c, d, at);
+    out[0] = bilinear8<0>(a, b, c, d, at);
+    out[1] = bilinear8<8>(a, b, c, d, at);
+    out[2] = bilinear8<16>(a, b, c, d, at);
+    out[3] = bilinear8<24>(a, b, c, d, at);
 }
 
 // Eight probes' bilinear reads of the near level at (pu, pv), mixed by f
@@ -1070,7 +1062,7 @@ VARNEL_AVX2_INLINE std::int32_t least8(__m256i x) {
 // The sums of the probes 0 to most - 1 of eight reads in lanes (probe i
 // of lane j counted where i < P[j], all counted below `fewest`): each
 // probe's place, bilinear reads and mix anisotropicLanes'.
-template <bool kWide, bool kPlane, bool kMasked>
+template <bool kWide, bool kPlane>
 VARNEL_AVX2_INLINE void probeSums8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
                                    const LevelLanes& farLanes, bool both, __m256 U, __m256 V, __m256 DU, __m256 DV,
                                    __m256 R, __m256 F, __m256i P, std::int32_t most, std::int32_t fewest,
@@ -1081,10 +1073,10 @@ VARNEL_AVX2_INLINE void probeSums8(const LevelAt& near, const LevelAt& far, cons
             _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), half), R), half);
         const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
         __m256 c[4];
-        probeReads8<kWide, kPlane, kMasked>(near, probePlaces8<kMasked>(nearLanes, pu, pv), c);
+        probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
         if (both) {
             __m256 g[4];
-            probeReads8<kWide, kPlane, kMasked>(far, probePlaces8<kMasked>(farLanes, pu, pv), g);
+            probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
             for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
         }
         if (i < fewest) {
@@ -1107,7 +1099,6 @@ template <bool kWide, bool kPlane>
                                         const LevelLanes& farLanes, bool both, const BatchReads& r, std::uint32_t group,
                                         float (*texels)[rhi::cpu::kPixelBatch]) {
     static_assert(rhi::cpu::kPixelBatch % 8 == 0);
-    const __m256 half = _mm256_set1_ps(0.5f);
     const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     for (std::uint32_t first = 0; first < rhi::cpu::kPixelBatch; first += 8) {
         const std::uint32_t lanes = (group >> first) & 0xFFu;
@@ -1123,38 +1114,7 @@ template <bool kWide, bool kPlane>
         const std::int32_t most = greatest8(P);
         const std::int32_t fewest = lanes == 0xFFu ? least8(P) : 0; // a lane outside the group has none
         __m256 sum[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-        // Where every probe of the group's reads lies inside both levels'
-        // bounds the reads need no masks: with finite places, axes and
-        // ratios each lane's places are monotonic in the probe (every
-        // operation rounds monotonically), so its first and last probes'
-        // bound them all.
-        const __m256 zero = _mm256_setzero_ps();
-        const __m256 finite =
-            _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(zero, _mm256_add_ps(_mm256_add_ps(U, V),
-                                                                          _mm256_add_ps(_mm256_add_ps(DU, DV), R))),
-                                        zero, _CMP_EQ_OQ),
-                          _mm256_cmp_ps(R, zero, _CMP_GT_OQ));
-        const __m256 firstStep = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(zero, half), R), half);
-        const __m256 lastStep = _mm256_sub_ps(
-            _mm256_div_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(P, _mm256_set1_epi32(1))), half), R), half);
-        const __m256 pu0 = _mm256_add_ps(U, _mm256_mul_ps(DU, firstStep)),
-                     pv0 = _mm256_add_ps(V, _mm256_mul_ps(DV, firstStep));
-        const __m256 pu1 = _mm256_add_ps(U, _mm256_mul_ps(DU, lastStep)),
-                     pv1 = _mm256_add_ps(V, _mm256_mul_ps(DV, lastStep));
-        __m256 inside = finite;
-        for (const LevelLanes* l : {&nearLanes, &farLanes}) {
-            __m256 x, y;
-            levelPlaces8(*l, pu0, pv0, x, y);
-            inside = _mm256_and_ps(inside, insideBounds8(x, y));
-            levelPlaces8(*l, pu1, pv1, x, y);
-            inside = _mm256_and_ps(inside, insideBounds8(x, y));
-        }
-        if (((static_cast<std::uint32_t>(_mm256_movemask_ps(inside)) | ~lanes) & 0xFFu) == 0xFFu)
-            probeSums8<kWide, kPlane, false>(near, far, nearLanes, farLanes, both, U, V, DU, DV, R, F, P, most, fewest,
-                                             sum);
-        else
-            probeSums8<kWide, kPlane, true>(near, far, nearLanes, farLanes, both, U, V, DU, DV, R, F, P, most, fewest,
-                                            sum);
+        probeSums8<kWide, kPlane>(near, far, nearLanes, farLanes, both, U, V, DU, DV, R, F, P, most, fewest, sum);
         // Each read's sum over its probe count, into its pixel's texel.
         for (int q = 0; q < 4; ++q) _mm256_maskstore_ps(texels[q] + first, in, _mm256_div_ps(sum[q], R));
     }
