@@ -62,6 +62,8 @@ struct SettingsMenuView {
     std::vector<SettingsRowView> rows;
     std::int32_t cursor = 0;
     std::string caption;
+    // The last press came from the keyboard: the button bar names its keys.
+    bool keys = false;
 };
 
 const std::vector<SettingsMenuRow>& settingsMenuRows();

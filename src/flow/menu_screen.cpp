@@ -359,6 +359,7 @@ bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& 
     const ui::menu::kit::Pads pads{kitPadOf(input.padFrame[0], 0), kitPadOf(input.padFrame[1], 1)};
     writeHostWords();
     ui::menu::kit::KitServices kitServices = beginFrame(context);
+    kitServices.keysLast = input.keysLast;
     MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
     const std::uint32_t layerKey = (work_->word(0) << 16) | work_->word(4);
     const bool boot = work_->word(0) == 0;

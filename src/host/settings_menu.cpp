@@ -262,6 +262,12 @@ bool SettingsMenu::takeJustClosed() {
     return closed;
 }
 
+void SettingsMenu::setKeys(bool keys) {
+    if (view_.keys == keys) return;
+    view_.keys = keys;
+    ++revision_;
+}
+
 void SettingsMenu::rebuildView() {
     view_.title = "PC SETTINGS";
     view_.pageNames.assign(settingsCategoryNames.begin(), settingsCategoryNames.end());

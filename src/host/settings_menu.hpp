@@ -81,6 +81,9 @@ public:
     void saveIfOpen();
     // True once after each close.
     bool takeJustClosed();
+    // Whether the last press came from the keyboard (the button bar then
+    // names its keys); a change is a new revision of the view.
+    void setKeys(bool keys);
 
     bool isOpen() const { return open_; }
     std::uint64_t revision() const { return revision_; }

@@ -194,7 +194,7 @@ void paintCaption(Page& page, std::string_view caption) {
     }
 }
 
-void paintButtonBar(Page& page) {
+void paintButtonBar(Page& page, bool keys) {
     constexpr std::int32_t y = 423;
     const auto separator = [&](std::int32_t x) {
         page.line(x, 422, x, 436, kSeparator);
@@ -216,15 +216,24 @@ void paintButtonBar(Page& page) {
     end = label(x + 50, "Change");
     std::int32_t sep = end + 6;
     separator(sep);
-    page.picture(page.hint(5), sep + 12, y, kBarInk);
-    end = label(sep + 12 + 16, "OK");
+    // With the keyboard its keys' names stand where the pad's signs go.
+    if (keys) {
+        end = label(label(sep + 12, "Return") + 6, "OK");
+    } else {
+        page.picture(page.hint(5), sep + 12, y, kBarInk);
+        end = label(sep + 12 + 16, "OK");
+    }
     sep = end + 6;
     separator(sep);
-    page.picture(page.hint(4), sep + 12, y, kBarInk);
-    end = label(sep + 12 + 16, "Back");
+    if (keys) {
+        end = label(label(sep + 12, "Esc") + 6, "Back");
+    } else {
+        page.picture(page.hint(4), sep + 12, y, kBarInk);
+        end = label(sep + 12 + 16, "Back");
+    }
     sep = end + 6;
     separator(sep);
-    label(sep + 13, "L1 R1 Page");
+    label(sep + 13, keys ? "Q E Page" : "L1 R1 Page");
 }
 
 } // namespace
@@ -259,7 +268,7 @@ void paintSettingsPage(SettingsPagePainter& painter, const SettingsMenuView& vie
 
     page.layer(0);
     paintCaption(page, view.caption);
-    paintButtonBar(page);
+    paintButtonBar(page, view.keys);
     page.picture(kFramePicture, 0, 0, kBright);
 
     page.layer(4);

@@ -98,12 +98,17 @@ TEST_F(SoundDisc, BothRacesReadTheirSoundTables) {
         }
         EXPECT_EQ(t.groups[320].sample, 0u);
 
-        // Engines: one table for each engine a car uses, their banks in the groups.
+        // Engines: one table for each engine a car uses, their banks in the
+        // groups, each engine's level percent (word 601 + its number) one the
+        // game's table holds, so that it sounds.
+        constexpr std::uint32_t kEngineNumbers[] = {4, 6, 7, 9};
         EXPECT_EQ(t.engineTables.size(), race.engines);
         for (std::uint32_t e = 0; e < race.engines; ++e) {
-            ASSERT_GE(t.engineIndex[e], 0);
-            const std::uint32_t expectedFirst = 400 + 64 * e + (e == 1 ? 30 : 0); // car 1 uses engine 1
-            EXPECT_EQ(t.engineTables[static_cast<std::size_t>(t.engineIndex[e])].firstGroup, expectedFirst);
+            const std::uint32_t n = kEngineNumbers[e];
+            ASSERT_GE(t.engineIndex[n], 0);
+            EXPECT_GE(t.carConstants.words[601 + n], 40u) << "engine " << n;
+            const std::uint32_t expectedFirst = 400 + 64 * e + (e == 1 ? 30 : 0); // car 1 uses the second engine
+            EXPECT_EQ(t.engineTables[static_cast<std::size_t>(t.engineIndex[n])].firstGroup, expectedFirst);
             EXPECT_EQ(t.groups[expectedFirst].sample, 1003 + 2 * e);
         }
 
@@ -119,11 +124,12 @@ TEST_F(SoundDisc, BothRacesReadTheirSoundTables) {
             EXPECT_GE(t.sounds[k].duration, 90);
         }
 
-        // Levels: the race's steps are 13, on level tables of the base 16383.
+        // Levels: the race's steps are 13, on level tables of the base 16383;
+        // ramp 3's sixteen levels are the base itself.
         const auto table = levelTable(16383);
         ASSERT_TRUE(table.ok);
         for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(t.rampLevels[r], table.value);
-        EXPECT_EQ(t.rampLevels[3][0], 100);
+        for (const std::uint16_t level : t.rampLevels[3]) EXPECT_EQ(level, 16383);
         for (std::uint8_t step : t.volumeSteps) EXPECT_EQ(step, 13);
         EXPECT_EQ(t.stereo, 1u);
         EXPECT_TRUE(t.carConstants.loaded());

@@ -140,6 +140,28 @@ TEST(SettingsMenu, ButtonsStopWrapAndTurnPages) {
     EXPECT_EQ(m.menu->cursor(), 0);
 }
 
+// Whether the keyboard was used last is the view's, kept through the rows'
+// rebuilding, and a change of it is a new revision (the page is painted
+// again); the same answer again is none.
+TEST(SettingsMenu, TheKeyboardsUseIsKeptInTheViewAndAChangeRepaints) {
+    Menu m;
+    m.menu->press(settings_key::openOrClose);
+    ASSERT_TRUE(m.menu->isOpen());
+    EXPECT_FALSE(m.menu->view().keys);
+    std::uint64_t revision = m.menu->revision();
+    m.menu->setKeys(true);
+    EXPECT_TRUE(m.menu->view().keys);
+    EXPECT_EQ(m.menu->revision(), ++revision);
+    m.menu->setKeys(true);
+    EXPECT_EQ(m.menu->revision(), revision);
+    m.press({settings_key::down, settings_key::nextPage});
+    EXPECT_TRUE(m.menu->view().keys) << "a new page keeps it";
+    revision = m.menu->revision();
+    m.menu->setKeys(false);
+    EXPECT_FALSE(m.menu->view().keys);
+    EXPECT_EQ(m.menu->revision(), revision + 1);
+}
+
 // One table of changes: what the running program is asked, and the line.
 TEST(SettingsMenu, ChangesApplyNowOrAfterARestartWithTheirNotes) {
     struct Case {

@@ -237,11 +237,13 @@ std::vector<std::uint8_t> soundPack(const std::vector<std::vector<std::uint8_t>>
     return out;
 }
 
-std::vector<std::uint8_t> bankSampleBytes(std::uint32_t blocks, unsigned seed) {
+std::vector<std::uint8_t> bankSampleBytes(std::uint32_t blocks, unsigned seed, bool loops) {
     std::vector<std::uint8_t> out;
     for (std::uint32_t b = 0; b < blocks; ++b) {
-        const auto block =
-            adpcmFill(seed % 5, 4 + seed % 8, b + 1 == blocks ? kBlockEnd : 0, static_cast<int>((seed + b) % 15) - 7);
+        std::uint8_t flags = b + 1 == blocks ? kBlockEnd : 0;
+        if (loops && b == 0) flags |= kBlockLoopStart;
+        if (loops && b + 1 == blocks) flags |= kBlockRepeat;
+        const auto block = adpcmFill(seed % 5, 4 + seed % 8, flags, static_cast<int>((seed + b) % 15) - 7);
         out.insert(out.end(), block.begin(), block.end());
     }
     return out;
@@ -261,10 +263,10 @@ BankSpec simpleBank(std::uint32_t tones) {
     return bank;
 }
 
-std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank) {
+std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank, bool loops) {
     std::vector<std::uint8_t> samples;
     for (std::size_t i = 0; i < bank.sampleUnits.size(); ++i) {
-        const auto bytes = bankSampleBytes(bank.sampleUnits[i] / 2, static_cast<unsigned>(i));
+        const auto bytes = bankSampleBytes(bank.sampleUnits[i] / 2, static_cast<unsigned>(i), loops);
         samples.insert(samples.end(), bytes.begin(), bytes.end());
     }
     return soundPack({bankHeader(bank), samples});
@@ -440,9 +442,9 @@ void SoundEntries::addBank(std::uint32_t bank, std::uint32_t firstGroup, std::ui
     entries[bank + 1] = bankTablePack(spec, firstGroup, toneWords(tones));
 }
 
-void SoundEntries::addEngineBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones) {
+void SoundEntries::addEngineBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones, bool loops) {
     const BankSpec spec = simpleBank(tones);
-    entries[bank] = bankSamplesPack(spec);
+    entries[bank] = bankSamplesPack(spec, loops);
     entries[bank + 1] = soundPack({bankHeader(spec), bankSoundTable(firstGroup, toneWords(tones)), engineSection()});
 }
 

@@ -146,13 +146,15 @@ std::vector<std::uint8_t> bankHeader(const BankSpec& bank);
 std::vector<std::uint8_t> bankSoundTable(std::uint32_t firstGroup, std::span<const audio::BankSoundWord> words);
 // A pack: u32 count, u32 offsets, the sections back to back.
 std::vector<std::uint8_t> soundPack(const std::vector<std::vector<std::uint8_t>>& sections);
-// A one-shot sample of `blocks` blocks (the last ends it), its value chosen by `seed`.
-std::vector<std::uint8_t> bankSampleBytes(std::uint32_t blocks, unsigned seed = 0);
+// A one-shot sample of `blocks` blocks (the last ends it), its value chosen
+// by `seed`; with `loops`, a sample that loops from its first block (the last
+// ends and repeats it), as an engine's tones do.
+std::vector<std::uint8_t> bankSampleBytes(std::uint32_t blocks, unsigned seed = 0, bool loops = false);
 // A bank of `tones` tones in one program per 16 tones, each tone its own
 // sample of two blocks; tone t has priority t % 8 and fine tune 100 + t.
 BankSpec simpleBank(std::uint32_t tones);
 // The samples pack of a bank spec: the header, then samples made by bankSampleBytes.
-std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank);
+std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank, bool loops = false);
 // The table pack of a bank spec with the given words.
 std::vector<std::uint8_t> bankTablePack(const BankSpec& bank, std::uint32_t firstGroup,
                                         std::span<const audio::BankSoundWord> words);
@@ -214,8 +216,9 @@ struct SoundEntries {
     // A bank of `tones` tones: its samples pack at `bank`, its table pack at
     // bank + 1 with one word per tone (duration 10 + t, range t % 3, spread t % 4).
     void addBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
-    // An engine bank: the same, and the engine section as the table pack's section 2.
-    void addEngineBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
+    // An engine bank: the same, and the engine section as the table pack's
+    // section 2; with `loops` its samples loop.
+    void addEngineBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones, bool loops = false);
 };
 
 // The sound of the default race (mode 0) and the menus: banks 985, 911, 923,

@@ -1,7 +1,9 @@
 #include "support/sound_disc.hpp"
 
 #include "audio/dj_package.hpp"
+#include "audio/sound_constants.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace varnel::test::sounddisc {
@@ -22,12 +24,13 @@ void putSoundBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGr
 
 void putEngineBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones) {
     SoundEntries entries;
-    entries.addEngineBank(bank, firstGroup, tones);
+    entries.addEngineBank(bank, firstGroup, tones, true);
     putEntries(disc, entries);
 }
 
-std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows) {
-    return streamRows(channels, rows, [](std::uint32_t channel, std::uint32_t block) {
+std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows, std::uint32_t scale) {
+    if (scale > 12) throw std::invalid_argument("a stream's scale of 0 to 12");
+    return streamRows(channels, rows, [scale](std::uint32_t channel, std::uint32_t block) {
         // A triangle wave of nibbles -6 to 6, its period longer for each
         // further channel; no prediction, so every block stands alone.
         const std::uint32_t period = 24 + 8 * channel;
@@ -37,13 +40,14 @@ std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows) 
             const auto rise = static_cast<int>(12 * phase / (period / 2));
             n[k] = phase < period / 2 ? rise - 6 : 18 - rise;
         }
-        return adpcmBlock(0, 3, 0, n);
+        return adpcmBlock(0, scale, 0, n);
     });
 }
 
-void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows) {
+void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows,
+               std::uint32_t scale) {
     if (channels == 0 || rows == 0) throw std::invalid_argument("a stream of no channel or no row");
-    disc.setEntry(entry, musicRows(channels, rows));
+    disc.setEntry(entry, musicRows(channels, rows, scale));
 }
 
 void putClip(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t rows) {
@@ -64,14 +68,25 @@ void putDjPackage(SyntheticDisc& disc, std::uint32_t entry) {
 }
 
 SoundCodeValues discSoundCode(const SyntheticDisc& disc, std::span<const std::uint32_t> engineBanks) {
-    if (engineBanks.empty() || engineBanks.size() > 100) throw std::invalid_argument("1 to 100 engine banks");
+    // The engine numbers the rows name: those whose level percent the game's
+    // template writes, in its rows' order (an engine of any other number has
+    // the percent 0 and never sounds).
+    std::vector<std::uint32_t> numbers;
+    for (const auto& row : audio::soundTemplateRows().percents)
+        if (std::find(numbers.begin(), numbers.end(), row.index) == numbers.end()) numbers.push_back(row.index);
+    if (engineBanks.empty() || engineBanks.size() > numbers.size())
+        throw std::invalid_argument("1 to " + std::to_string(numbers.size()) + " engine banks");
     SoundCodeValues v = sampleSoundCode();
+    // Ramp 3 (the menus' cues and the set-up's tracks) on the others' base:
+    // its sixteen levels are the base itself, and the sample code's 100 would
+    // play everything on it 44 dB below the other ramps.
+    v.levelBases[3] = 16383;
     const auto engines = static_cast<std::uint32_t>(engineBanks.size());
     for (std::uint32_t set = 0; set < 2; ++set) {
         for (std::uint32_t m = 0; m < sim::kEngineModels; ++m) {
             for (std::uint32_t c = 0; c < sim::kEngineClasses; ++c) {
                 sim::EngineRow row;
-                row.words[0] = m % engines;
+                row.words[0] = numbers[m % engines];
                 row.words[1] = engineBanks[m % engines];
                 // The row's further groups: one of bank 923's (groups 128 to
                 // 191) and one of bank 925's (192 to 255), which every race

@@ -18,15 +18,17 @@ namespace varnel::test::sounddisc {
 // which places the tones in the groups from `firstGroup` on, as entry bank + 1.
 void putSoundBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
 // The same with an engine table (two sets of 16 records) as the table pack's
-// section 2.
+// section 2, its samples looping (an engine's tone sounds until it is let go).
 void putEngineBank(SyntheticDisc& disc, std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
 
 // Stream rows of `channels` channels and `rows` rows: each channel a wave of
-// its own, every block decodable.
-std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows);
+// its own, every block decodable. Its blocks' scale is `scale` (0 to 12: the
+// wave's peak is 6 x 4096 >> scale, 3072 at scale 3).
+std::vector<std::uint8_t> musicRows(std::uint32_t channels, std::uint32_t rows, std::uint32_t scale = 3);
 // A stream of `channels` channels as the whole entry (the music and the
 // streams the race plays from the disc).
-void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows);
+void putStream(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t channels, std::uint32_t rows,
+               std::uint32_t scale = 3);
 // A mono clip of `rows` rows as the whole entry.
 void putClip(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t rows);
 // A pack of `sections` mono clips of `rows` rows each.
@@ -36,8 +38,11 @@ void putClipPack(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t section
 void putDjPackage(SyntheticDisc& disc, std::uint32_t entry);
 
 // The executable's sound tables: the templates, levels, steps, stereo word,
-// pan weights and constants of `sampleSoundCode`; engine rows in which model
-// m of either set and any class uses engine m mod n, whose bank is the
+// pan weights and constants of `sampleSoundCode`, but ramp 3's level base
+// 16383 as the other ramps' (its 100 left that ramp near silent); engine
+// rows in which model m of either set and any class uses the (m mod n)-th of
+// the engine numbers whose level percent the template writes (4, 6, 7, 9,
+// ...: the others' percent is 0, a silent engine), whose bank is the
 // (m mod n)-th of `engineBanks`; and the archive rows the sound reads, for
 // entries 0 to 40 and 1097 to 1126, with the sectors the disc holds for those
 // entries when it is called (so it comes after them) and timings of our own.

@@ -155,6 +155,10 @@ int writeCareerPreset(int argc, char** argv) {
     career::CareerSlot& s = slots.slots[slot];
     s.used = true;
     s.record = defaults.value.records[1];
+    // The sound options as the menus' boot sets them on every new career
+    // (the new-record routine leaves them 0, volume step 1): stereo, and the
+    // three volumes at step 13.
+    s.record.optionBytes = {0x00, 0x0C, 0x0C, 0x0C};
     const char* name = preset == "cars"      ? "MODES AND CARS"
                        : preset == "classes" ? "EVERY CLASS"
                        : preset == "won"     ? "A CAR WON"

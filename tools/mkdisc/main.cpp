@@ -84,8 +84,10 @@
 //                                       driver's tables with four vibration patterns
 //   soundbank BANK FIRSTGROUP TONES     a sound bank: its samples pack as entry BANK, its table
 //                                       pack (TONES tones from group FIRSTGROUP on) as BANK + 1
-//   enginebank BANK FIRSTGROUP TONES    the same with an engine table in the table pack
-//   stream ENTRY CHANNELS ROWS          a music stream of CHANNELS channels and ROWS rows
+//   enginebank BANK FIRSTGROUP TONES    the same with an engine table in the table pack, its tones
+//                                       looping
+//   stream ENTRY CHANNELS ROWS [SCALE]  a music stream of CHANNELS channels and ROWS rows, its
+//                                       blocks' scale SCALE (0 loudest to 12; 3 when not given)
 //   clip ENTRY ROWS [COUNT]             a mono clip of ROWS rows as entry ENTRY (and the COUNT - 1
 //                                       entries after it)
 //   clippack ENTRY SECTIONS ROWS        a pack of SECTIONS mono clips of ROWS rows
@@ -295,7 +297,10 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "stream") {
         const std::uint32_t entry = number(next());
         const std::uint32_t channels = number(next());
-        varnel::test::sounddisc::putStream(disc, entry, channels, number(next()));
+        const std::uint32_t rows = number(next());
+        std::string scale;
+        words >> scale;
+        varnel::test::sounddisc::putStream(disc, entry, channels, rows, scale.empty() ? 3 : number(scale));
     } else if (command == "clip") {
         const std::uint32_t entry = number(next());
         const std::uint32_t rows = number(next());

@@ -45,6 +45,7 @@ void LeadIn::tick(const std::optional<ControlState>& controls) {
         input.keyQ = c->fields[12];
         input.keyE = c->fields[13];
     }
+    input.keysLast = keysLast && played == nullptr && controls.has_value();
     if (f.kind == ScreenKind::menus || f.kind == ScreenKind::results || f.kind == ScreenKind::musicPlayer ||
         f.kind == ScreenKind::ending)
         input.padFrame = padFrameFromControls(pads_, c, false);

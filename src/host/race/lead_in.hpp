@@ -51,6 +51,9 @@ struct FlowTickInput {
     std::uint8_t keyQ = 0;
     std::uint8_t keyE = 0;
     std::array<flow::PadWords, 2> padFrame{};
+    // The live controls' last press came from the keyboard: the menus' help
+    // lines name its keys in place of the pad's signs.
+    bool keysLast = false;
 };
 
 // The flow of screens as the loop reads it.
@@ -115,6 +118,7 @@ public:
     std::array<bool, kScreenKinds> ownSound{};
     const FlowTrack* played = nullptr;  // a played recorded flow (--play-flow)
     FlowRecording* recording = nullptr; // attached while recording (--record-flow)
+    bool keysLast = false;              // the host's last press came from its keyboard
 
     // One flow tick with the live controls, if any.
     void tick(const std::optional<ControlState>& controls);

@@ -27,6 +27,9 @@ public:
     virtual bool suspended() = 0;
     virtual void setHeld(bool held) = 0;
     virtual ControlState controls() = 0;
+    // The last press came from the keyboard (the help lines then name its
+    // keys); a host without one answers false.
+    virtual bool keysLast() const { return false; }
 };
 
 } // namespace varnel::host

@@ -137,6 +137,7 @@ std::uint8_t MainLoop::stepTicks(std::uint32_t ticksDue) {
             const bool raceScreen = flow.kind == ScreenKind::race && flow.raceScreen != nullptr;
             const bool ownSound = leadIn->ownSound[static_cast<std::size_t>(flow.kind)];
             const ScreenKind kindBefore = flow.kind;
+            leadIn->keysLast = parts_->readControls && parts_->host->keysLast();
             leadIn->tick(controls);
             if (flow.kind != kindBefore && parts_->screenChanged) parts_->screenChanged();
             if (!leadIn->endText().empty()) {

@@ -39,6 +39,8 @@ public:
         ++controlReads;
         return ControlState::neutral();
     }
+    bool keysLast() const override { return keys; }
+    bool keys = false;
 
     int passes = 0;
     int pumps = 0;
@@ -113,12 +115,14 @@ class FakeFlow final : public ScreenFlow {
 public:
     void tick(const FlowTickInput& input) override {
         starts.push_back(input.start);
+        keys.push_back(input.keysLast);
         ++tickCount;
         if (tickCount == changeAt) kind = next;
     }
     std::uint64_t changeAt = 0;
     ScreenKind next = ScreenKind::logo;
     std::vector<bool> starts;
+    std::vector<bool> keys;
 };
 
 class FakeScreenPicture final : public ScreenPictureSource {
@@ -450,6 +454,38 @@ TEST(MainLoop, TheFlowsFirstRaceTickCarriesItsRandomWordIntoTheRace) {
     EXPECT_EQ(stage->session().libraryRandom(), 0x1234u);
     EXPECT_EQ(rig.host.escapes.front(), true);
     EXPECT_EQ(rig.sink.facts.size(), 0u) << "the flow's picture, not the race's, is drawn";
+}
+
+// Whether the host's last press was a key reaches the flow's ticks with the
+// live controls only: not from a host whose controls are not read, nor in a
+// played flow.
+TEST(MainLoop, TheKeyboardsUseReachesTheFlowWithTheLiveControlsOnly) {
+    struct Case {
+        bool keys;
+        bool readControls;
+        bool played;
+        bool seen;
+    };
+    for (const Case c : {Case{false, true, false, false}, Case{true, true, false, true},
+                         Case{true, false, false, false}, Case{true, true, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.keys << c.readControls << c.played);
+        FakeFlow flow;
+        flow.kind = ScreenKind::menus;
+        FlowTrack played;
+        LeadIn leadIn;
+        leadIn.flow = &flow;
+        if (c.played) leadIn.played = &played;
+        FakeScreenPicture pictures;
+        leadIn.screenPictures.fill(&pictures);
+        Rig rig;
+        rig.parts.leadIn = &leadIn;
+        rig.parts.readControls = c.readControls;
+        rig.host.keys = c.keys;
+        rig.host.passes = 3;
+        ASSERT_TRUE(runMainLoop(rig.parts).ok);
+        ASSERT_FALSE(flow.keys.empty());
+        EXPECT_EQ(flow.keys, std::vector<bool>(flow.keys.size(), c.seen));
+    }
 }
 
 render::PacingEventKind K(int kind) { return static_cast<render::PacingEventKind>(kind); }

@@ -208,6 +208,26 @@ TEST(SettingsPagePainter, TheButtonBarAndTextWidths) {
     EXPECT_EQ(p.text("OK")->args[1], 200 + 36 + 6 + 12 + 16);
     EXPECT_EQ(p.text("L1 R1 Page")->args[2], 424);
 
+    // Played with the keyboard: Return, Esc and Q E stand for the pad's OK,
+    // Back and page signs; the arrows are the arrow keys and stay.
+    SettingsMenuView keyView = viewOf({});
+    keyView.keys = true;
+    const Painted k = paint(keyView);
+    std::vector<std::int32_t> keyHints;
+    for (const CallRecord* r : k.of(kinds::drawSprite))
+        if (r->args[0] >= 180) keyHints.push_back(r->args[0] - 180);
+    EXPECT_EQ(keyHints, (std::vector<std::int32_t>{2, 8, 3, 1, 8, 0}));
+    const std::int32_t okSeparator = 200 + 36 + 6;
+    ASSERT_NE(k.text("Return"), nullptr);
+    EXPECT_EQ(k.text("Return")->args[1], okSeparator + 12);
+    EXPECT_EQ(k.text("OK")->args[1], okSeparator + 12 + 36 + 6) << "after Return's 36 pixels";
+    const std::int32_t backSeparator = okSeparator + 12 + 36 + 6 + 12 + 6;
+    ASSERT_NE(k.text("Esc"), nullptr);
+    EXPECT_EQ(k.text("Esc")->args[1], backSeparator + 12);
+    EXPECT_EQ(k.text("Back")->args[1], backSeparator + 12 + 18 + 6);
+    EXPECT_NE(k.text("Q E Page"), nullptr);
+    EXPECT_EQ(k.text("L1 R1 Page"), nullptr);
+
     const std::array<std::uint8_t, 96> widths = knownPage().cells[7];
     EXPECT_EQ(pageTextWidth(widths, "ab"), 20);
     EXPECT_EQ(pageTextWidth(widths, std::string("a\xC3\xA9\x01")), 10) << "bytes above 127 and below 32 are 0 wide";

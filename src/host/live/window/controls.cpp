@@ -124,6 +124,13 @@ std::uint8_t triggerLevel(std::int16_t axis) {
     return static_cast<std::uint8_t>(std::clamp(level, 0, 255));
 }
 
+namespace {
+
+// Past half of an axis's travel a stick or trigger is pushed on purpose.
+constexpr Sint16 kPadSideAxis = 16384;
+
+} // namespace
+
 bool pumpEvents(SdlHost& host, bool escapeEnds) {
     bool result = true;
     SDL_Event event;
@@ -132,6 +139,7 @@ bool pumpEvents(SdlHost& host, bool escapeEnds) {
         const SDL_JoystickID first = instanceOf(host.gamepads[0]);
         switch (event.type) {
             case SDL_KEYDOWN: {
+                if (event.key.repeat == 0) host.keysLast = true;
                 if (const auto key = menuKeyOf(event.key, host.browsing))
                     host.menuKeys.push_back(static_cast<std::uint8_t>(*key));
                 const SDL_Keycode sym = event.key.keysym.sym;
@@ -152,11 +160,13 @@ bool pumpEvents(SdlHost& host, bool escapeEnds) {
                 if (isEnter(event.key.keysym.sym)) host.enterHeld = false;
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
+                host.keysLast = false;
                 if (first >= 0 && event.cbutton.which == first)
                     if (const auto key = menuKeyOf(event.cbutton.button))
                         host.menuKeys.push_back(static_cast<std::uint8_t>(*key));
                 break;
             case SDL_CONTROLLERAXISMOTION:
+                if (event.caxis.value > kPadSideAxis || event.caxis.value < -kPadSideAxis) host.keysLast = false;
                 if (first >= 0 && event.caxis.which == first) {
                     if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) moveStickLatch(host, 0, event.caxis.value);
                     if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) moveStickLatch(host, 1, event.caxis.value);
@@ -173,6 +183,7 @@ bool pumpEvents(SdlHost& host, bool escapeEnds) {
                 followCursor(host);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
+                host.keysLast = false;
                 scanGamepads(host, event.cdevice.which);
                 break;
             case SDL_CONTROLLERDEVICEREMOVED: {

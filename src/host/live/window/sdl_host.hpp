@@ -81,6 +81,9 @@ struct SdlHost {
     std::vector<std::uint8_t> menuKeys;
     bool browsing = false;
     std::int32_t stickLatch[2] = {0, 0};
+    // The last press came from the keyboard: a key's press sets it, a pad's
+    // button, a stick pushed past half way or a pad plugged in clears it.
+    bool keysLast = true;
     // Keys pressed since the controls were last read, by scancode: a key
     // pressed and let go between two reads still counts once.
     std::array<std::uint8_t, SDL_NUM_SCANCODES> pressedSinceRead{};

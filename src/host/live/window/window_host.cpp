@@ -113,6 +113,7 @@ void WindowHost::overlayInput() {
             settingsMenu->open();
         }
     }
+    settingsMenu->setKeys(sdl_.keysLast);
     for (const std::uint8_t key : keys) settingsMenu->press(key);
     if (settingsMenu->takeJustClosed()) {
         const ControlState now = readControls(sdl_);

@@ -55,6 +55,7 @@ public:
     bool suspended() override;
     void setHeld(bool held) override;
     ControlState controls() override;
+    bool keysLast() const override { return sdl_.keysLast; }
 
     // The race's motor word of a tick.
     void rumble(std::uint16_t motors) override;

@@ -58,6 +58,9 @@ struct KitServices {
     career::SaveStore* saveStore = nullptr;
     std::array<std::uint8_t, 184>* controllerLayouts = nullptr;
     career::SaveStore* secondSaveStore = nullptr;
+    // The player's last press came from the keyboard: the hint strip names
+    // its keys where the pad's button signs and Start would go.
+    bool keysLast = false;
 };
 
 using Pads = std::array<flow::PadWords, 2>;

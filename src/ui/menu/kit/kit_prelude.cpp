@@ -6,6 +6,8 @@
 #include "ui/menu/kit/kit.hpp"
 
 #include <bit>
+#include <span>
+#include <string_view>
 
 namespace varnel::ui::menu::kit {
 
@@ -25,6 +27,13 @@ constexpr std::uint32_t kCaptionButtonA = 0x330350;
 constexpr std::uint32_t kCaptionButtonB = 0x330328;
 constexpr std::uint32_t kCaptionBack = 0x330338;
 constexpr std::uint32_t kCaptionChoose = 0x3349B8;
+// The keyboard's keys for the strip's buttons and Start: button B (the
+// decide, a pad's cross) is Z, the one decide that is never Start (Return
+// and Space decide too, but on the name grid Start ends the name); button A
+// (the back) is Escape.
+constexpr std::string_view kKeyDecide = "Z";
+constexpr std::string_view kKeyBack = "ESC";
+constexpr std::string_view kKeysAlone = "PRESS RETURN";
 // The career header's sites.
 constexpr std::uint32_t kHeaderNameSite = 0x274610;
 constexpr std::uint32_t kHeaderCountSite = 0x274644;
@@ -50,9 +59,23 @@ struct Strip {
     void spriteAt(std::int32_t k, std::int32_t x) {
         kit.drawSprite(kStripSpriteSite, static_cast<std::int32_t>(sprite(k)), x, 423, kStripMask, 1, colour());
     }
+    bool keys() const { return kit.services != nullptr && kit.services->keysLast && kit.services->trace != nullptr; }
+    std::uint32_t ownText(std::string_view text) const {
+        return kit.services->trace->appendText(std::span<const char>(text.data(), text.size()));
+    }
     void caption(std::uint32_t text, std::int32_t x) {
         const std::int32_t y = text == kCaptionAlone ? 423 : 424;
+        if (text == kCaptionAlone && keys()) text = ownText(kKeysAlone);
         kit.drawText(kStripCaptionSite, static_cast<std::int32_t>(kit.work->word(481)), x, y, text, colour());
+    }
+    // The key's name where the pad's sign goes, the button's caption after it.
+    void key(std::string_view name, std::uint32_t text, std::int32_t x) {
+        const auto font = static_cast<std::int32_t>(kit.work->word(481));
+        const std::uint32_t handle = ownText(name);
+        kit.drawText(kStripCaptionSite, font, x - 40, 424, handle, colour());
+        std::int32_t width = kit.textWidth(kStripCaptionSite, font, handle);
+        if (width <= 0) width = 8 * static_cast<std::int32_t>(name.size());
+        caption(text, x - 34 + width);
     }
     void rule(std::int32_t x) {
         const std::uint32_t c = kit.work->word(478);
@@ -84,10 +107,12 @@ struct Strip {
         }
     }
     void buttonA(std::int32_t x) {
+        if (keys()) return key(kKeyBack, kCaptionButtonA, x);
         spriteAt(padFlag ? 7 : 4, x - 40);
         caption(kCaptionButtonA, x - 24);
     }
     void buttonB(std::int32_t x) {
+        if (keys()) return key(kKeyDecide, kCaptionButtonB, x);
         spriteAt(padFlag ? 6 : 5, x - 40);
         caption(kCaptionButtonB, x - 24);
     }

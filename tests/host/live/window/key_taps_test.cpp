@@ -101,5 +101,43 @@ TEST_F(KeyTaps, ATapWaitsForTheNextRead) {
     EXPECT_EQ(readControls(*host).fields[control::start], 1);
 }
 
+// Whether the last press came from the keyboard: a key's press says so, a
+// pad's button or a stick pushed past half way says not; a key's repeat and
+// a stick barely moved change nothing.
+TEST_F(KeyTaps, TheLastPressSaysWhetherItWasTheKeyboards) {
+    const auto push = [this](SDL_Event event) {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        ASSERT_TRUE(pumpEvents(*host, false));
+    };
+    const auto button = [] {
+        SDL_Event event{};
+        event.type = SDL_CONTROLLERBUTTONDOWN;
+        event.cbutton.which = 7;
+        event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+        event.cbutton.state = SDL_PRESSED;
+        return event;
+    };
+    const auto stick = [](Sint16 value) {
+        SDL_Event event{};
+        event.type = SDL_CONTROLLERAXISMOTION;
+        event.caxis.which = 7;
+        event.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+        event.caxis.value = value;
+        return event;
+    };
+    EXPECT_TRUE(host->keysLast) << "no pad has been used";
+    push(button());
+    EXPECT_FALSE(host->keysLast);
+    push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Z, SDLK_z, KMOD_NONE, 0));
+    EXPECT_TRUE(host->keysLast);
+    push(stick(8000));
+    EXPECT_TRUE(host->keysLast) << "a stick at rest drifts";
+    push(stick(-30000));
+    EXPECT_FALSE(host->keysLast);
+    push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Z, SDLK_z, KMOD_NONE, 1));
+    EXPECT_FALSE(host->keysLast) << "a key held since before";
+    readControls(*host);
+}
+
 } // namespace
 } // namespace varnel::host::live

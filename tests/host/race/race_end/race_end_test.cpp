@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace varnel::host {
@@ -192,6 +193,12 @@ TEST(RaceEnd, EveryRaceModeRunsFromTheDisc) {
         EXPECT_EQ(frame.viewCount, race.players);
         for (std::uint8_t v = 0; v < frame.viewCount && v < frame.views.size(); ++v)
             EXPECT_GT(frame.views[v].blockCount, 0u) << "view " << int{v} << " draws no course";
+        // Each player's engine sounds: at least as many voices at once as players.
+        ASSERT_NE(stage.mixer(), nullptr);
+        const std::string sound = stage.mixer()->runLine();
+        const std::size_t upTo = sound.find("up to ");
+        ASSERT_NE(upTo, std::string::npos) << sound;
+        EXPECT_GE(std::stoul(sound.substr(upTo + 6)), race.players) << sound;
         EXPECT_TRUE(replayHashes.insert(first.replayHash).second) << "another race's replay hash";
         if (std::string(race.mode) == "grand-prix") grandPrixViews.push_back(first.viewFactsHash);
         stage.close();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -216,6 +217,83 @@ TEST(HintStrip, ThePlainStripUsesFontThreeTheOtherSpritesAndIsNotCounted) {
     EXPECT_EQ(sprites[0].args[1], 46);
     EXPECT_EQ(sprites[0].args[2], 423);
     EXPECT_EQ(h.recordsOf(kinds::drawText).at(0).args[0], 3);
+}
+
+// Played with the keyboard the strip names its keys where the pad's button
+// signs go (Z for button B, the decide; Escape for button A, the back), each
+// caption moved past the key's name, and Start's caption says Return; the
+// arrows stay, they are the arrow keys. With a pad (either
+// form of its signs) the signs are drawn as before.
+TEST(HintStrip, PlayedWithTheKeyboardTheButtonsAreItsKeys) {
+    struct Drawn {
+        std::int32_t x;
+        std::string text;
+    };
+    // A text the frame holds as its own characters, else the harness's name of it.
+    const auto texts = [](const MenuHarness& h) {
+        std::vector<Drawn> out;
+        for (const CallRecord& r : h.recordsOf(kinds::drawText)) {
+            const auto handle = static_cast<std::uint32_t>(r.args[3]);
+            std::string name = h.textName(handle);
+            if ((handle & 0xC0000000u) == kTextHandle) {
+                name.clear();
+                for (std::size_t at = handle & 0x3FFFFFFFu; at < h.trace.text.size() && h.trace.text[at] != 0; ++at)
+                    name.push_back(static_cast<char>(h.trace.text[at]));
+            }
+            out.push_back({r.args[1], name});
+        }
+        return out;
+    };
+    const auto sprites = [](const MenuHarness& h) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> out; // x, sprite
+        for (const CallRecord& r : h.recordsOf(kinds::drawSprite)) out.emplace_back(r.args[1], r.args[0]);
+        return out;
+    };
+    const auto strip = [](MenuHarness& h, std::uint32_t layout, bool keys, std::uint32_t padKind) {
+        for (std::uint32_t k = 0; k < 9; ++k) h.exe.setWord(0x316B24 + 4 * k, 180 + k);
+        h.metrics.otherwise = 30;
+        h.pads[0].kind = padKind;
+        h.kitServices.keysLast = keys;
+        h.work.word(471) = h.work.word(472) = h.work.word(473) = layout;
+        h.kit.hintStripStep();
+    };
+    const auto hasText = [](const std::vector<Drawn>& drawn, std::int32_t x, const std::string& text) {
+        return std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.x == x && d.text == text; });
+    };
+
+    // Layout 1: the left and right arrows, button B at 216, button A at 350.
+    MenuHarness keys;
+    strip(keys, 1, true, 0);
+    const std::vector<Drawn> keyTexts = texts(keys);
+    EXPECT_TRUE(hasText(keyTexts, 176, "Z"));
+    EXPECT_TRUE(hasText(keyTexts, 176 + 36, "0x330328")) << "DECIDE past the key's 30 pixels and a gap of 6";
+    EXPECT_TRUE(hasText(keyTexts, 310, "ESC"));
+    EXPECT_TRUE(hasText(keyTexts, 310 + 36, "0x330350")) << "BACK";
+    EXPECT_EQ(sprites(keys), (std::vector<std::pair<std::int32_t, std::int32_t>>{{46, 181}, {61, 188}, {76, 180}}))
+        << "the arrows and their slash alone";
+
+    for (const std::uint32_t kind : {0u, 3u}) {
+        SCOPED_TRACE(kind);
+        MenuHarness pad;
+        strip(pad, 1, false, kind);
+        const auto drawn = sprites(pad);
+        ASSERT_EQ(drawn.size(), 5u);
+        EXPECT_EQ(drawn[3], std::make_pair(176, static_cast<std::int32_t>(kind == 3 ? 186 : 185))) << "button B's sign";
+        EXPECT_EQ(drawn[4], std::make_pair(310, static_cast<std::int32_t>(kind == 3 ? 187 : 184))) << "button A's sign";
+        EXPECT_TRUE(hasText(texts(pad), 192, "0x330328"));
+        // With the keyboard the other form of the pad's signs gives way too.
+        MenuHarness keysOverPad;
+        strip(keysOverPad, 1, true, kind);
+        EXPECT_EQ(sprites(keysOverPad).size(), 3u);
+    }
+
+    // Layout 3: Start's caption alone.
+    MenuHarness start;
+    strip(start, 3, true, 0);
+    EXPECT_TRUE(hasText(texts(start), 46, "PRESS RETURN"));
+    MenuHarness padStart;
+    strip(padStart, 3, false, 0);
+    EXPECT_TRUE(hasText(texts(padStart), 46, "0x3302F0"));
 }
 
 TEST(Prelude, ModesZeroAndFiveDrawNothingTheOthersTheOverlay) {
