@@ -334,17 +334,17 @@ struct BoxRay {
 };
 
 // The box ray from the inverse direction (three quotients 1 / direction).
-BoxRay boxRayOf(const float origin[3], const float direction[3], float tMin) {
+[[gnu::always_inline]] inline BoxRay boxRayOf(const float origin[3], const float direction[3], float tMin) {
     BoxRay r;
-    _mm_storeu_ps(r.inverses,
-                  _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(direction[0], direction[1], direction[2], 1.0f)));
+    const __m128 inverses = _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(direction[0], direction[1], direction[2], 1.0f));
+    _mm_storeu_ps(r.inverses, inverses);
+    const auto down = static_cast<std::uint32_t>(_mm_movemask_ps(inverses));
     for (std::uint32_t a = 0; a < 3; ++a) {
-        const float inverse = r.inverses[a];
         r.origin[a] = _mm_set1_ps(origin[a]);
-        r.inverse[a] = _mm_set1_ps(inverse);
-        const bool down = std::signbit(inverse);
-        r.near[a] = (down ? 12u : 0u) + 4u * a;
-        r.far[a] = (down ? 0u : 12u) + 4u * a;
+        r.inverse[a] = _mm_set1_ps(r.inverses[a]);
+        const std::uint32_t flip = (down >> a & 1u) * 12u;
+        r.near[a] = flip + 4u * a;
+        r.far[a] = (12u - flip) + 4u * a;
     }
     r.tMin = _mm_set1_ps(tMin);
     return r;
@@ -376,6 +376,7 @@ bool entersBox(const BoxRay& r, const float lo[3], const float hi[3], float reac
     static_assert(offsetof(BvhWideNode, hi) == 48);
     const float* planes = &node.lo[0][0];
     __m128 tNear = r.tMin, tFar = _mm_set1_ps(reach);
+#pragma GCC unroll 3
     for (int a = 0; a < 3; ++a) {
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes + r.near[a]), r.origin[a]), r.inverse[a]);
         const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes + r.far[a]), r.origin[a]), r.inverse[a]);
@@ -398,13 +399,31 @@ struct StackEntry {
     float entry;
 };
 
-// Pushes the children in `in` onto the traversal's stack so that they come
-// off nearest entry first, equal entries in the children's order; none
-// past the stack's room.
-[[gnu::always_inline]] inline void pushChildren(const BvhWideNode& node, std::uint32_t in, const float (&entry)[4],
-                                                StackEntry (&stack)[kTraceStack], std::uint32_t& top) {
-    std::uint32_t order[4];
-    std::uint32_t n = 0;
+// Of the children in `in` (at least one), the nearest entry's slot; the
+// others pushed onto the traversal's stack so that they come off nearest
+// entry first, equal entries in the children's order (a stable sort by
+// entry), none past the stack's room.
+[[gnu::always_inline]] inline std::uint32_t nearestChild(const BvhWideNode& node, std::uint32_t in,
+                                                         const float (&entry)[4], StackEntry (&stack)[kTraceStack],
+                                                         std::uint32_t& top) {
+    const auto first = static_cast<std::uint32_t>(__builtin_ctz(in));
+    in &= in - 1;
+    if (in == 0) return first;
+    const auto second = static_cast<std::uint32_t>(__builtin_ctz(in));
+    in &= in - 1;
+    if (in == 0) {
+        // A later child goes first only when it is entered strictly nearer.
+        const bool swap = entry[second] < entry[first];
+        const std::uint32_t nearer = swap ? second : first, farther = swap ? first : second;
+        if (top < kTraceStack) stack[top++] = {node.child[farther], node.items[farther], entry[farther]};
+        return nearer;
+    }
+    std::uint32_t order[4] = {first, second, 0, 0};
+    if (entry[second] < entry[first]) {
+        order[0] = second;
+        order[1] = first;
+    }
+    std::uint32_t n = 2;
     for (; in != 0; in &= in - 1) {
         const auto k = static_cast<std::uint32_t>(__builtin_ctz(in));
         std::uint32_t at = n++;
@@ -416,9 +435,47 @@ struct StackEntry {
         }
         order[at] = k;
     }
-    for (std::uint32_t i = n; i-- > 0 && top < kTraceStack;) {
+    for (std::uint32_t i = n; i-- > 1 && top < kTraceStack;) {
         const std::uint32_t k = order[i];
         stack[top++] = {node.child[k], node.items[k], entry[k]};
+    }
+    return order[0];
+}
+
+// Walks a hierarchy of nodes of four from its root, nearest entry first:
+// leaf(first item, items) for each leaf the ray enters short of its reach
+// and, once `best` holds a hit, no later than it; the walk ends when leaf
+// returns true. A child taken at once (the nearest of those entered) is
+// not checked against the best hit again: nothing is committed between.
+template <class Leaf> [[gnu::always_inline]] inline void walkNodes(const BvhWideNode* wide, const BoxRay& boxRay,
+                                                                   float tMax, const RayHit& best, const Leaf& leaf) {
+    StackEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    std::uint32_t child = 0, items = 0;
+    for (;;) {
+        if (items != 0) {
+            if (leaf(child, items)) return;
+        } else {
+            const BvhWideNode& node = wide[child];
+            float entry[4];
+            const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : tMax, best, entry);
+            if (in != 0) {
+                const std::uint32_t k = nearestChild(node, in, entry, stack, top);
+                child = node.child[k];
+                items = node.items[k];
+                continue;
+            }
+        }
+        // The next entry not entered past the best hit found since it was
+        // pushed.
+        for (;;) {
+            if (top == 0) return;
+            const StackEntry& e = stack[--top];
+            if (best.hit && e.entry > best.t) continue;
+            child = e.child;
+            items = e.items;
+            break;
+        }
     }
 }
 
@@ -553,30 +610,42 @@ struct PackHits {
     }
 }
 
-// shearRay with the box ray's inverse direction for sz, and sx and sy
-// two quotients at once (the same quotients).
-bool shearFrom(const float origin[3], const float direction[3], const BoxRay& boxRay, float tMin, float tMax,
-               ShearedRay& out) {
+// The sheared ray: its axis kz the direction's largest (the first of equal
+// magnitudes), kx and ky the next two in turn, swapped where the direction
+// runs down kz (so that the triangle's facing keeps its sign).
+[[gnu::always_inline]] inline bool shearOf(const float origin[3], const float direction[3], float tMin, float tMax,
+                                           ShearedRay& out) {
     if (!finite3(origin) || !finite3(direction)) return false;
     const float ax = std::fabs(direction[0]), ay = std::fabs(direction[1]), az = std::fabs(direction[2]);
     std::uint32_t kz = 0;
     if (ay > ax) kz = 1;
     if (az > (kz == 0 ? ax : ay)) kz = 2;
     if (direction[kz] == 0.0f) return false;
-    std::uint32_t kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+    std::uint32_t kx = kz == 2 ? 0 : kz + 1, ky = kz == 0 ? 2 : kz - 1;
     if (direction[kz] < 0.0f) std::swap(kx, ky);
     for (int a = 0; a < 3; ++a) out.origin[a] = origin[a];
     out.kx = kx;
     out.ky = ky;
     out.kz = kz;
+    // The three quotients at once (each the scalar quotient's bits).
     float q[4];
-    _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(direction[kx], direction[ky], 0.0f, 0.0f), _mm_set1_ps(direction[kz])));
+    _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(direction[kx], direction[ky], 1.0f, 1.0f), _mm_set1_ps(direction[kz])));
     out.sx = q[0];
     out.sy = q[1];
-    out.sz = boxRay.inverses[kz];
+    out.sz = q[2];
     out.tMin = tMin;
     out.tMax = tMax;
     return true;
+}
+
+[[gnu::always_inline]] inline void toObject(const TopLevelInstance& inst, const RayDesc& ray, float origin[3],
+                                            float direction[3]) {
+    const float* m = inst.worldToObject;
+    for (int r = 0; r < 3; ++r) {
+        origin[r] =
+            m[r * 4] * ray.origin[0] + m[r * 4 + 1] * ray.origin[1] + m[r * 4 + 2] * ray.origin[2] + m[r * 4 + 3];
+        direction[r] = m[r * 4] * ray.direction[0] + m[r * 4 + 1] * ray.direction[1] + m[r * 4 + 2] * ray.direction[2];
+    }
 }
 
 // One instance's bottom level; true when the search ends (a first hit
@@ -585,37 +654,27 @@ bool traceBottom(const TopLevelInstance& inst, const RayDesc& ray, std::uint32_t
     const BottomLevelData& b = *inst.bottom;
     if (b.wide.empty()) return false;
     float origin[3], direction[3];
-    rayToObject(inst, ray, origin, direction);
+    toObject(inst, ray, origin, direction);
     const BoxRay boxRay = boxRayOf(origin, direction, ray.tMin);
     ShearedRay sheared;
-    if (!shearFrom(origin, direction, boxRay, ray.tMin, ray.tMax, sheared)) return false;
+    if (!shearOf(origin, direction, ray.tMin, ray.tMax, sheared)) return false;
     const PackRay packRay = packRayOf(sheared);
-    StackEntry stack[kTraceStack];
-    std::uint32_t top = 0;
-    stack[top++] = {0, 0, ray.tMin};
-    while (top != 0) {
-        const StackEntry e = stack[--top];
-        if (best.hit && e.entry > best.t) continue; // entered past the best hit since it was pushed
-        if (e.items != 0) {
-            const BvhTrianglePack& p = b.packs[e.child];
-            PackHits h;
-            hitPack(sheared, packRay, p, b.triangles.data(), h);
-            for (std::uint32_t m = h.hits; m != 0; m &= m - 1) {
-                const auto k = static_cast<std::uint32_t>(__builtin_ctz(m));
-                const bool clockwise = (h.clockwise >> k & 1u) != 0;
-                if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, clockwise)) continue;
-                if (!beats(h.t[k], inst.index, p.geometry[k], p.primitive[k], best)) continue;
-                commit(best, inst, p.geometry[k], p.primitive[k], h.t[k], h.b1[k], h.b2[k], clockwise);
-                if ((flags & RayAcceptFirstHit) != 0) return true;
-            }
-            continue;
+    bool ended = false;
+    walkNodes(b.wide.data(), boxRay, ray.tMax, best, [&](std::uint32_t first, std::uint32_t) {
+        const BvhTrianglePack& p = b.packs[first];
+        PackHits h;
+        hitPack(sheared, packRay, p, b.triangles.data(), h);
+        for (std::uint32_t m = h.hits; m != 0; m &= m - 1) {
+            const auto k = static_cast<std::uint32_t>(__builtin_ctz(m));
+            const bool clockwise = (h.clockwise >> k & 1u) != 0;
+            if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, clockwise)) continue;
+            if (!beats(h.t[k], inst.index, p.geometry[k], p.primitive[k], best)) continue;
+            commit(best, inst, p.geometry[k], p.primitive[k], h.t[k], h.b1[k], h.b2[k], clockwise);
+            if ((flags & RayAcceptFirstHit) != 0) return ended = true;
         }
-        const BvhWideNode& node = b.wide[e.child];
-        float entry[4];
-        const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : ray.tMax, best, entry);
-        pushChildren(node, in, entry, stack, top);
-    }
-    return false;
+        return false;
+    });
+    return ended;
 }
 
 // Four rays side by side, lane by lane, for the boxes of a traversal of
@@ -692,7 +751,7 @@ std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, st
     float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
     for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
         const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
-        rayToObject(inst, rays[r], origin[r], direction[r]);
+        toObject(inst, rays[r], origin[r], direction[r]);
         tMin[r] = rays[r].tMin;
         tMax[r] = rays[r].tMax;
     }
@@ -716,7 +775,7 @@ std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, st
                 const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
                 if ((ready >> r & 1u) == 0) {
                     ready |= 1u << r;
-                    if (!shearRay(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                    if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
                         unusable |= 1u << r;
                         continue;
                     }
@@ -900,24 +959,7 @@ void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScrat
 }
 
 bool shearRay(const float origin[3], const float direction[3], float tMin, float tMax, ShearedRay& out) {
-    if (!finite3(origin) || !finite3(direction)) return false;
-    const float ax = std::fabs(direction[0]), ay = std::fabs(direction[1]), az = std::fabs(direction[2]);
-    std::uint32_t kz = 0;
-    if (ay > ax) kz = 1;
-    if (az > (kz == 0 ? ax : ay)) kz = 2;
-    if (direction[kz] == 0.0f) return false;
-    std::uint32_t kx = (kz + 1) % 3, ky = (kx + 1) % 3;
-    if (direction[kz] < 0.0f) std::swap(kx, ky);
-    for (int a = 0; a < 3; ++a) out.origin[a] = origin[a];
-    out.kx = kx;
-    out.ky = ky;
-    out.kz = kz;
-    out.sx = direction[kx] / direction[kz];
-    out.sy = direction[ky] / direction[kz];
-    out.sz = 1.0f / direction[kz];
-    out.tMin = tMin;
-    out.tMax = tMax;
-    return true;
+    return shearOf(origin, direction, tMin, tMax, out);
 }
 
 bool hitTriangle(const ShearedRay& r, const float (&v)[3][3], float& t, float& b1, float& b2, bool& clockwise) {
@@ -954,12 +996,7 @@ bool hitTriangle(const ShearedRay& r, const float (&v)[3][3], float& t, float& b
 }
 
 void rayToObject(const TopLevelInstance& inst, const RayDesc& ray, float origin[3], float direction[3]) {
-    const float* m = inst.worldToObject;
-    for (int r = 0; r < 3; ++r) {
-        origin[r] =
-            m[r * 4] * ray.origin[0] + m[r * 4 + 1] * ray.origin[1] + m[r * 4 + 2] * ray.origin[2] + m[r * 4 + 3];
-        direction[r] = m[r * 4] * ray.direction[0] + m[r * 4 + 1] * ray.direction[1] + m[r * 4 + 2] * ray.direction[2];
-    }
+    toObject(inst, ray, origin, direction);
 }
 
 RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {
@@ -967,27 +1004,16 @@ RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, 
     if (s == nullptr || s->wide.empty() || !validRay(ray) || (flags & RaySkipTriangles) != 0) return best;
     mask &= 0xFFu;
     const BoxRay boxRay = boxRayOf(ray.origin, ray.direction, ray.tMin);
-    StackEntry stack[kTraceStack];
-    std::uint32_t top = 0;
-    stack[top++] = {0, 0, ray.tMin};
-    while (top != 0) {
-        const StackEntry e = stack[--top];
-        if (best.hit && e.entry > best.t) continue;
-        if (e.items != 0) {
-            for (std::uint32_t i = e.child; i < e.child + e.items; ++i) {
-                const TopLevelInstance& inst = s->instances[i];
-                if ((inst.mask & mask) == 0) continue;
-                // A leaf's box holds its instances': each one's own first.
-                if (e.items > 1 && !entersBox(boxRay, inst.lo, inst.hi, best.hit ? best.t : ray.tMax, best)) continue;
-                if (traceBottom(inst, ray, flags, best)) return best;
-            }
-            continue;
+    walkNodes(s->wide.data(), boxRay, ray.tMax, best, [&](std::uint32_t first, std::uint32_t items) {
+        for (std::uint32_t i = first; i < first + items; ++i) {
+            const TopLevelInstance& inst = s->instances[i];
+            if ((inst.mask & mask) == 0) continue;
+            // A leaf's box holds its instances': each one's own first.
+            if (items > 1 && !entersBox(boxRay, inst.lo, inst.hi, best.hit ? best.t : ray.tMax, best)) continue;
+            if (traceBottom(inst, ray, flags, best)) return true;
         }
-        const BvhWideNode& node = s->wide[e.child];
-        float entry[4];
-        const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : ray.tMax, best, entry);
-        pushChildren(node, in, entry, stack, top);
-    }
+        return false;
+    });
     return best;
 }
 
