@@ -12,7 +12,10 @@
 
 #include "rhi/cpu/accel_bvh.hpp"
 
+#include "rhi/cpu/lanes.hpp"
+
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -730,21 +733,101 @@ struct PacketEntry {
     std::uint32_t child, items, lanes;
 };
 
+// The lanes that enter child k of a node, from the children's planes axis
+// by axis (near and far already swapped on the axes where every lane runs
+// down): packetEnters on the child's box, the same operations.
+template <int k> [[gnu::always_inline]] inline std::uint32_t
+packetChild(const RayPacket& p, const __m128 (&nearPlanes)[3], const __m128 (&farPlanes)[3]) {
+    __m128 tNear = p.tMin, tFar = p.tMax;
+#pragma GCC unroll 3
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        __m128 nearPlane = _mm_shuffle_ps(nearPlanes[a], nearPlanes[a], k * 0x55);
+        __m128 farPlane = _mm_shuffle_ps(farPlanes[a], farPlanes[a], k * 0x55);
+        if (p.way[a] == 2) {
+            const __m128 l = nearPlane, h = farPlane;
+            nearPlane = _mm_or_ps(_mm_and_ps(p.down[a], h), _mm_andnot_ps(p.down[a], l));
+            farPlane = _mm_or_ps(_mm_and_ps(p.down[a], l), _mm_andnot_ps(p.down[a], h));
+        }
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(nearPlane, p.origin[a]), p.inverse[a]);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(farPlane, p.origin[a]), p.inverse[a]);
+        tNear = _mm_max_ps(t0, tNear);
+        tFar = _mm_min_ps(t1, tFar);
+    }
+    tFar = _mm_add_ps(_mm_mul_ps(tFar, _mm_set1_ps(1.0000005f)), _mm_set1_ps(1e-30f));
+    const __m128 magnitude = _mm_and_ps(tNear, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    tNear = _mm_sub_ps(_mm_sub_ps(tNear, _mm_mul_ps(magnitude, _mm_set1_ps(5e-7f))), _mm_set1_ps(1e-30f));
+    return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmple_ps(tNear, tFar)));
+}
+
+// The lanes that enter each of a node's four slots, four bits a slot
+// (slot k's at bit 4k): packetEnters on each slot's box.
+[[gnu::always_inline]] inline std::uint32_t packetChildren(const RayPacket& p, const BvhWideNode& node) {
+    __m128 nearPlanes[3], farPlanes[3];
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const __m128 lo = _mm_load_ps(node.lo[a]), hi = _mm_load_ps(node.hi[a]);
+        const bool down = p.way[a] == 1;
+        nearPlanes[a] = down ? hi : lo;
+        farPlanes[a] = down ? lo : hi;
+    }
+    return packetChild<0>(p, nearPlanes, farPlanes) | packetChild<1>(p, nearPlanes, farPlanes) << 4 |
+           packetChild<2>(p, nearPlanes, farPlanes) << 8 | packetChild<3>(p, nearPlanes, farPlanes) << 12;
+}
+
+// packetChildren in AVX2, two slots a register (the four lanes of slot k,
+// then of slot k + 1): each lane's operations the same.
+[[gnu::target("avx2")]] std::uint32_t packetChildrenAvx2(const RayPacket& p, const BvhWideNode& node) {
+    const __m256i firstPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i secondPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    __m256 tNear01 = _mm256_broadcast_ps(&p.tMin), tFar01 = _mm256_broadcast_ps(&p.tMax);
+    __m256 tNear23 = tNear01, tFar23 = tFar01;
+#pragma GCC unroll 3
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const bool swap = p.way[a] == 1;
+        const __m256 lo = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(swap ? node.hi[a] : node.lo[a]));
+        const __m256 hi = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(swap ? node.lo[a] : node.hi[a]));
+        __m256 near01 = _mm256_permutevar_ps(lo, firstPair), far01 = _mm256_permutevar_ps(hi, firstPair);
+        __m256 near23 = _mm256_permutevar_ps(lo, secondPair), far23 = _mm256_permutevar_ps(hi, secondPair);
+        if (p.way[a] == 2) {
+            // Each lane's nearer plane by its inverse's sign.
+            const __m256 down = _mm256_broadcast_ps(&p.down[a]);
+            const __m256 l01 = near01, h01 = far01, l23 = near23, h23 = far23;
+            near01 = _mm256_blendv_ps(l01, h01, down);
+            far01 = _mm256_blendv_ps(h01, l01, down);
+            near23 = _mm256_blendv_ps(l23, h23, down);
+            far23 = _mm256_blendv_ps(h23, l23, down);
+        }
+        const __m256 origin = _mm256_broadcast_ps(&p.origin[a]), inverse = _mm256_broadcast_ps(&p.inverse[a]);
+        tNear01 = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(near01, origin), inverse), tNear01);
+        tFar01 = _mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(far01, origin), inverse), tFar01);
+        tNear23 = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(near23, origin), inverse), tNear23);
+        tFar23 = _mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(far23, origin), inverse), tFar23);
+    }
+    const __m256 grow = _mm256_set1_ps(1.0000005f), tiny = _mm256_set1_ps(1e-30f), shrink = _mm256_set1_ps(5e-7f);
+    const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    tFar01 = _mm256_add_ps(_mm256_mul_ps(tFar01, grow), tiny);
+    tFar23 = _mm256_add_ps(_mm256_mul_ps(tFar23, grow), tiny);
+    tNear01 = _mm256_sub_ps(_mm256_sub_ps(tNear01, _mm256_mul_ps(_mm256_and_ps(tNear01, magnitudeBits), shrink)), tiny);
+    tNear23 = _mm256_sub_ps(_mm256_sub_ps(tNear23, _mm256_mul_ps(_mm256_and_ps(tNear23, magnitudeBits), shrink)), tiny);
+    const auto in01 = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(tNear01, tFar01, _CMP_LE_OQ)));
+    const auto in23 = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(tNear23, tFar23, _CMP_LE_OQ)));
+    return in01 | in23 << 8;
+}
+
 // Pushes each child of `node` with the lanes of `lanes` that enter it, so
 // that they come off in the children's order.
+template <bool wide>
 [[gnu::always_inline]] inline void pushPacketChildren(const RayPacket& p, const BvhWideNode& node, std::uint32_t lanes,
                                                       PacketEntry (&stack)[kTraceStack], std::uint32_t& top) {
+    const std::uint32_t in = wide ? packetChildrenAvx2(p, node) : packetChildren(p, node);
     for (std::uint32_t k = node.children; k-- > 0;) {
-        const float lo[3] = {node.lo[0][k], node.lo[1][k], node.lo[2][k]};
-        const float hi[3] = {node.hi[0][k], node.hi[1][k], node.hi[2][k]};
-        const std::uint32_t in = packetEnters(p, lo, hi) & lanes;
-        if (in != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], in};
+        const std::uint32_t enter = in >> 4 * k & lanes;
+        if (enter != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], enter};
     }
 }
 
 // The lanes of `lanes` that one instance's bottom level blocks.
-std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
-                           std::uint32_t flags) {
+template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
+                                                std::uint32_t flags) {
     const BottomLevelData& b = *inst.bottom;
     if (b.wide.empty()) return 0;
     float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
@@ -793,7 +876,7 @@ std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, st
             if ((blocked | unusable) == lanes) return blocked;
             continue;
         }
-        pushPacketChildren(packet, b.wide[e.child], open, stack, top);
+        pushPacketChildren<wide>(packet, b.wide[e.child], open, stack, top);
     }
     return blocked;
 }
@@ -1017,8 +1100,11 @@ RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, 
     return best;
 }
 
-std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
-                           std::uint32_t mask) {
+namespace {
+
+// traceRaysHit's traversal, its nodes' boxes tested in AVX2 when `wide`.
+template <bool wide> std::uint32_t packetTrace(const TopLevelData* s, const RayDesc* rays, std::uint32_t count,
+                                               std::uint32_t flags, std::uint32_t mask) {
     if (s == nullptr || s->wide.empty() || (flags & RaySkipTriangles) != 0) return 0;
     mask &= 0xFFu;
     std::uint32_t lanes = 0;
@@ -1049,14 +1135,48 @@ std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint
                 std::uint32_t in = open & ~blocked;
                 if (e.items > 1) in &= packetEnters(packet, inst.lo, inst.hi);
                 if (in == 0) continue;
-                blocked |= packetBottom(inst, rays, in, flags);
+                blocked |= packetBottom<wide>(inst, rays, in, flags);
                 if (blocked == lanes) return blocked;
             }
             continue;
         }
-        pushPacketChildren(packet, s->wide[e.child], open, stack, top);
+        pushPacketChildren<wide>(packet, s->wide[e.child], open, stack, top);
     }
     return blocked;
+}
+
+} // namespace
+
+std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
+                           std::uint32_t mask) {
+    return lanes::processorAvx2On() ? packetTrace<true>(s, rays, count, flags, mask)
+                                    : packetTrace<false>(s, rays, count, flags, mask);
+}
+
+std::uint32_t boxesEntered(const BvhWideNode& node, const RayDesc* rays, std::uint32_t count, bool together) {
+    count = count < 4 ? count : 4;
+    const std::uint32_t lanes = (1u << count) - 1u, slots = node.children < 4 ? node.children : 4;
+    const std::uint32_t kept = lanes * 0x1111u & ((1u << 4 * slots) - 1u);
+    if (!together) {
+        std::uint32_t in = 0;
+        for (std::uint32_t r = 0; r < count; ++r) {
+            const BoxRay boxRay = boxRayOf(rays[r].origin, rays[r].direction, rays[r].tMin);
+            float entry[4];
+            const std::uint32_t boxes = enterChildren(boxRay, node, rays[r].tMax, RayHit{}, entry);
+            for (std::uint32_t k = 0; k < 4; ++k) in |= (boxes >> k & 1u) << (4 * k + r);
+        }
+        return in & kept;
+    }
+    float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
+    for (std::uint32_t r = 0; r < count; ++r) {
+        std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
+        std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
+    return (lanes::processorAvx2On() ? packetChildrenAvx2(packet, node) : packetChildren(packet, node)) & kept;
 }
 
 RayHit traceBruteForce(const TopLevelData& s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {
