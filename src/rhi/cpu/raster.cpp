@@ -1147,6 +1147,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
         if (tests && !early)
             live = testRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth,
                            kernelStencil ? b.stencilRef : nullptr, ref);
+        // A run whose every pixel was discarded or failed writes nothing.
+        if (live == 0) continue;
         std::uint32_t first = 0;
         if (copied != nullptr && targets > 0) {
             writers[0].writeCopied(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, copied,
