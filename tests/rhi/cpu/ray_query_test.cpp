@@ -361,6 +361,8 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
         list.push_back(instanceOf(bottomOf({grid}), 1, lifted));
         auto w = buildTopLevel(std::move(list), 2);
         std::uint32_t rays = 0, hits = 0;
+        std::vector<RayDesc> all;
+        std::vector<bool> found;
         const auto check = [&](const RayDesc& r) {
             const RayHit fast = traceRay(w.get(), r, 0, 0xFF);
             ASSERT_TRUE(sameAnswer(fast, traceBruteForce(*w, r, 0, 0xFF)))
@@ -368,6 +370,8 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
             EXPECT_EQ(traceRay(w.get(), r, RayAcceptFirstHit, 0xFF).hit, fast.hit);
             ++rays;
             hits += fast.hit ? 1 : 0;
+            all.push_back(r);
+            found.push_back(fast.hit);
         };
         for (std::uint32_t i = 0; i <= 2 * kCells; ++i)
             for (std::uint32_t j = 0; j <= 2 * kCells; ++j) {
@@ -381,6 +385,17 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
                 check(rayOf(x, 0.5f * scale, (kCells + 1) * scale, -0.0f, 0, -1));
             }
         EXPECT_GT(hits, rays / 2) << scale;
+        // The same rays four at a time (neighbours on the grid, each kind of
+        // ray beside the others), in both forms of the four-ray box test.
+        for (const bool avx2 : {true, false}) {
+            lanes::setProcessorAvx2(avx2);
+            for (std::size_t i = 0; i + 4 <= all.size(); i += 4) {
+                const std::uint32_t four = traceRaysHit(w.get(), all.data() + i, 4, RayAcceptFirstHit, 0xFF);
+                for (std::uint32_t r = 0; r < 4; ++r)
+                    ASSERT_EQ((four >> r & 1u) != 0, found[i + r]) << scale << " " << i + r << (avx2 ? " (AVX2)" : "");
+            }
+        }
+        lanes::setProcessorAvx2(true);
     }
 }
 
