@@ -1145,38 +1145,254 @@ template <bool wide> std::uint32_t packetTrace(const TopLevelData* s, const RayD
     return blocked;
 }
 
+// Eight rays side by side in AVX2, lane by lane: RayPacket's eight-lane
+// form, each lane's operations the same.
+struct RayPacket8 {
+    __m256 origin[3], inverse[3], tMin, tMax;
+    __m256 down[3];
+    std::uint32_t way[3];
+};
+
+[[gnu::target("avx2")]] RayPacket8 packet8Of(const float (&origin)[8][3], const float (&direction)[8][3],
+                                             const float (&tMin)[8], const float (&tMax)[8], std::uint32_t lanes) {
+    RayPacket8 p;
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        p.origin[a] = _mm256_setr_ps(origin[0][a], origin[1][a], origin[2][a], origin[3][a], origin[4][a], origin[5][a],
+                                     origin[6][a], origin[7][a]);
+        p.inverse[a] = _mm256_div_ps(
+            _mm256_set1_ps(1.0f), _mm256_setr_ps(direction[0][a], direction[1][a], direction[2][a], direction[3][a],
+                                                 direction[4][a], direction[5][a], direction[6][a], direction[7][a]));
+        p.down[a] = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(p.inverse[a]), 31));
+        const std::uint32_t down = static_cast<std::uint32_t>(_mm256_movemask_ps(p.down[a])) & lanes;
+        p.way[a] = down == 0 ? 0u : down == lanes ? 1u : 2u;
+    }
+    p.tMin = _mm256_loadu_ps(tMin);
+    p.tMax = _mm256_loadu_ps(tMax);
+    return p;
+}
+
+// packetEnters for eight lanes: box (lo, hi) given plane by plane.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t
+packet8Enters(const RayPacket8& p, const __m256 (&lo)[3], const __m256 (&hi)[3]) {
+    __m256 tNear = p.tMin, tFar = p.tMax;
+#pragma GCC unroll 3
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        __m256 nearPlane = lo[a], farPlane = hi[a];
+        if (p.way[a] == 1) {
+            nearPlane = hi[a];
+            farPlane = lo[a];
+        } else if (p.way[a] == 2) {
+            nearPlane = _mm256_blendv_ps(lo[a], hi[a], p.down[a]);
+            farPlane = _mm256_blendv_ps(hi[a], lo[a], p.down[a]);
+        }
+        tNear = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(nearPlane, p.origin[a]), p.inverse[a]), tNear);
+        tFar = _mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(farPlane, p.origin[a]), p.inverse[a]), tFar);
+    }
+    tFar = _mm256_add_ps(_mm256_mul_ps(tFar, _mm256_set1_ps(1.0000005f)), _mm256_set1_ps(1e-30f));
+    const __m256 magnitude = _mm256_and_ps(tNear, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    tNear =
+        _mm256_sub_ps(_mm256_sub_ps(tNear, _mm256_mul_ps(magnitude, _mm256_set1_ps(5e-7f))), _mm256_set1_ps(1e-30f));
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(tNear, tFar, _CMP_LE_OQ)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t packet8Box(const RayPacket8& p, const float lo[3],
+                                                                            const float hi[3]) {
+    const __m256 l[3] = {_mm256_set1_ps(lo[0]), _mm256_set1_ps(lo[1]), _mm256_set1_ps(lo[2])};
+    const __m256 h[3] = {_mm256_set1_ps(hi[0]), _mm256_set1_ps(hi[1]), _mm256_set1_ps(hi[2])};
+    return packet8Enters(p, l, h);
+}
+
+// Pushes each child of `node` with the lanes of `lanes` that enter it, the
+// children's last first.
+[[gnu::target("avx2"), gnu::always_inline]] inline void push8Children(const RayPacket8& p, const BvhWideNode& node,
+                                                                      std::uint32_t lanes,
+                                                                      PacketEntry (&stack)[kTraceStack],
+                                                                      std::uint32_t& top) {
+    for (std::uint32_t k = node.children; k-- > 0;) {
+        const __m256 lo[3] = {_mm256_set1_ps(node.lo[0][k]), _mm256_set1_ps(node.lo[1][k]),
+                              _mm256_set1_ps(node.lo[2][k])};
+        const __m256 hi[3] = {_mm256_set1_ps(node.hi[0][k]), _mm256_set1_ps(node.hi[1][k]),
+                              _mm256_set1_ps(node.hi[2][k])};
+        const std::uint32_t enter = packet8Enters(p, lo, hi) & lanes;
+        if (enter != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], enter};
+    }
+}
+
+// packetBottom for up to eight lanes.
+[[gnu::target("avx2")]] std::uint32_t packet8Bottom(const TopLevelInstance& inst, const RayDesc* rays,
+                                                    std::uint32_t lanes, std::uint32_t flags) {
+    const BottomLevelData& b = *inst.bottom;
+    if (b.wide.empty()) return 0;
+    float origin[8][3] = {}, direction[8][3];
+    float tMin[8] = {}, tMax[8] = {};
+    for (auto& d : direction) d[0] = d[1] = d[2] = 1.0f;
+    for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+        const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+        toObject(inst, rays[r], origin[r], direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    const RayPacket8 packet = packet8Of(origin, direction, tMin, tMax, lanes);
+    ShearedRay sheared[8];
+    PackRay packRays[8];
+    std::uint32_t ready = 0, unusable = 0, blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~(blocked | unusable);
+        if (open == 0) continue;
+        if (e.items == 0) {
+            push8Children(packet, b.wide[e.child], open, stack, top);
+            continue;
+        }
+        const BvhTrianglePack& p = b.packs[e.child];
+        for (std::uint32_t m = open; m != 0; m &= m - 1) {
+            const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+            if ((ready >> r & 1u) == 0) {
+                ready |= 1u << r;
+                if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                    unusable |= 1u << r;
+                    continue;
+                }
+                packRays[r] = packRayOf(sheared[r]);
+            }
+            PackHits h;
+            hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
+            for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
+                const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
+                if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
+                blocked |= 1u << r;
+                break;
+            }
+        }
+        if ((blocked | unusable) == lanes) return blocked;
+    }
+    return blocked;
+}
+
+// traceRaysHit's traversal of up to eight rays together in AVX2.
+[[gnu::target("avx2")]] std::uint32_t packet8Trace(const TopLevelData* s, const RayDesc* rays, std::uint32_t count,
+                                                   std::uint32_t flags, std::uint32_t mask) {
+    std::uint32_t lanes = 0;
+    float origin[8][3] = {}, direction[8][3];
+    float tMin[8] = {}, tMax[8] = {};
+    for (auto& d : direction) d[0] = d[1] = d[2] = 1.0f;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        if (!validRay(rays[r])) continue;
+        lanes |= 1u << r;
+        std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
+        std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    if (lanes == 0) return 0;
+    const RayPacket8 packet = packet8Of(origin, direction, tMin, tMax, lanes);
+    std::uint32_t blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~blocked;
+        if (open == 0) continue;
+        if (e.items == 0) {
+            push8Children(packet, s->wide[e.child], open, stack, top);
+            continue;
+        }
+        for (std::uint32_t i = e.child; i < e.child + e.items; ++i) {
+            const TopLevelInstance& inst = s->instances[i];
+            if ((inst.mask & mask) == 0) continue;
+            std::uint32_t in = open & ~blocked;
+            if (e.items > 1) in &= packet8Box(packet, inst.lo, inst.hi);
+            if (in == 0) continue;
+            blocked |= packet8Bottom(inst, rays, in, flags);
+            if (blocked == lanes) return blocked;
+        }
+    }
+    return blocked;
+}
+
 } // namespace
 
 std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
                            std::uint32_t mask) {
-    return lanes::processorAvx2On() ? packetTrace<true>(s, rays, count, flags, mask)
-                                    : packetTrace<false>(s, rays, count, flags, mask);
+    count = count < 8 ? count : 8;
+    const bool wide = lanes::processorAvx2On();
+    if (count > 4) {
+        if (s == nullptr || s->wide.empty() || (flags & RaySkipTriangles) != 0) return 0;
+        if (wide) return packet8Trace(s, rays, count, flags, mask & 0xFFu);
+        // Two fours.
+        return packetTrace<false>(s, rays, 4, flags, mask) | packetTrace<false>(s, rays + 4, count - 4, flags, mask)
+                                                                 << 4;
+    }
+    return wide ? packetTrace<true>(s, rays, count, flags, mask) : packetTrace<false>(s, rays, count, flags, mask);
 }
 
+namespace {
+
+// boxesEntered's eight rays together in AVX2.
+[[gnu::target("avx2")]] std::uint32_t boxesEntered8(const BvhWideNode& node, const float (&origin)[8][3],
+                                                    const float (&direction)[8][3], const float (&tMin)[8],
+                                                    const float (&tMax)[8], std::uint32_t lanes) {
+    const RayPacket8 packet = packet8Of(origin, direction, tMin, tMax, lanes);
+    std::uint32_t in = 0;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const float lo[3] = {node.lo[0][k], node.lo[1][k], node.lo[2][k]};
+        const float hi[3] = {node.hi[0][k], node.hi[1][k], node.hi[2][k]};
+        in |= packet8Box(packet, lo, hi) << 8 * k;
+    }
+    return in;
+}
+
+} // namespace
+
 std::uint32_t boxesEntered(const BvhWideNode& node, const RayDesc* rays, std::uint32_t count, bool together) {
-    count = count < 4 ? count : 4;
+    count = count < 8 ? count : 8;
     const std::uint32_t lanes = (1u << count) - 1u, slots = node.children < 4 ? node.children : 4;
-    const std::uint32_t kept = lanes * 0x1111u & ((1u << 4 * slots) - 1u);
+    const std::uint32_t kept = lanes * 0x01010101u & (slots == 4 ? 0xFFFFFFFFu : (1u << 8 * slots) - 1u);
     if (!together) {
         std::uint32_t in = 0;
         for (std::uint32_t r = 0; r < count; ++r) {
             const BoxRay boxRay = boxRayOf(rays[r].origin, rays[r].direction, rays[r].tMin);
             float entry[4];
             const std::uint32_t boxes = enterChildren(boxRay, node, rays[r].tMax, RayHit{}, entry);
-            for (std::uint32_t k = 0; k < 4; ++k) in |= (boxes >> k & 1u) << (4 * k + r);
+            for (std::uint32_t k = 0; k < 4; ++k) in |= (boxes >> k & 1u) << (8 * k + r);
         }
         return in & kept;
     }
-    float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
-    float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
-    for (std::uint32_t r = 0; r < count; ++r) {
-        std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
-        std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
-        tMin[r] = rays[r].tMin;
-        tMax[r] = rays[r].tMax;
+    const bool wide = lanes::processorAvx2On();
+    if (count > 4 && wide) {
+        float origin[8][3] = {}, direction[8][3];
+        float tMin[8] = {}, tMax[8] = {};
+        for (std::uint32_t r = 0; r < 8; ++r) {
+            direction[r][0] = direction[r][1] = direction[r][2] = 1.0f;
+            if (r >= count) continue;
+            std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
+            std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
+            tMin[r] = rays[r].tMin;
+            tMax[r] = rays[r].tMax;
+        }
+        return boxesEntered8(node, origin, direction, tMin, tMax, lanes) & kept;
     }
-    const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
-    return (lanes::processorAvx2On() ? packetChildrenAvx2(packet, node) : packetChildren(packet, node)) & kept;
+    // Four at a time, as the four-ray traversal tests them.
+    std::uint32_t in = 0;
+    for (std::uint32_t base = 0; base < count; base += 4) {
+        const std::uint32_t n = count - base < 4 ? count - base : 4;
+        float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+        float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
+        for (std::uint32_t r = 0; r < n; ++r) {
+            std::memcpy(origin[r], rays[base + r].origin, sizeof origin[r]);
+            std::memcpy(direction[r], rays[base + r].direction, sizeof direction[r]);
+            tMin[r] = rays[base + r].tMin;
+            tMax[r] = rays[base + r].tMax;
+        }
+        const RayPacket packet = packetOf(origin, direction, tMin, tMax, (1u << n) - 1u);
+        const std::uint32_t four = wide ? packetChildrenAvx2(packet, node) : packetChildren(packet, node);
+        for (std::uint32_t k = 0; k < 4; ++k) in |= (four >> 4 * k & 0xFu) << (8 * k + base);
+    }
+    return in & kept;
 }
 
 RayHit traceBruteForce(const TopLevelData& s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {

@@ -113,15 +113,15 @@ void shadowPixel(const KernelContext& k, PixelBatch& b) {
     const float reactive = setup->reactive;
     const rhi::cpu::TopLevelData* world = setup->world;
     const float lit = 1.0f, shaded = 1.0f - setup->darkness;
-    // The batch's rays traced four at a time as they come (neighbouring
+    // The batch's rays traced eight at a time as they come (neighbouring
     // pixels' rays toward one sun share most of their way).
-    RayDesc four[4];
-    std::uint32_t traced[4];
+    RayDesc group[8];
+    std::uint32_t traced[8];
     std::uint32_t count = 0;
     bool blocked[rhi::cpu::kPixelBatch] = {};
     const auto trace = [&] {
-        const std::uint32_t hits =
-            rhi::cpu::traceRaysHit(world, four, count, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+        const std::uint32_t hits = rhi::cpu::traceRaysHit(
+            world, group, count, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
         for (std::uint32_t r = 0; r < count; ++r) blocked[traced[r]] = (hits >> r & 1u) != 0;
         count = 0;
     };
@@ -139,7 +139,7 @@ void shadowPixel(const KernelContext& k, PixelBatch& b) {
         const float d[3] = {point[0] - camera[0], point[1] - camera[1], point[2] - camera[2]};
         const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         const float lift = bias + distance * relativeBias;
-        RayDesc& ray = four[count];
+        RayDesc& ray = group[count];
         for (int c = 0; c < 3; ++c) {
             ray.origin[c] = point[c] + sun[c] * lift;
             ray.direction[c] = sun[c];
@@ -147,7 +147,7 @@ void shadowPixel(const KernelContext& k, PixelBatch& b) {
         ray.tMin = 0.0f;
         ray.tMax = reach;
         traced[count++] = i;
-        if (count == 4) trace();
+        if (count == 8) trace();
     }
     if (count != 0) trace();
     // An unshadowed pixel would multiply its colour by 1 and add 0 to the

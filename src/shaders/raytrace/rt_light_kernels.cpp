@@ -493,8 +493,8 @@ struct LightRay {
     float colour[3], scale, reachOf;
 };
 
-// The batch's light rays in the order each pixel adds them, traced four at
-// a time as they come: a full list is traced and added before more come.
+// The batch's light rays in the order each pixel adds them, traced eight
+// at a time as they come: a full list is traced and added before more come.
 class LightRays {
 public:
     LightRays(const rhi::cpu::TopLevelData* world, float (*added)[3]) : world_(world), added_(added) {}
@@ -504,19 +504,19 @@ public:
     }
     void flush() {
         std::uint32_t blocked[kRoom] = {};
-        RayDesc four[4];
-        std::uint32_t at[4];
+        RayDesc group[8];
+        std::uint32_t at[8];
         std::uint32_t n = 0;
         const auto trace = [&] {
             const std::uint32_t hits = rhi::cpu::traceRaysHit(
-                world_, four, n, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+                world_, group, n, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
             for (std::uint32_t r = 0; r < n; ++r) blocked[at[r]] = hits >> r & 1u;
             n = 0;
         };
         for (std::uint32_t i = 0; i < count_; ++i) {
             const LightRay& r = rays_[i];
             if (!r.traced) continue;
-            RayDesc& ray = four[n];
+            RayDesc& ray = group[n];
             for (int q = 0; q < 3; ++q) {
                 ray.origin[q] = r.origin[q];
                 ray.direction[q] = r.direction[q];
@@ -524,7 +524,7 @@ public:
             ray.tMin = r.tMin;
             ray.tMax = r.tMax;
             at[n++] = i;
-            if (n == 4) trace();
+            if (n == 8) trace();
         }
         if (n != 0) trace();
         for (std::uint32_t i = 0; i < count_; ++i) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -385,26 +386,31 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
                 check(rayOf(x, 0.5f * scale, (kCells + 1) * scale, -0.0f, 0, -1));
             }
         EXPECT_GT(hits, rays / 2) << scale;
-        // The same rays four at a time (neighbours on the grid, each kind of
-        // ray beside the others), in both forms of the four-ray box test.
+        // The same rays together (neighbours on the grid, each kind of ray
+        // beside the others), eight and five at a time, with AVX2 and
+        // without.
         for (const bool avx2 : {true, false}) {
             lanes::setProcessorAvx2(avx2);
-            for (std::size_t i = 0; i + 4 <= all.size(); i += 4) {
-                const std::uint32_t four = traceRaysHit(w.get(), all.data() + i, 4, RayAcceptFirstHit, 0xFF);
-                for (std::uint32_t r = 0; r < 4; ++r)
-                    ASSERT_EQ((four >> r & 1u) != 0, found[i + r]) << scale << " " << i + r << (avx2 ? " (AVX2)" : "");
-            }
+            for (const std::size_t step : {std::size_t{8}, std::size_t{5}})
+                for (std::size_t i = 0; i < all.size(); i += step) {
+                    const auto n = static_cast<std::uint32_t>(std::min(step, all.size() - i));
+                    const std::uint32_t together = traceRaysHit(w.get(), all.data() + i, n, RayAcceptFirstHit, 0xFF);
+                    for (std::uint32_t r = 0; r < n; ++r)
+                        ASSERT_EQ((together >> r & 1u) != 0, found[i + r])
+                            << scale << " " << i + r << (avx2 ? " (AVX2)" : "");
+                }
         }
         lanes::setProcessorAvx2(true);
     }
 }
 
-// Four rays at once: each ray's bit is the hit or miss of its own
+// Up to eight rays at once: each ray's bit is the hit or miss of its own
 // first-hit search, for rays that run alike from nearby origins (a shadow
 // pass's), rays in every direction (their planes' order mixed in the
-// lanes), fewer than four, rays that cannot hit among them, under masks and
-// the cull flags, over instances turned, scaled and overlapping.
-TEST(CpuRayQuery, FourRaysAtOnceGiveEachRaysOwnHitOrMiss) {
+// lanes), one to eight of them, rays that cannot hit among them, under
+// masks and the cull flags, over instances turned, scaled and overlapping;
+// with AVX2 (eight together) and without (four).
+TEST(CpuRayQuery, RaysAtOnceGiveEachRaysOwnHitOrMiss) {
     for (const bool avx2 : {true, false}) {
         lanes::setProcessorAvx2(avx2);
         std::mt19937 g(31);
@@ -432,8 +438,8 @@ TEST(CpuRayQuery, FourRaysAtOnceGiveEachRaysOwnHitOrMiss) {
         std::uint32_t groups = 0, hits = 0, misses = 0;
         for (std::uint32_t kind = 0; kind < 3; ++kind)
             for (std::uint32_t group = 0; group < 3000; ++group) {
-                RayDesc rays[4];
-                const std::uint32_t count = 1 + group % 4;
+                RayDesc rays[8];
+                const std::uint32_t count = 1 + group % 8;
                 const float sun[3] = {uniform(g, -1, 1), uniform(g, 0.2f, 1), uniform(g, -1, 1)};
                 const float base[3] = {uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12)};
                 for (std::uint32_t r = 0; r < count; ++r) {
@@ -445,7 +451,7 @@ TEST(CpuRayQuery, FourRaysAtOnceGiveEachRaysOwnHitOrMiss) {
                                         uniform(g, -1, 1), uniform(g, -1, 1));
                     if (group % 7 == 0) rays[r].tMax = uniform(g, 0.5f, 6.0f);
                     if (group % 11 == 0) rays[r].tMin = uniform(g, 0.0f, 3.0f);
-                    if (kind == 2 && r == group % 4) {
+                    if (kind == 2 && r == group % count) {
                         // Axis-aligned, or unable to hit.
                         const std::uint32_t odd = group / 4 % 4;
                         if (odd == 0) rays[r].direction[group % 3] = nan;
@@ -473,14 +479,14 @@ TEST(CpuRayQuery, FourRaysAtOnceGiveEachRaysOwnHitOrMiss) {
     lanes::setProcessorAvx2(true);
 }
 
-// The four-ray traversal's box test (four rays against a node's four boxes,
-// in SSE2 and in AVX2) gives each ray the single ray's answer, where the
-// slabs' arithmetic is at its edges: origins on the boxes' planes with
-// signed zeros in the directions (a not-a-number distance, which bounds
-// nothing), infinite and not-a-number directions and bounds, empty and flat
-// boxes, intervals that start past their ends, lanes that run down and up
-// an axis together; and hand-worked answers.
-TEST(CpuRayQuery, FourRayBoxTestsGiveEachRaysOwnAnswer) {
+// The box tests of the traversal of rays together (four rays against a
+// node's four boxes in SSE2 and in AVX2, eight in AVX2) give each ray the
+// single ray's answer, where the slabs' arithmetic is at its edges: origins
+// on the boxes' planes with signed zeros in the directions (a not-a-number
+// distance, which bounds nothing), infinite and not-a-number directions and
+// bounds, empty and flat boxes, intervals that start past their ends, lanes
+// that run down and up an axis together; and hand-worked answers.
+TEST(CpuRayQuery, BoxTestsOfRaysTogetherGiveEachRaysOwnAnswer) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     BvhWideNode node{};
     const auto setBox = [&](std::uint32_t k, std::array<float, 3> lo, std::array<float, 3> hi) {
@@ -515,7 +521,7 @@ TEST(CpuRayQuery, FourRayBoxTestsGiveEachRaysOwnAnswer) {
         for (const Hand& h : hands) {
             const std::uint32_t one = boxesEntered(node, &h.ray, 1, false), four = boxesEntered(node, &h.ray, 1, true);
             std::uint32_t boxes = 0;
-            for (std::uint32_t k = 0; k < 4; ++k) boxes |= (one >> 4 * k & 1u) << k;
+            for (std::uint32_t k = 0; k < 4; ++k) boxes |= (one >> 8 * k & 1u) << k;
             EXPECT_EQ(boxes, h.boxes) << h.what;
             EXPECT_EQ(four, one) << h.what << (avx2 ? " (AVX2)" : "");
         }
@@ -540,8 +546,8 @@ TEST(CpuRayQuery, FourRayBoxTestsGiveEachRaysOwnAnswer) {
                 node.lo[a][k] = shape == 0 ? q : shape == 1 ? p : std::min(p, q);
                 node.hi[a][k] = shape == 0 ? p : std::max(p, q);
             }
-        RayDesc rays[4];
-        const std::uint32_t count = 1 + g() % 4;
+        RayDesc rays[8];
+        const std::uint32_t count = 1 + g() % 8;
         const float shared[3] = {uniform(g, -1, 1), uniform(g, -1, 1), uniform(g, -1, 1)};
         for (std::uint32_t r = 0; r < count; ++r) {
             RayDesc& ray = rays[r];
