@@ -1171,19 +1171,18 @@ struct RayPacket8 {
     return p;
 }
 
-// packetEnters for eight lanes: box (lo, hi) given plane by plane.
+// packetEnters for eight lanes, a box's planes given axis by axis: its
+// nearer plane then its farther where every lane runs one way along the
+// axis, else its lo then its hi plane.
 [[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t
-packet8Enters(const RayPacket8& p, const __m256 (&lo)[3], const __m256 (&hi)[3]) {
+packet8Enters(const RayPacket8& p, const __m256 (&nearPlanes)[3], const __m256 (&farPlanes)[3]) {
     __m256 tNear = p.tMin, tFar = p.tMax;
 #pragma GCC unroll 3
     for (std::uint32_t a = 0; a < 3; ++a) {
-        __m256 nearPlane = lo[a], farPlane = hi[a];
-        if (p.way[a] == 1) {
-            nearPlane = hi[a];
-            farPlane = lo[a];
-        } else if (p.way[a] == 2) {
-            nearPlane = _mm256_blendv_ps(lo[a], hi[a], p.down[a]);
-            farPlane = _mm256_blendv_ps(hi[a], lo[a], p.down[a]);
+        __m256 nearPlane = nearPlanes[a], farPlane = farPlanes[a];
+        if (p.way[a] == 2) {
+            nearPlane = _mm256_blendv_ps(nearPlanes[a], farPlanes[a], p.down[a]);
+            farPlane = _mm256_blendv_ps(farPlanes[a], nearPlanes[a], p.down[a]);
         }
         tNear = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(nearPlane, p.origin[a]), p.inverse[a]), tNear);
         tFar = _mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(farPlane, p.origin[a]), p.inverse[a]), tFar);
@@ -1195,11 +1194,25 @@ packet8Enters(const RayPacket8& p, const __m256 (&lo)[3], const __m256 (&hi)[3])
     return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(tNear, tFar, _CMP_LE_OQ)));
 }
 
+// A box's planes for packet8Enters: each axis's pair, swapped where every
+// lane runs down it.
+[[gnu::target("avx2"), gnu::always_inline]] inline void packet8Planes(const RayPacket8& p, const float* const (&lo)[3],
+                                                                      const float* const (&hi)[3], std::uint32_t at,
+                                                                      __m256 (&nearPlanes)[3], __m256 (&farPlanes)[3]) {
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const bool swap = p.way[a] == 1;
+        nearPlanes[a] = _mm256_set1_ps((swap ? hi[a] : lo[a])[at]);
+        farPlanes[a] = _mm256_set1_ps((swap ? lo[a] : hi[a])[at]);
+    }
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t packet8Box(const RayPacket8& p, const float lo[3],
                                                                             const float hi[3]) {
-    const __m256 l[3] = {_mm256_set1_ps(lo[0]), _mm256_set1_ps(lo[1]), _mm256_set1_ps(lo[2])};
-    const __m256 h[3] = {_mm256_set1_ps(hi[0]), _mm256_set1_ps(hi[1]), _mm256_set1_ps(hi[2])};
-    return packet8Enters(p, l, h);
+    const float* const l[3] = {lo, lo + 1, lo + 2};
+    const float* const h[3] = {hi, hi + 1, hi + 2};
+    __m256 nearPlanes[3], farPlanes[3];
+    packet8Planes(p, l, h, 0, nearPlanes, farPlanes);
+    return packet8Enters(p, nearPlanes, farPlanes);
 }
 
 // Pushes each child of `node` with the lanes of `lanes` that enter it, the
@@ -1208,12 +1221,20 @@ packet8Enters(const RayPacket8& p, const __m256 (&lo)[3], const __m256 (&hi)[3])
                                                                       std::uint32_t lanes,
                                                                       PacketEntry (&stack)[kTraceStack],
                                                                       std::uint32_t& top) {
+    // Each axis's planes in the order the lanes meet them, chosen once.
+    const float* nearOf[3];
+    const float* farOf[3];
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const bool swap = p.way[a] == 1;
+        nearOf[a] = swap ? node.hi[a] : node.lo[a];
+        farOf[a] = swap ? node.lo[a] : node.hi[a];
+    }
     for (std::uint32_t k = node.children; k-- > 0;) {
-        const __m256 lo[3] = {_mm256_set1_ps(node.lo[0][k]), _mm256_set1_ps(node.lo[1][k]),
-                              _mm256_set1_ps(node.lo[2][k])};
-        const __m256 hi[3] = {_mm256_set1_ps(node.hi[0][k]), _mm256_set1_ps(node.hi[1][k]),
-                              _mm256_set1_ps(node.hi[2][k])};
-        const std::uint32_t enter = packet8Enters(p, lo, hi) & lanes;
+        const __m256 nearPlanes[3] = {_mm256_set1_ps(nearOf[0][k]), _mm256_set1_ps(nearOf[1][k]),
+                                      _mm256_set1_ps(nearOf[2][k])};
+        const __m256 farPlanes[3] = {_mm256_set1_ps(farOf[0][k]), _mm256_set1_ps(farOf[1][k]),
+                                     _mm256_set1_ps(farOf[2][k])};
+        const std::uint32_t enter = packet8Enters(p, nearPlanes, farPlanes) & lanes;
         if (enter != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], enter};
     }
 }
