@@ -8,9 +8,9 @@
 // frame recorder: the stream, its HUD layer and art,
 // the own TAA with its history, and with ray tracing the frame's top-level
 // build and its ray-traced passes. The goal is `rtOverPlain` at most 1.5,
-// with each picture's milliseconds, the ray-traced picture's device time in
-// its timing scopes (`ms_<scope>`, a picture) and allocations per round
-// after the warm-up.
+// with each picture's milliseconds, each picture's device time in its
+// timing scopes (`ms_<scope>` the ray-traced one's, `plain_ms_<scope>` the
+// plain one's, a picture) and allocations per round after the warm-up.
 
 #include "counting_allocator.hpp"
 #include "race_tick600.hpp"
@@ -107,30 +107,36 @@ void rayTracedPictureAgainstPlain(benchmark::State& state) {
     device->waitIdle(device->signal());
 
     // Keyed by the names' text without making strings of them once warm.
-    std::map<std::string, std::uint64_t, std::less<>> scopes;
+    std::map<std::string, std::uint64_t, std::less<>> scopes, plainScopes;
     std::vector<rhi::ScopeTime> times;
     times.reserve(256);
     double plainSeconds = 0, tracedSeconds = 0;
     std::uint64_t rounds = 0, allocations = 0;
     for (auto _ : state) {
         const std::uint64_t before = bench::allocationCount();
+        const auto addTimes = [&](std::map<std::string, std::uint64_t, std::less<>>& to) {
+            times.clear();
+            device->collectScopeTimes(times);
+            for (const rhi::ScopeTime& t : times) {
+                const std::string_view name = t.name != nullptr ? t.name : "?";
+                auto at = to.find(name);
+                if (at == to.end()) at = to.emplace(std::string(name), 0).first;
+                at->second += t.durationNanoseconds;
+            }
+        };
+        times.clear();
+        device->collectScopeTimes(times);
         plainSeconds += without.draw(*device);
-        times.clear();
-        device->collectScopeTimes(times);
+        addTimes(plainScopes);
         tracedSeconds += with.draw(*device);
-        times.clear();
-        device->collectScopeTimes(times);
-        for (const rhi::ScopeTime& t : times) {
-            const std::string_view name = t.name != nullptr ? t.name : "?";
-            auto at = scopes.find(name);
-            if (at == scopes.end()) at = scopes.emplace(std::string(name), 0).first;
-            at->second += t.durationNanoseconds;
-        }
+        addTimes(scopes);
         if (++rounds > kRtWarmUp) allocations += bench::allocationCount() - before;
     }
     const double perRound = 1e3 / static_cast<double>(std::max<std::uint64_t>(rounds, 1));
     for (const auto& [name, nanoseconds] : scopes)
         state.counters["ms_" + name] = static_cast<double>(nanoseconds) / 1e6 / static_cast<double>(rounds);
+    for (const auto& [name, nanoseconds] : plainScopes)
+        state.counters["plain_ms_" + name] = static_cast<double>(nanoseconds) / 1e6 / static_cast<double>(rounds);
     state.counters["rtOverPlain"] = tracedSeconds / plainSeconds;
     state.counters["plain_ms"] = plainSeconds * perRound;
     state.counters["rt_ms"] = tracedSeconds * perRound;

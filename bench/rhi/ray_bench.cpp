@@ -570,38 +570,38 @@ void traceBench(benchmark::State& state, const char* set, const Scene& w, const 
 #endif
 }
 
-// The shadow rays four neighbours at a time (traceRaysHit, hit or miss
-// alone), beside Embree's single rays and its packets of four, each ray's
-// answer the same as its own first-hit search's.
-void BM_TraceCoherentFourAtOnce(benchmark::State& state) {
+// The shadow rays four or eight neighbours at a time (traceRaysHit, hit or
+// miss alone), beside Embree's single rays and its packets of four, each
+// ray's answer the same as its own first-hit search's.
+void traceTogether(benchmark::State& state, std::uint32_t group) {
     const Scene& w = world();
     const auto threads = static_cast<unsigned>(state.range(0));
     const std::vector<RayDesc>& rays = w.coherent;
-    const auto fours = static_cast<std::uint32_t>(rays.size() / 4);
+    const auto groups = static_cast<std::uint32_t>(rays.size() / group);
     const std::uint32_t flags = RayAcceptFirstHit | RaySkipClosestHit;
     std::atomic<std::uint32_t> differ{0};
-    onThreads(8, fours, [&](std::uint32_t b, std::uint32_t e) {
+    onThreads(8, groups, [&](std::uint32_t b, std::uint32_t e) {
         std::uint32_t n = 0;
         for (std::uint32_t i = b; i < e; ++i) {
-            const std::uint32_t found = traceRaysHit(w.top.get(), rays.data() + 4 * i, 4, flags, 0xFF);
-            for (std::uint32_t k = 0; k < 4; ++k)
-                n += ((found >> k & 1u) != 0) != traceRay(w.top.get(), rays[4 * i + k], flags, 0xFF).hit ? 1 : 0;
+            const std::uint32_t found = traceRaysHit(w.top.get(), rays.data() + group * i, group, flags, 0xFF);
+            for (std::uint32_t k = 0; k < group; ++k)
+                n += ((found >> k & 1u) != 0) != traceRay(w.top.get(), rays[group * i + k], flags, 0xFF).hit ? 1 : 0;
         }
         differ += n;
     });
     double ours = 1e9, peer = 1e9, peerFours = 1e9;
     for (auto _ : state) {
-        ours =
-            std::min(ours, onThreads(threads, fours, [&](std::uint32_t b, std::uint32_t e) {
-                         for (std::uint32_t i = b; i < e; ++i)
-                             benchmark::DoNotOptimize(traceRaysHit(w.top.get(), rays.data() + 4 * i, 4, flags, 0xFF));
-                     }));
+        ours = std::min(ours, onThreads(threads, groups, [&](std::uint32_t b, std::uint32_t e) {
+                            for (std::uint32_t i = b; i < e; ++i)
+                                benchmark::DoNotOptimize(
+                                    traceRaysHit(w.top.get(), rays.data() + group * i, group, flags, 0xFF));
+                        }));
 #if VARNEL_HAVE_EMBREE
         peer = std::min(peer, embree().worldNative.trace(threads, rays, true));
         peerFours = std::min(peerFours, embree().worldNative.traceFours(threads, rays));
 #endif
     }
-    state.counters["Mrays_per_s"] = 4.0 * fours / ours / 1e6;
+    state.counters["Mrays_per_s"] = static_cast<double>(group) * groups / ours / 1e6;
     state.counters["differ_from_single"] = differ.load();
 #if VARNEL_HAVE_EMBREE
     state.counters["x_embree"] = ours / peer;
@@ -611,6 +611,9 @@ void BM_TraceCoherentFourAtOnce(benchmark::State& state) {
     (void)peerFours;
 #endif
 }
+
+void BM_TraceCoherentFourAtOnce(benchmark::State& state) { traceTogether(state, 4); }
+void BM_TraceCoherentEightAtOnce(benchmark::State& state) { traceTogether(state, 8); }
 
 void BM_TraceCoherent(benchmark::State& state) { traceBench(state, "coherent", world(), world().coherent, true); }
 void BM_TraceIncoherent(benchmark::State& state) {
@@ -622,6 +625,7 @@ void BM_TraceRandomScene(benchmark::State& state) {
 void BM_TraceThroughEdges(benchmark::State& state) { traceBench(state, "edges", world(), world().edges, false); }
 BENCHMARK(BM_TraceCoherent)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceCoherentFourAtOnce)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceCoherentEightAtOnce)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceIncoherent)->Arg(1)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceRandomScene)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceThroughEdges)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

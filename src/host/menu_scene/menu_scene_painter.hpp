@@ -45,7 +45,7 @@ class FrameRecorder;
 class Dissolve;
 class FrameTargetPool;
 class MenuRecorder;
-struct StagedScene;
+class StagedScene;
 class TextureEncoder;
 } // namespace varnel::render
 

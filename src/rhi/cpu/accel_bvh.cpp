@@ -12,7 +12,10 @@
 
 #include "rhi/cpu/accel_bvh.hpp"
 
+#include "rhi/cpu/lanes.hpp"
+
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -334,17 +337,17 @@ struct BoxRay {
 };
 
 // The box ray from the inverse direction (three quotients 1 / direction).
-BoxRay boxRayOf(const float origin[3], const float direction[3], float tMin) {
+[[gnu::always_inline]] inline BoxRay boxRayOf(const float origin[3], const float direction[3], float tMin) {
     BoxRay r;
-    _mm_storeu_ps(r.inverses,
-                  _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(direction[0], direction[1], direction[2], 1.0f)));
+    const __m128 inverses = _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(direction[0], direction[1], direction[2], 1.0f));
+    _mm_storeu_ps(r.inverses, inverses);
+    const auto down = static_cast<std::uint32_t>(_mm_movemask_ps(inverses));
     for (std::uint32_t a = 0; a < 3; ++a) {
-        const float inverse = r.inverses[a];
         r.origin[a] = _mm_set1_ps(origin[a]);
-        r.inverse[a] = _mm_set1_ps(inverse);
-        const bool down = std::signbit(inverse);
-        r.near[a] = (down ? 12u : 0u) + 4u * a;
-        r.far[a] = (down ? 0u : 12u) + 4u * a;
+        r.inverse[a] = _mm_set1_ps(r.inverses[a]);
+        const std::uint32_t flip = (down >> a & 1u) * 12u;
+        r.near[a] = flip + 4u * a;
+        r.far[a] = (12u - flip) + 4u * a;
     }
     r.tMin = _mm_set1_ps(tMin);
     return r;
@@ -376,6 +379,7 @@ bool entersBox(const BoxRay& r, const float lo[3], const float hi[3], float reac
     static_assert(offsetof(BvhWideNode, hi) == 48);
     const float* planes = &node.lo[0][0];
     __m128 tNear = r.tMin, tFar = _mm_set1_ps(reach);
+#pragma GCC unroll 3
     for (int a = 0; a < 3; ++a) {
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes + r.near[a]), r.origin[a]), r.inverse[a]);
         const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes + r.far[a]), r.origin[a]), r.inverse[a]);
@@ -398,13 +402,31 @@ struct StackEntry {
     float entry;
 };
 
-// Pushes the children in `in` onto the traversal's stack so that they come
-// off nearest entry first, equal entries in the children's order; none
-// past the stack's room.
-[[gnu::always_inline]] inline void pushChildren(const BvhWideNode& node, std::uint32_t in, const float (&entry)[4],
-                                                StackEntry (&stack)[kTraceStack], std::uint32_t& top) {
-    std::uint32_t order[4];
-    std::uint32_t n = 0;
+// Of the children in `in` (at least one), the nearest entry's slot; the
+// others pushed onto the traversal's stack so that they come off nearest
+// entry first, equal entries in the children's order (a stable sort by
+// entry), none past the stack's room.
+[[gnu::always_inline]] inline std::uint32_t nearestChild(const BvhWideNode& node, std::uint32_t in,
+                                                         const float (&entry)[4], StackEntry (&stack)[kTraceStack],
+                                                         std::uint32_t& top) {
+    const auto first = static_cast<std::uint32_t>(__builtin_ctz(in));
+    in &= in - 1;
+    if (in == 0) return first;
+    const auto second = static_cast<std::uint32_t>(__builtin_ctz(in));
+    in &= in - 1;
+    if (in == 0) {
+        // A later child goes first only when it is entered strictly nearer.
+        const bool swap = entry[second] < entry[first];
+        const std::uint32_t nearer = swap ? second : first, farther = swap ? first : second;
+        if (top < kTraceStack) stack[top++] = {node.child[farther], node.items[farther], entry[farther]};
+        return nearer;
+    }
+    std::uint32_t order[4] = {first, second, 0, 0};
+    if (entry[second] < entry[first]) {
+        order[0] = second;
+        order[1] = first;
+    }
+    std::uint32_t n = 2;
     for (; in != 0; in &= in - 1) {
         const auto k = static_cast<std::uint32_t>(__builtin_ctz(in));
         std::uint32_t at = n++;
@@ -416,9 +438,47 @@ struct StackEntry {
         }
         order[at] = k;
     }
-    for (std::uint32_t i = n; i-- > 0 && top < kTraceStack;) {
+    for (std::uint32_t i = n; i-- > 1 && top < kTraceStack;) {
         const std::uint32_t k = order[i];
         stack[top++] = {node.child[k], node.items[k], entry[k]};
+    }
+    return order[0];
+}
+
+// Walks a hierarchy of nodes of four from its root, nearest entry first:
+// leaf(first item, items) for each leaf the ray enters short of its reach
+// and, once `best` holds a hit, no later than it; the walk ends when leaf
+// returns true. A child taken at once (the nearest of those entered) is
+// not checked against the best hit again: nothing is committed between.
+template <class Leaf> [[gnu::always_inline]] inline void walkNodes(const BvhWideNode* wide, const BoxRay& boxRay,
+                                                                   float tMax, const RayHit& best, const Leaf& leaf) {
+    StackEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    std::uint32_t child = 0, items = 0;
+    for (;;) {
+        if (items != 0) {
+            if (leaf(child, items)) return;
+        } else {
+            const BvhWideNode& node = wide[child];
+            float entry[4];
+            const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : tMax, best, entry);
+            if (in != 0) {
+                const std::uint32_t k = nearestChild(node, in, entry, stack, top);
+                child = node.child[k];
+                items = node.items[k];
+                continue;
+            }
+        }
+        // The next entry not entered past the best hit found since it was
+        // pushed.
+        for (;;) {
+            if (top == 0) return;
+            const StackEntry& e = stack[--top];
+            if (best.hit && e.entry > best.t) continue;
+            child = e.child;
+            items = e.items;
+            break;
+        }
     }
 }
 
@@ -553,30 +613,42 @@ struct PackHits {
     }
 }
 
-// shearRay with the box ray's inverse direction for sz, and sx and sy
-// two quotients at once (the same quotients).
-bool shearFrom(const float origin[3], const float direction[3], const BoxRay& boxRay, float tMin, float tMax,
-               ShearedRay& out) {
+// The sheared ray: its axis kz the direction's largest (the first of equal
+// magnitudes), kx and ky the next two in turn, swapped where the direction
+// runs down kz (so that the triangle's facing keeps its sign).
+[[gnu::always_inline]] inline bool shearOf(const float origin[3], const float direction[3], float tMin, float tMax,
+                                           ShearedRay& out) {
     if (!finite3(origin) || !finite3(direction)) return false;
     const float ax = std::fabs(direction[0]), ay = std::fabs(direction[1]), az = std::fabs(direction[2]);
     std::uint32_t kz = 0;
     if (ay > ax) kz = 1;
     if (az > (kz == 0 ? ax : ay)) kz = 2;
     if (direction[kz] == 0.0f) return false;
-    std::uint32_t kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+    std::uint32_t kx = kz == 2 ? 0 : kz + 1, ky = kz == 0 ? 2 : kz - 1;
     if (direction[kz] < 0.0f) std::swap(kx, ky);
     for (int a = 0; a < 3; ++a) out.origin[a] = origin[a];
     out.kx = kx;
     out.ky = ky;
     out.kz = kz;
+    // The three quotients at once (each the scalar quotient's bits).
     float q[4];
-    _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(direction[kx], direction[ky], 0.0f, 0.0f), _mm_set1_ps(direction[kz])));
+    _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(direction[kx], direction[ky], 1.0f, 1.0f), _mm_set1_ps(direction[kz])));
     out.sx = q[0];
     out.sy = q[1];
-    out.sz = boxRay.inverses[kz];
+    out.sz = q[2];
     out.tMin = tMin;
     out.tMax = tMax;
     return true;
+}
+
+[[gnu::always_inline]] inline void toObject(const TopLevelInstance& inst, const RayDesc& ray, float origin[3],
+                                            float direction[3]) {
+    const float* m = inst.worldToObject;
+    for (int r = 0; r < 3; ++r) {
+        origin[r] =
+            m[r * 4] * ray.origin[0] + m[r * 4 + 1] * ray.origin[1] + m[r * 4 + 2] * ray.origin[2] + m[r * 4 + 3];
+        direction[r] = m[r * 4] * ray.direction[0] + m[r * 4 + 1] * ray.direction[1] + m[r * 4 + 2] * ray.direction[2];
+    }
 }
 
 // One instance's bottom level; true when the search ends (a first hit
@@ -585,37 +657,27 @@ bool traceBottom(const TopLevelInstance& inst, const RayDesc& ray, std::uint32_t
     const BottomLevelData& b = *inst.bottom;
     if (b.wide.empty()) return false;
     float origin[3], direction[3];
-    rayToObject(inst, ray, origin, direction);
+    toObject(inst, ray, origin, direction);
     const BoxRay boxRay = boxRayOf(origin, direction, ray.tMin);
     ShearedRay sheared;
-    if (!shearFrom(origin, direction, boxRay, ray.tMin, ray.tMax, sheared)) return false;
+    if (!shearOf(origin, direction, ray.tMin, ray.tMax, sheared)) return false;
     const PackRay packRay = packRayOf(sheared);
-    StackEntry stack[kTraceStack];
-    std::uint32_t top = 0;
-    stack[top++] = {0, 0, ray.tMin};
-    while (top != 0) {
-        const StackEntry e = stack[--top];
-        if (best.hit && e.entry > best.t) continue; // entered past the best hit since it was pushed
-        if (e.items != 0) {
-            const BvhTrianglePack& p = b.packs[e.child];
-            PackHits h;
-            hitPack(sheared, packRay, p, b.triangles.data(), h);
-            for (std::uint32_t m = h.hits; m != 0; m &= m - 1) {
-                const auto k = static_cast<std::uint32_t>(__builtin_ctz(m));
-                const bool clockwise = (h.clockwise >> k & 1u) != 0;
-                if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, clockwise)) continue;
-                if (!beats(h.t[k], inst.index, p.geometry[k], p.primitive[k], best)) continue;
-                commit(best, inst, p.geometry[k], p.primitive[k], h.t[k], h.b1[k], h.b2[k], clockwise);
-                if ((flags & RayAcceptFirstHit) != 0) return true;
-            }
-            continue;
+    bool ended = false;
+    walkNodes(b.wide.data(), boxRay, ray.tMax, best, [&](std::uint32_t first, std::uint32_t) {
+        const BvhTrianglePack& p = b.packs[first];
+        PackHits h;
+        hitPack(sheared, packRay, p, b.triangles.data(), h);
+        for (std::uint32_t m = h.hits; m != 0; m &= m - 1) {
+            const auto k = static_cast<std::uint32_t>(__builtin_ctz(m));
+            const bool clockwise = (h.clockwise >> k & 1u) != 0;
+            if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, clockwise)) continue;
+            if (!beats(h.t[k], inst.index, p.geometry[k], p.primitive[k], best)) continue;
+            commit(best, inst, p.geometry[k], p.primitive[k], h.t[k], h.b1[k], h.b2[k], clockwise);
+            if ((flags & RayAcceptFirstHit) != 0) return ended = true;
         }
-        const BvhWideNode& node = b.wide[e.child];
-        float entry[4];
-        const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : ray.tMax, best, entry);
-        pushChildren(node, in, entry, stack, top);
-    }
-    return false;
+        return false;
+    });
+    return ended;
 }
 
 // Four rays side by side, lane by lane, for the boxes of a traversal of
@@ -671,28 +733,108 @@ struct PacketEntry {
     std::uint32_t child, items, lanes;
 };
 
+// The lanes that enter child k of a node, from the children's planes axis
+// by axis (near and far already swapped on the axes where every lane runs
+// down): packetEnters on the child's box, the same operations.
+template <int k> [[gnu::always_inline]] inline std::uint32_t
+packetChild(const RayPacket& p, const __m128 (&nearPlanes)[3], const __m128 (&farPlanes)[3]) {
+    __m128 tNear = p.tMin, tFar = p.tMax;
+#pragma GCC unroll 3
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        __m128 nearPlane = _mm_shuffle_ps(nearPlanes[a], nearPlanes[a], k * 0x55);
+        __m128 farPlane = _mm_shuffle_ps(farPlanes[a], farPlanes[a], k * 0x55);
+        if (p.way[a] == 2) {
+            const __m128 l = nearPlane, h = farPlane;
+            nearPlane = _mm_or_ps(_mm_and_ps(p.down[a], h), _mm_andnot_ps(p.down[a], l));
+            farPlane = _mm_or_ps(_mm_and_ps(p.down[a], l), _mm_andnot_ps(p.down[a], h));
+        }
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(nearPlane, p.origin[a]), p.inverse[a]);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(farPlane, p.origin[a]), p.inverse[a]);
+        tNear = _mm_max_ps(t0, tNear);
+        tFar = _mm_min_ps(t1, tFar);
+    }
+    tFar = _mm_add_ps(_mm_mul_ps(tFar, _mm_set1_ps(1.0000005f)), _mm_set1_ps(1e-30f));
+    const __m128 magnitude = _mm_and_ps(tNear, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    tNear = _mm_sub_ps(_mm_sub_ps(tNear, _mm_mul_ps(magnitude, _mm_set1_ps(5e-7f))), _mm_set1_ps(1e-30f));
+    return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmple_ps(tNear, tFar)));
+}
+
+// The lanes that enter each of a node's four slots, four bits a slot
+// (slot k's at bit 4k): packetEnters on each slot's box.
+[[gnu::always_inline]] inline std::uint32_t packetChildren(const RayPacket& p, const BvhWideNode& node) {
+    __m128 nearPlanes[3], farPlanes[3];
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const __m128 lo = _mm_load_ps(node.lo[a]), hi = _mm_load_ps(node.hi[a]);
+        const bool down = p.way[a] == 1;
+        nearPlanes[a] = down ? hi : lo;
+        farPlanes[a] = down ? lo : hi;
+    }
+    return packetChild<0>(p, nearPlanes, farPlanes) | packetChild<1>(p, nearPlanes, farPlanes) << 4 |
+           packetChild<2>(p, nearPlanes, farPlanes) << 8 | packetChild<3>(p, nearPlanes, farPlanes) << 12;
+}
+
+// packetChildren in AVX2, two slots a register (the four lanes of slot k,
+// then of slot k + 1): each lane's operations the same.
+[[gnu::target("avx2")]] std::uint32_t packetChildrenAvx2(const RayPacket& p, const BvhWideNode& node) {
+    const __m256i firstPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i secondPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    __m256 tNear01 = _mm256_broadcast_ps(&p.tMin), tFar01 = _mm256_broadcast_ps(&p.tMax);
+    __m256 tNear23 = tNear01, tFar23 = tFar01;
+#pragma GCC unroll 3
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const bool swap = p.way[a] == 1;
+        const __m256 lo = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(swap ? node.hi[a] : node.lo[a]));
+        const __m256 hi = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(swap ? node.lo[a] : node.hi[a]));
+        __m256 near01 = _mm256_permutevar_ps(lo, firstPair), far01 = _mm256_permutevar_ps(hi, firstPair);
+        __m256 near23 = _mm256_permutevar_ps(lo, secondPair), far23 = _mm256_permutevar_ps(hi, secondPair);
+        if (p.way[a] == 2) {
+            // Each lane's nearer plane by its inverse's sign.
+            const __m256 down = _mm256_broadcast_ps(&p.down[a]);
+            const __m256 l01 = near01, h01 = far01, l23 = near23, h23 = far23;
+            near01 = _mm256_blendv_ps(l01, h01, down);
+            far01 = _mm256_blendv_ps(h01, l01, down);
+            near23 = _mm256_blendv_ps(l23, h23, down);
+            far23 = _mm256_blendv_ps(h23, l23, down);
+        }
+        const __m256 origin = _mm256_broadcast_ps(&p.origin[a]), inverse = _mm256_broadcast_ps(&p.inverse[a]);
+        tNear01 = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(near01, origin), inverse), tNear01);
+        tFar01 = _mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(far01, origin), inverse), tFar01);
+        tNear23 = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(near23, origin), inverse), tNear23);
+        tFar23 = _mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(far23, origin), inverse), tFar23);
+    }
+    const __m256 grow = _mm256_set1_ps(1.0000005f), tiny = _mm256_set1_ps(1e-30f), shrink = _mm256_set1_ps(5e-7f);
+    const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    tFar01 = _mm256_add_ps(_mm256_mul_ps(tFar01, grow), tiny);
+    tFar23 = _mm256_add_ps(_mm256_mul_ps(tFar23, grow), tiny);
+    tNear01 = _mm256_sub_ps(_mm256_sub_ps(tNear01, _mm256_mul_ps(_mm256_and_ps(tNear01, magnitudeBits), shrink)), tiny);
+    tNear23 = _mm256_sub_ps(_mm256_sub_ps(tNear23, _mm256_mul_ps(_mm256_and_ps(tNear23, magnitudeBits), shrink)), tiny);
+    const auto in01 = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(tNear01, tFar01, _CMP_LE_OQ)));
+    const auto in23 = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(tNear23, tFar23, _CMP_LE_OQ)));
+    return in01 | in23 << 8;
+}
+
 // Pushes each child of `node` with the lanes of `lanes` that enter it, so
 // that they come off in the children's order.
+template <bool wide>
 [[gnu::always_inline]] inline void pushPacketChildren(const RayPacket& p, const BvhWideNode& node, std::uint32_t lanes,
                                                       PacketEntry (&stack)[kTraceStack], std::uint32_t& top) {
+    const std::uint32_t in = wide ? packetChildrenAvx2(p, node) : packetChildren(p, node);
     for (std::uint32_t k = node.children; k-- > 0;) {
-        const float lo[3] = {node.lo[0][k], node.lo[1][k], node.lo[2][k]};
-        const float hi[3] = {node.hi[0][k], node.hi[1][k], node.hi[2][k]};
-        const std::uint32_t in = packetEnters(p, lo, hi) & lanes;
-        if (in != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], in};
+        const std::uint32_t enter = in >> 4 * k & lanes;
+        if (enter != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], enter};
     }
 }
 
 // The lanes of `lanes` that one instance's bottom level blocks.
-std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
-                           std::uint32_t flags) {
+template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
+                                                std::uint32_t flags) {
     const BottomLevelData& b = *inst.bottom;
     if (b.wide.empty()) return 0;
     float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
     for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
         const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
-        rayToObject(inst, rays[r], origin[r], direction[r]);
+        toObject(inst, rays[r], origin[r], direction[r]);
         tMin[r] = rays[r].tMin;
         tMax[r] = rays[r].tMax;
     }
@@ -716,7 +858,7 @@ std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, st
                 const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
                 if ((ready >> r & 1u) == 0) {
                     ready |= 1u << r;
-                    if (!shearRay(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                    if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
                         unusable |= 1u << r;
                         continue;
                     }
@@ -734,7 +876,7 @@ std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, st
             if ((blocked | unusable) == lanes) return blocked;
             continue;
         }
-        pushPacketChildren(packet, b.wide[e.child], open, stack, top);
+        pushPacketChildren<wide>(packet, b.wide[e.child], open, stack, top);
     }
     return blocked;
 }
@@ -900,24 +1042,7 @@ void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScrat
 }
 
 bool shearRay(const float origin[3], const float direction[3], float tMin, float tMax, ShearedRay& out) {
-    if (!finite3(origin) || !finite3(direction)) return false;
-    const float ax = std::fabs(direction[0]), ay = std::fabs(direction[1]), az = std::fabs(direction[2]);
-    std::uint32_t kz = 0;
-    if (ay > ax) kz = 1;
-    if (az > (kz == 0 ? ax : ay)) kz = 2;
-    if (direction[kz] == 0.0f) return false;
-    std::uint32_t kx = (kz + 1) % 3, ky = (kx + 1) % 3;
-    if (direction[kz] < 0.0f) std::swap(kx, ky);
-    for (int a = 0; a < 3; ++a) out.origin[a] = origin[a];
-    out.kx = kx;
-    out.ky = ky;
-    out.kz = kz;
-    out.sx = direction[kx] / direction[kz];
-    out.sy = direction[ky] / direction[kz];
-    out.sz = 1.0f / direction[kz];
-    out.tMin = tMin;
-    out.tMax = tMax;
-    return true;
+    return shearOf(origin, direction, tMin, tMax, out);
 }
 
 bool hitTriangle(const ShearedRay& r, const float (&v)[3][3], float& t, float& b1, float& b2, bool& clockwise) {
@@ -954,12 +1079,7 @@ bool hitTriangle(const ShearedRay& r, const float (&v)[3][3], float& t, float& b
 }
 
 void rayToObject(const TopLevelInstance& inst, const RayDesc& ray, float origin[3], float direction[3]) {
-    const float* m = inst.worldToObject;
-    for (int r = 0; r < 3; ++r) {
-        origin[r] =
-            m[r * 4] * ray.origin[0] + m[r * 4 + 1] * ray.origin[1] + m[r * 4 + 2] * ray.origin[2] + m[r * 4 + 3];
-        direction[r] = m[r * 4] * ray.direction[0] + m[r * 4 + 1] * ray.direction[1] + m[r * 4 + 2] * ray.direction[2];
-    }
+    toObject(inst, ray, origin, direction);
 }
 
 RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {
@@ -967,32 +1087,24 @@ RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, 
     if (s == nullptr || s->wide.empty() || !validRay(ray) || (flags & RaySkipTriangles) != 0) return best;
     mask &= 0xFFu;
     const BoxRay boxRay = boxRayOf(ray.origin, ray.direction, ray.tMin);
-    StackEntry stack[kTraceStack];
-    std::uint32_t top = 0;
-    stack[top++] = {0, 0, ray.tMin};
-    while (top != 0) {
-        const StackEntry e = stack[--top];
-        if (best.hit && e.entry > best.t) continue;
-        if (e.items != 0) {
-            for (std::uint32_t i = e.child; i < e.child + e.items; ++i) {
-                const TopLevelInstance& inst = s->instances[i];
-                if ((inst.mask & mask) == 0) continue;
-                // A leaf's box holds its instances': each one's own first.
-                if (e.items > 1 && !entersBox(boxRay, inst.lo, inst.hi, best.hit ? best.t : ray.tMax, best)) continue;
-                if (traceBottom(inst, ray, flags, best)) return best;
-            }
-            continue;
+    walkNodes(s->wide.data(), boxRay, ray.tMax, best, [&](std::uint32_t first, std::uint32_t items) {
+        for (std::uint32_t i = first; i < first + items; ++i) {
+            const TopLevelInstance& inst = s->instances[i];
+            if ((inst.mask & mask) == 0) continue;
+            // A leaf's box holds its instances': each one's own first.
+            if (items > 1 && !entersBox(boxRay, inst.lo, inst.hi, best.hit ? best.t : ray.tMax, best)) continue;
+            if (traceBottom(inst, ray, flags, best)) return true;
         }
-        const BvhWideNode& node = s->wide[e.child];
-        float entry[4];
-        const std::uint32_t in = enterChildren(boxRay, node, best.hit ? best.t : ray.tMax, best, entry);
-        pushChildren(node, in, entry, stack, top);
-    }
+        return false;
+    });
     return best;
 }
 
-std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
-                           std::uint32_t mask) {
+namespace {
+
+// traceRaysHit's traversal, its nodes' boxes tested in AVX2 when `wide`.
+template <bool wide> std::uint32_t packetTrace(const TopLevelData* s, const RayDesc* rays, std::uint32_t count,
+                                               std::uint32_t flags, std::uint32_t mask) {
     if (s == nullptr || s->wide.empty() || (flags & RaySkipTriangles) != 0) return 0;
     mask &= 0xFFu;
     std::uint32_t lanes = 0;
@@ -1023,14 +1135,285 @@ std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint
                 std::uint32_t in = open & ~blocked;
                 if (e.items > 1) in &= packetEnters(packet, inst.lo, inst.hi);
                 if (in == 0) continue;
-                blocked |= packetBottom(inst, rays, in, flags);
+                blocked |= packetBottom<wide>(inst, rays, in, flags);
                 if (blocked == lanes) return blocked;
             }
             continue;
         }
-        pushPacketChildren(packet, s->wide[e.child], open, stack, top);
+        pushPacketChildren<wide>(packet, s->wide[e.child], open, stack, top);
     }
     return blocked;
+}
+
+// Eight rays side by side in AVX2, lane by lane: RayPacket's eight-lane
+// form, each lane's operations the same.
+struct RayPacket8 {
+    __m256 origin[3], inverse[3], tMin, tMax;
+    __m256 down[3];
+    std::uint32_t way[3];
+};
+
+[[gnu::target("avx2")]] RayPacket8 packet8Of(const float (&origin)[8][3], const float (&direction)[8][3],
+                                             const float (&tMin)[8], const float (&tMax)[8], std::uint32_t lanes) {
+    RayPacket8 p;
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        p.origin[a] = _mm256_setr_ps(origin[0][a], origin[1][a], origin[2][a], origin[3][a], origin[4][a], origin[5][a],
+                                     origin[6][a], origin[7][a]);
+        p.inverse[a] = _mm256_div_ps(
+            _mm256_set1_ps(1.0f), _mm256_setr_ps(direction[0][a], direction[1][a], direction[2][a], direction[3][a],
+                                                 direction[4][a], direction[5][a], direction[6][a], direction[7][a]));
+        p.down[a] = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(p.inverse[a]), 31));
+        const std::uint32_t down = static_cast<std::uint32_t>(_mm256_movemask_ps(p.down[a])) & lanes;
+        p.way[a] = down == 0 ? 0u : down == lanes ? 1u : 2u;
+    }
+    p.tMin = _mm256_loadu_ps(tMin);
+    p.tMax = _mm256_loadu_ps(tMax);
+    return p;
+}
+
+// packetEnters for eight lanes, a box's planes given axis by axis: its
+// nearer plane then its farther where every lane runs one way along the
+// axis, else its lo then its hi plane.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t
+packet8Enters(const RayPacket8& p, const __m256 (&nearPlanes)[3], const __m256 (&farPlanes)[3]) {
+    __m256 tNear = p.tMin, tFar = p.tMax;
+#pragma GCC unroll 3
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        __m256 nearPlane = nearPlanes[a], farPlane = farPlanes[a];
+        if (p.way[a] == 2) {
+            nearPlane = _mm256_blendv_ps(nearPlanes[a], farPlanes[a], p.down[a]);
+            farPlane = _mm256_blendv_ps(farPlanes[a], nearPlanes[a], p.down[a]);
+        }
+        tNear = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(nearPlane, p.origin[a]), p.inverse[a]), tNear);
+        tFar = _mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(farPlane, p.origin[a]), p.inverse[a]), tFar);
+    }
+    tFar = _mm256_add_ps(_mm256_mul_ps(tFar, _mm256_set1_ps(1.0000005f)), _mm256_set1_ps(1e-30f));
+    const __m256 magnitude = _mm256_and_ps(tNear, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    tNear =
+        _mm256_sub_ps(_mm256_sub_ps(tNear, _mm256_mul_ps(magnitude, _mm256_set1_ps(5e-7f))), _mm256_set1_ps(1e-30f));
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(tNear, tFar, _CMP_LE_OQ)));
+}
+
+// A box's planes for packet8Enters: each axis's pair, swapped where every
+// lane runs down it.
+[[gnu::target("avx2"), gnu::always_inline]] inline void packet8Planes(const RayPacket8& p, const float* const (&lo)[3],
+                                                                      const float* const (&hi)[3], std::uint32_t at,
+                                                                      __m256 (&nearPlanes)[3], __m256 (&farPlanes)[3]) {
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const bool swap = p.way[a] == 1;
+        nearPlanes[a] = _mm256_set1_ps((swap ? hi[a] : lo[a])[at]);
+        farPlanes[a] = _mm256_set1_ps((swap ? lo[a] : hi[a])[at]);
+    }
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t packet8Box(const RayPacket8& p, const float lo[3],
+                                                                            const float hi[3]) {
+    const float* const l[3] = {lo, lo + 1, lo + 2};
+    const float* const h[3] = {hi, hi + 1, hi + 2};
+    __m256 nearPlanes[3], farPlanes[3];
+    packet8Planes(p, l, h, 0, nearPlanes, farPlanes);
+    return packet8Enters(p, nearPlanes, farPlanes);
+}
+
+// Pushes each child of `node` with the lanes of `lanes` that enter it, the
+// children's last first.
+[[gnu::target("avx2"), gnu::always_inline]] inline void push8Children(const RayPacket8& p, const BvhWideNode& node,
+                                                                      std::uint32_t lanes,
+                                                                      PacketEntry (&stack)[kTraceStack],
+                                                                      std::uint32_t& top) {
+    // Each axis's planes in the order the lanes meet them, chosen once.
+    const float* nearOf[3];
+    const float* farOf[3];
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const bool swap = p.way[a] == 1;
+        nearOf[a] = swap ? node.hi[a] : node.lo[a];
+        farOf[a] = swap ? node.lo[a] : node.hi[a];
+    }
+    for (std::uint32_t k = node.children; k-- > 0;) {
+        const __m256 nearPlanes[3] = {_mm256_set1_ps(nearOf[0][k]), _mm256_set1_ps(nearOf[1][k]),
+                                      _mm256_set1_ps(nearOf[2][k])};
+        const __m256 farPlanes[3] = {_mm256_set1_ps(farOf[0][k]), _mm256_set1_ps(farOf[1][k]),
+                                     _mm256_set1_ps(farOf[2][k])};
+        const std::uint32_t enter = packet8Enters(p, nearPlanes, farPlanes) & lanes;
+        if (enter != 0 && top < kTraceStack) stack[top++] = {node.child[k], node.items[k], enter};
+    }
+}
+
+// packetBottom for up to eight lanes.
+[[gnu::target("avx2")]] std::uint32_t packet8Bottom(const TopLevelInstance& inst, const RayDesc* rays,
+                                                    std::uint32_t lanes, std::uint32_t flags) {
+    const BottomLevelData& b = *inst.bottom;
+    if (b.wide.empty()) return 0;
+    float origin[8][3] = {}, direction[8][3];
+    float tMin[8] = {}, tMax[8] = {};
+    for (auto& d : direction) d[0] = d[1] = d[2] = 1.0f;
+    for (std::uint32_t m = lanes; m != 0; m &= m - 1) {
+        const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+        toObject(inst, rays[r], origin[r], direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    const RayPacket8 packet = packet8Of(origin, direction, tMin, tMax, lanes);
+    ShearedRay sheared[8];
+    PackRay packRays[8];
+    std::uint32_t ready = 0, unusable = 0, blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~(blocked | unusable);
+        if (open == 0) continue;
+        if (e.items == 0) {
+            push8Children(packet, b.wide[e.child], open, stack, top);
+            continue;
+        }
+        const BvhTrianglePack& p = b.packs[e.child];
+        for (std::uint32_t m = open; m != 0; m &= m - 1) {
+            const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+            if ((ready >> r & 1u) == 0) {
+                ready |= 1u << r;
+                if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                    unusable |= 1u << r;
+                    continue;
+                }
+                packRays[r] = packRayOf(sheared[r]);
+            }
+            PackHits h;
+            hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
+            for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
+                const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
+                if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
+                blocked |= 1u << r;
+                break;
+            }
+        }
+        if ((blocked | unusable) == lanes) return blocked;
+    }
+    return blocked;
+}
+
+// traceRaysHit's traversal of up to eight rays together in AVX2.
+[[gnu::target("avx2")]] std::uint32_t packet8Trace(const TopLevelData* s, const RayDesc* rays, std::uint32_t count,
+                                                   std::uint32_t flags, std::uint32_t mask) {
+    std::uint32_t lanes = 0;
+    float origin[8][3] = {}, direction[8][3];
+    float tMin[8] = {}, tMax[8] = {};
+    for (auto& d : direction) d[0] = d[1] = d[2] = 1.0f;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        if (!validRay(rays[r])) continue;
+        lanes |= 1u << r;
+        std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
+        std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
+        tMin[r] = rays[r].tMin;
+        tMax[r] = rays[r].tMax;
+    }
+    if (lanes == 0) return 0;
+    const RayPacket8 packet = packet8Of(origin, direction, tMin, tMax, lanes);
+    std::uint32_t blocked = 0;
+    PacketEntry stack[kTraceStack];
+    std::uint32_t top = 0;
+    stack[top++] = {0, 0, lanes};
+    while (top != 0) {
+        const PacketEntry e = stack[--top];
+        const std::uint32_t open = e.lanes & ~blocked;
+        if (open == 0) continue;
+        if (e.items == 0) {
+            push8Children(packet, s->wide[e.child], open, stack, top);
+            continue;
+        }
+        for (std::uint32_t i = e.child; i < e.child + e.items; ++i) {
+            const TopLevelInstance& inst = s->instances[i];
+            if ((inst.mask & mask) == 0) continue;
+            std::uint32_t in = open & ~blocked;
+            if (e.items > 1) in &= packet8Box(packet, inst.lo, inst.hi);
+            if (in == 0) continue;
+            blocked |= packet8Bottom(inst, rays, in, flags);
+            if (blocked == lanes) return blocked;
+        }
+    }
+    return blocked;
+}
+
+} // namespace
+
+std::uint32_t traceRaysHit(const TopLevelData* s, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
+                           std::uint32_t mask) {
+    count = count < 8 ? count : 8;
+    const bool wide = lanes::processorAvx2On();
+    if (count > 4) {
+        if (s == nullptr || s->wide.empty() || (flags & RaySkipTriangles) != 0) return 0;
+        if (wide) return packet8Trace(s, rays, count, flags, mask & 0xFFu);
+        // Two fours.
+        return packetTrace<false>(s, rays, 4, flags, mask) | packetTrace<false>(s, rays + 4, count - 4, flags, mask)
+                                                                 << 4;
+    }
+    return wide ? packetTrace<true>(s, rays, count, flags, mask) : packetTrace<false>(s, rays, count, flags, mask);
+}
+
+namespace {
+
+// boxesEntered's eight rays together in AVX2.
+[[gnu::target("avx2")]] std::uint32_t boxesEntered8(const BvhWideNode& node, const float (&origin)[8][3],
+                                                    const float (&direction)[8][3], const float (&tMin)[8],
+                                                    const float (&tMax)[8], std::uint32_t lanes) {
+    const RayPacket8 packet = packet8Of(origin, direction, tMin, tMax, lanes);
+    std::uint32_t in = 0;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const float lo[3] = {node.lo[0][k], node.lo[1][k], node.lo[2][k]};
+        const float hi[3] = {node.hi[0][k], node.hi[1][k], node.hi[2][k]};
+        in |= packet8Box(packet, lo, hi) << 8 * k;
+    }
+    return in;
+}
+
+} // namespace
+
+std::uint32_t boxesEntered(const BvhWideNode& node, const RayDesc* rays, std::uint32_t count, bool together) {
+    count = count < 8 ? count : 8;
+    const std::uint32_t lanes = (1u << count) - 1u, slots = node.children < 4 ? node.children : 4;
+    const std::uint32_t kept = lanes * 0x01010101u & (slots == 4 ? 0xFFFFFFFFu : (1u << 8 * slots) - 1u);
+    if (!together) {
+        std::uint32_t in = 0;
+        for (std::uint32_t r = 0; r < count; ++r) {
+            const BoxRay boxRay = boxRayOf(rays[r].origin, rays[r].direction, rays[r].tMin);
+            float entry[4];
+            const std::uint32_t boxes = enterChildren(boxRay, node, rays[r].tMax, RayHit{}, entry);
+            for (std::uint32_t k = 0; k < 4; ++k) in |= (boxes >> k & 1u) << (8 * k + r);
+        }
+        return in & kept;
+    }
+    const bool wide = lanes::processorAvx2On();
+    if (count > 4 && wide) {
+        float origin[8][3] = {}, direction[8][3];
+        float tMin[8] = {}, tMax[8] = {};
+        for (std::uint32_t r = 0; r < 8; ++r) {
+            direction[r][0] = direction[r][1] = direction[r][2] = 1.0f;
+            if (r >= count) continue;
+            std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
+            std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
+            tMin[r] = rays[r].tMin;
+            tMax[r] = rays[r].tMax;
+        }
+        return boxesEntered8(node, origin, direction, tMin, tMax, lanes) & kept;
+    }
+    // Four at a time, as the four-ray traversal tests them.
+    std::uint32_t in = 0;
+    for (std::uint32_t base = 0; base < count; base += 4) {
+        const std::uint32_t n = count - base < 4 ? count - base : 4;
+        float origin[4][3] = {}, direction[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+        float tMin[4] = {0, 0, 0, 0}, tMax[4] = {0, 0, 0, 0};
+        for (std::uint32_t r = 0; r < n; ++r) {
+            std::memcpy(origin[r], rays[base + r].origin, sizeof origin[r]);
+            std::memcpy(direction[r], rays[base + r].direction, sizeof direction[r]);
+            tMin[r] = rays[base + r].tMin;
+            tMax[r] = rays[base + r].tMax;
+        }
+        const RayPacket packet = packetOf(origin, direction, tMin, tMax, (1u << n) - 1u);
+        const std::uint32_t four = wide ? packetChildrenAvx2(packet, node) : packetChildren(packet, node);
+        for (std::uint32_t k = 0; k < 4; ++k) in |= (four >> 4 * k & 0xFu) << (8 * k + base);
+    }
+    return in & kept;
 }
 
 RayHit traceBruteForce(const TopLevelData& s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {

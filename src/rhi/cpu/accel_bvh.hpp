@@ -133,6 +133,14 @@ bool hitTriangle(const ShearedRay& ray, const float (&v)[3][3], float& t, float&
 // World-to-object of one instance: the ray in the bottom level's space.
 void rayToObject(const TopLevelInstance& instance, const RayDesc& ray, float origin[3], float direction[3]);
 
+// The boxes of a node of four that up to eight rays enter short of their
+// tMax, eight bits a box (bit 8k + r: rays[r] enters box k): each ray by
+// the single ray's traversal's test or, `together`, by the tests of the
+// traversal of rays together (eight in AVX2 where lanes::processorAvx2On()
+// and more than four are given, else four at a time, in AVX2 or SSE2). The
+// rays are taken as they are (no check of their directions or distances).
+std::uint32_t boxesEntered(const BvhWideNode& node, const RayDesc* rays, std::uint32_t count, bool together);
+
 // The reference: every instance, every triangle, no hierarchy.
 RayHit traceBruteForce(const TopLevelData& structure, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask);
 

@@ -169,7 +169,7 @@ const float* Context::convertRow(const TextureImpl& texture, std::uint32_t level
         else if (format == Format::RG16F)
             lanes::rg16fToPlanes(row + std::size_t{at} * 4, n, r, r + w);
         else
-            for (std::uint32_t i = 0; i < n; ++i) r[i] = kUnormToFloat[row[std::size_t{at} + i]];
+            lanes::r8ToPlane(row + at, n, r);
         slot->converted |= std::uint64_t{1} << run;
     }
     return planes;
@@ -503,8 +503,7 @@ void Context::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::
             fill(a, 1.0f);
             return;
         case Format::R8:
-            if (r != nullptr)
-                for (std::uint32_t i = 0; i < inside; ++i) r[i] = kUnormToFloat[row[std::size_t(first) + i]];
+            if (r != nullptr) lanes::r8ToPlane(row + std::size_t(first), inside, r);
             fill(g, 0.0f);
             fill(b, 0.0f);
             fill(a, 1.0f);

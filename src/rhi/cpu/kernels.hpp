@@ -99,7 +99,9 @@ public:
     // texel x + i of row ys[r]. For a kernel flagged KernelRereadsRows, a run
     // inside the level may be read in place (the rows the device keeps for
     // the draw, or the level's own floats): it stays as it is until the
-    // kernel returns, so long as its batch asks for at most 16 rows. Else
+    // kernel returns, so long as its batch asks for at most 16 rows, and
+    // across the kernel's batches for as long as a rowsEpoch() other than
+    // 0 gives the same number (as keptRows' rows do). Else
     // (always for a run reaching past the level) the run is loaded into
     // `spare` (row r's plane c at spare + (r x components + c) x count) and
     // the planes point there. Planes past `components` are null.

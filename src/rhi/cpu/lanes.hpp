@@ -738,11 +738,39 @@ inline void maskRgba16f(const std::uint8_t* from, std::uint32_t count, std::uint
         }
 }
 
+#if defined(__SSE2__)
+// rg16fToPlanes eight texels at a time through the processor's own
+// conversion, as far as no half of the eight has the top exponent (left to
+// the SSE2 way, as rgba16fToPlanes8 leaves them). Returns the texels done.
+[[gnu::target("avx,f16c")]] inline std::uint32_t rg16fToPlanes8(const std::uint8_t* row, std::uint32_t count, float* r,
+                                                                float* g) {
+    const __m128i exponent = _mm_set1_epi16(0x7C00);
+    const auto top = [&](__m128i t) { return _mm_cmpeq_epi16(_mm_and_si128(t, exponent), exponent); };
+    // r0 g0 r1 g1 r2 g2 r3 g3 to r0-3 g0-3.
+    const auto pairs = [](__m128i t) {
+        return _mm_shuffle_epi32(
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0)),
+            _MM_SHUFFLE(3, 1, 2, 0));
+    };
+    std::uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const auto* at = reinterpret_cast<const __m128i*>(row + std::size_t{i} * 4);
+        const __m128i t0 = _mm_loadu_si128(at), t1 = _mm_loadu_si128(at + 1);
+        if (_mm_movemask_epi8(_mm_or_si128(top(t0), top(t1))) != 0) break;
+        const __m128i p0 = pairs(t0), p1 = pairs(t1);
+        _mm256_storeu_ps(r + i, _mm256_cvtph_ps(_mm_unpacklo_epi64(p0, p1)));
+        _mm256_storeu_ps(g + i, _mm256_cvtph_ps(_mm_unpackhi_epi64(p0, p1)));
+    }
+    return i;
+}
+#endif
+
 // `count` RG16F texels from `row` into the red and green planes.
 inline void rg16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g) {
     std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
+        if (count >= 8 && processorHalvesOn()) i = rg16fToPlanes8(row, count, r, g);
         for (; i + 4 <= count; i += 4) {
             const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 4));
             __m128 red, green;
@@ -771,6 +799,24 @@ inline void rg16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r
         r[i] = floatFromHalf(h[0]);
         g[i] = floatFromHalf(h[1]);
     }
+}
+
+// `count` R8 texels from `row` into a plane (n / 255, kUnormToFloat's bits).
+inline void r8ToPlane(const std::uint8_t* row, std::uint32_t count, float* r) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i low = _mm_unpacklo_epi8(t, zero), high = _mm_unpackhi_epi8(t, zero);
+        _mm_storeu_ps(r + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scale));
+        _mm_storeu_ps(r + i + 4, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scale));
+        _mm_storeu_ps(r + i + 8, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scale));
+        _mm_storeu_ps(r + i + 12, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scale));
+    }
+#endif
+    for (; i < count; ++i) r[i] = static_cast<float>(row[i]) / 255.0f;
 }
 
 // `count` RGBA8 texels from `row` into four component planes (n / 255).

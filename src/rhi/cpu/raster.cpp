@@ -385,7 +385,8 @@ struct TargetWriter {
     // RGBA16F texels over a run of the target's without blend: the live
     // ones' components of the write mask taken, the others kept
     // (lanes::maskRgba16f).
-    void maskRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const std::uint8_t* texels) {
+    [[gnu::noinline]] void maskRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                   const std::uint8_t* texels) {
         const Plane& p = texture->planes[0];
         std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 8;
         const std::uint32_t mask = blend.writeMask & 0xFu;
@@ -431,8 +432,8 @@ struct TargetWriter {
     // the same operations per texel (clamps of UNORM values, the factors,
     // the operation, the mask, the conversion) in lanes. Lanes past n are
     // computed from zeros and never stored.
-    void blendRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                  const float (*colour)[kPixelBatch]) {
+    [[gnu::noinline]] void blendRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                    const float (*colour)[kPixelBatch]) {
         const Plane& p = texture->planes[0];
         std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const bool unorm = format == Format::RGBA8;
@@ -557,7 +558,7 @@ struct TargetWriter {
     // value. Writing back what is read (a half through float and back, a
     // UNORM byte through n / 255 and back) gives the same bits, but that a
     // half NaN comes back quiet; that is done here without the round trip.
-    void keepRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live) {
+    [[gnu::noinline]] void keepRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live) {
         if (format != Format::RGBA16F && format != Format::RG16F) return;
         const Plane& p = texture->planes[0];
         std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
@@ -577,7 +578,7 @@ struct TargetWriter {
         }
     }
 
-    void write(std::uint32_t x, std::uint32_t y, const float in[4]) {
+    [[gnu::noinline]] void write(std::uint32_t x, std::uint32_t y, const float in[4]) {
         const Plane& p = texture->planes[0];
         std::uint8_t* at = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const bool unorm = isUnorm(format);
@@ -1147,6 +1148,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
         if (tests && !early)
             live = testRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth,
                            kernelStencil ? b.stencilRef : nullptr, ref);
+        // A run none of whose pixels is stored leaves every target as it is.
+        if (live == 0) continue;
         std::uint32_t first = 0;
         if (copied != nullptr && targets > 0) {
             writers[0].writeCopied(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, copied,

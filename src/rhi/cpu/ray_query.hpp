@@ -60,11 +60,11 @@ struct RayHit {
 // non-finite origin or an empty interval misses.
 RayHit traceRay(const TopLevelData* structure, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask);
 
-// Up to four rays' hit or miss at once (bit i for rays[i] of `count`): the
-// `hit` of traceRay(structure, rays[i], flags | RayAcceptFirstHit, mask),
-// which depends on no search's order, found by one traversal of the four
-// together (rays that start near one another and run alike share most of
-// it).
+// Up to eight rays' hit or miss at once (bit i for rays[i] of `count`):
+// the `hit` of traceRay(structure, rays[i], flags | RayAcceptFirstHit,
+// mask), which depends on no search's order, found by one traversal of the
+// rays together (rays that start near one another and run alike share most
+// of it): eight in AVX2 where the processor has it, else four at a time.
 std::uint32_t traceRaysHit(const TopLevelData* structure, const RayDesc* rays, std::uint32_t count, std::uint32_t flags,
                            std::uint32_t mask);
 

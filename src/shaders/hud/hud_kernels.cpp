@@ -8,9 +8,12 @@
 #include "shaders/groups.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -198,9 +201,6 @@ struct ResolveFit {
         bool any = false;
     };
     std::vector<Reach> reaches; // batch i: columns [i kPixelBatch, its end or the width's)
-    std::int32_t rowY = 0;
-    bool rowMade = false;
-    AreaCover rows;
 };
 
 #if defined(__SSE2__)
@@ -226,6 +226,74 @@ void sumQuads(const float (*quads)[8 * rhi::cpu::kPixelBatch][4], const AreaCove
 }
 #endif
 
+// The fit of a layer of height P resolved into W x H at the layer width L.
+void makeFit(ResolveFit& fit, const std::uint32_t (&key)[4], float W, float H, float L, float P, bool keeps) {
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    const float fitted = W * 480.0f / L;
+    fit.hp = fitted < H * 0.99609375f ? fitted : H;
+    fit.wp = fit.hp / 480.0f * L;
+    if (fit.wp < W && W - fit.wp < fit.hp / 480.0f) fit.wp = W;
+    fit.extent = L / 448.0f * P;
+    fit.fx = fit.extent / fit.wp;
+    fit.fy = P / fit.hp;
+    fit.covers.clear();
+    fit.reaches.clear();
+    if (keeps) {
+        const auto width = static_cast<std::size_t>(W);
+        fit.covers.resize(width);
+        for (std::size_t x = 0; x < width; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            fit.covers[x] = areaCover((px - 0.5f - (W - fit.wp) / 2.0f) * fit.fx, fit.fx, fit.extent);
+        }
+        fit.reaches.resize((width + kBatch - 1) / kBatch);
+        for (std::size_t i = 0; i < fit.reaches.size(); ++i) {
+            ResolveFit::Reach& reach = fit.reaches[i];
+            reach = {};
+            for (std::size_t x = i * kBatch; x < std::min(width, i * kBatch + kBatch); ++x) {
+                const AreaCover& c = fit.covers[x];
+                if (c.count == 0) continue;
+                const std::int32_t end = c.first + static_cast<std::int32_t>(c.count);
+                reach.lo = reach.any ? std::min(reach.lo, c.first) : c.first;
+                reach.hi = reach.any ? std::max(reach.hi, end) : end;
+                reach.any = true;
+            }
+        }
+    }
+    std::memcpy(fit.key, key, sizeof key);
+    fit.made = true;
+}
+
+// The fits of the first kSharedFits keys met, made once for every thread
+// and never changed after: a worker that draws its first resolve in a
+// later picture finds its key's fit made (a fit of its own would be
+// allocated then, in that picture). Past them a thread makes a fit of its
+// own.
+constexpr std::size_t kSharedFits = 8;
+
+const ResolveFit& fitOf(const std::uint32_t (&key)[4], float W, float H, float L, float P, bool keeps) {
+    static thread_local const ResolveFit* mine = nullptr;
+    if (mine != nullptr && std::memcmp(mine->key, key, sizeof key) == 0) return *mine;
+    {
+        static std::mutex guard;
+        static std::array<std::unique_ptr<ResolveFit>, kSharedFits> shared;
+        const std::lock_guard<std::mutex> lock(guard);
+        for (std::unique_ptr<ResolveFit>& fit : shared) {
+            if (!fit) {
+                fit = std::make_unique<ResolveFit>();
+                makeFit(*fit, key, W, H, L, P, keeps);
+            }
+            if (std::memcmp(fit->key, key, sizeof key) == 0) {
+                mine = fit.get();
+                return *mine;
+            }
+        }
+    }
+    static thread_local ResolveFit own;
+    if (!own.made || std::memcmp(own.key, key, sizeof key) != 0) makeFit(own, key, W, H, L, P, keeps);
+    mine = &own;
+    return own;
+}
+
 void resolvePixel(const KernelContext& k, PixelBatch& b) {
     std::uint32_t words[5];
     k.constants(0, 0, 5, words);
@@ -237,52 +305,26 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     if (layer.data == nullptr) k.textureSize(picture, 0, tw, th, levels);
     const float P = static_cast<float>(th);
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 8 * kBatch;
-    static thread_local ResolveFit fit;
     const std::uint32_t key[4] = {words[1], words[2], words[4], th};
     const bool keeps = W >= 1.0f && W <= 65536.0f;
-    if (!fit.made || std::memcmp(key, fit.key, sizeof key) != 0) {
-        const float fitted = W * 480.0f / L;
-        fit.hp = fitted < H * 0.99609375f ? fitted : H;
-        fit.wp = fit.hp / 480.0f * L;
-        if (fit.wp < W && W - fit.wp < fit.hp / 480.0f) fit.wp = W;
-        fit.extent = L / 448.0f * P;
-        fit.fx = fit.extent / fit.wp;
-        fit.fy = P / fit.hp;
-        fit.covers.clear();
-        fit.reaches.clear();
-        if (keeps) {
-            const auto width = static_cast<std::size_t>(W);
-            fit.covers.resize(width);
-            for (std::size_t x = 0; x < width; ++x) {
-                const float px = static_cast<float>(x) + 0.5f;
-                fit.covers[x] = areaCover((px - 0.5f - (W - fit.wp) / 2.0f) * fit.fx, fit.fx, fit.extent);
-            }
-            fit.reaches.resize((width + kBatch - 1) / kBatch);
-            for (std::size_t i = 0; i < fit.reaches.size(); ++i) {
-                ResolveFit::Reach& reach = fit.reaches[i];
-                reach = {};
-                for (std::size_t x = i * kBatch; x < std::min(width, i * kBatch + kBatch); ++x) {
-                    const AreaCover& c = fit.covers[x];
-                    if (c.count == 0) continue;
-                    const std::int32_t end = c.first + static_cast<std::int32_t>(c.count);
-                    reach.lo = reach.any ? std::min(reach.lo, c.first) : c.first;
-                    reach.hi = reach.any ? std::max(reach.hi, end) : end;
-                    reach.any = true;
-                }
-            }
-        }
-        std::memcpy(fit.key, key, sizeof key);
-        fit.made = true;
-        fit.rowMade = false;
-    }
+    const ResolveFit& fit = fitOf(key, W, H, L, P, keeps);
     const float hp = fit.hp, wp = fit.wp, extent = fit.extent, fx = fit.fx, fy = fit.fy;
-    if (!fit.rowMade || fit.rowY != b.y) {
+    // The row's cover, kept per thread for the batches of its row.
+    struct Row {
+        const ResolveFit* fit = nullptr;
+        std::uint32_t key[4] = {};
+        std::int32_t y = 0;
+        AreaCover cover;
+    };
+    static thread_local Row kept;
+    if (kept.fit != &fit || kept.y != b.y || std::memcmp(kept.key, key, sizeof key) != 0) {
         const float py = static_cast<float>(b.y) + 0.5f;
-        fit.rows = areaCover((py - 0.5f - (H - hp) / 2.0f) * fy, fy, P);
-        fit.rowY = b.y;
-        fit.rowMade = true;
+        kept.cover = areaCover((py - 0.5f - (H - hp) / 2.0f) * fy, fy, P);
+        kept.fit = &fit;
+        std::memcpy(kept.key, key, sizeof key);
+        kept.y = b.y;
     }
-    const AreaCover& rows = fit.rows;
+    const AreaCover& rows = kept.cover;
     // The batch's covers, and the columns they reach together: those of
     // each covered row are loaded once for the batch. The kept covers, or
     // this thread's spares made here (an array of covers would be cleared

@@ -8,6 +8,7 @@
 #include "shaders/groups.hpp"
 
 #include <bit>
+#include <new>
 
 namespace varnel::shaders::compose {
 
@@ -42,19 +43,93 @@ inline void sceneColours(__m128i t01, __m128i t23, __m128 (&t)[4]) {
                                       _mm_and_si128(_mm_unpacklo_epi16(special, special), _mm_set1_epi32(0x7F800000))));
     t[3] = _mm_setzero_ps();
 }
+
+// clamp01Lanes for eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 clamp01Lanes8(__m256 v) {
+    return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), v));
+}
+
+// The straight way below eight pixels at a time from pixel `first` on,
+// unmirrored, for processors with AVX2 and F16C: each lane's operations
+// are the four lanes' (the halves converted by the processor: the same
+// floats, but that a signalling NaN comes back quiet, and a NaN of either
+// kind stays NaN through the clamps to the RGBA8 target's 0). Returns the
+// pixels done.
+[[gnu::target("avx2,f16c")]] std::uint32_t compose8(const std::uint8_t* sceneTexels, const std::uint8_t* hudTexels,
+                                                    std::uint32_t first, rhi::cpu::PixelBatch& b) {
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), scale = _mm256_set1_ps(255.0f);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    for (; first + 8 <= b.count; first += 8) {
+        const auto* at = reinterpret_cast<const __m128i*>(sceneTexels + std::size_t{first} * 8);
+        const __m128i t01 = _mm_loadu_si128(at), t23 = _mm_loadu_si128(at + 1), t45 = _mm_loadu_si128(at + 2),
+                      t67 = _mm_loadu_si128(at + 3);
+        // The halves in component order: r0-3 g0-3 and b0-3 a0-3, then 4-7.
+        const __m128i even0 = _mm_unpacklo_epi16(t01, t23), odd0 = _mm_unpackhi_epi16(t01, t23);
+        const __m128i even1 = _mm_unpacklo_epi16(t45, t67), odd1 = _mm_unpackhi_epi16(t45, t67);
+        const __m128i rg0 = _mm_unpacklo_epi16(even0, odd0), ba0 = _mm_unpackhi_epi16(even0, odd0);
+        const __m128i rg1 = _mm_unpacklo_epi16(even1, odd1), ba1 = _mm_unpackhi_epi16(even1, odd1);
+        const __m256 s[3] = {_mm256_cvtph_ps(_mm_unpacklo_epi64(rg0, rg1)),
+                             _mm256_cvtph_ps(_mm_unpackhi_epi64(rg0, rg1)),
+                             _mm256_cvtph_ps(_mm_unpacklo_epi64(ba0, ba1))};
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hudTexels + std::size_t{first} * 4));
+        if (_mm256_testz_si256(o, o) != 0) {
+            for (std::uint32_t c = 0; c < 3; ++c)
+                _mm256_storeu_ps(b.colour[0][c] + first, _mm256_add_ps(clamp01Lanes8(s[c]), zero));
+            _mm256_storeu_ps(b.colour[0][3] + first, one);
+            continue;
+        }
+        const __m256 keep = _mm256_sub_ps(one, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(o, 24)), scale));
+        for (int c = 0; c < 3; ++c) {
+            const __m256 over = _mm256_div_ps(
+                _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srl_epi32(o, _mm_cvtsi32_si128(8 * c)), byte)), scale);
+            _mm256_storeu_ps(b.colour[0][c] + first,
+                             clamp01Lanes8(_mm256_add_ps(_mm256_mul_ps(clamp01Lanes8(s[c]), keep), over)));
+        }
+        _mm256_storeu_ps(b.colour[0][3] + first, one);
+    }
+    return first;
+}
 #endif
 
-void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
+// What every batch of a draw reads the same: its constants, the pictures'
+// texels (for the path of their own formats below) and the scene's width.
+struct ComposeDraw {
+    std::uint32_t base = 0, picture = 0;
+    std::int32_t x0 = 0, y0 = 0;
+    bool mirror = false;
+    rhi::cpu::LevelTexels hudLevel, sceneLevel;
+    std::uint32_t w = 0;
+};
+static_assert(sizeof(ComposeDraw) <= rhi::cpu::kPixelStateBytes);
+
+void prepareCompose(const rhi::cpu::KernelContext& k, void* state) {
     std::uint32_t words[4];
     k.constants(0, 0, 4, words);
-    const std::uint32_t base = words[0], flags = words[1];
-    const auto x0 = static_cast<std::int32_t>(words[2]), y0 = static_cast<std::int32_t>(words[3]);
-    const std::uint32_t picture = base + (flags & 0xFFu);
-    const bool mirror = (flags & 256u) != 0;
-    // The pictures' texels, for the path of their own formats below.
-    const rhi::cpu::LevelTexels hudLevel = k.levelTexels(base + 2), sceneLevel = k.levelTexels(picture);
-    std::uint32_t w = sceneLevel.width, h = 0, levels = 0;
-    if (mirror && sceneLevel.data == nullptr) k.textureSize(picture, 0, w, h, levels);
+    ComposeDraw& d = *new (state) ComposeDraw;
+    d.base = words[0];
+    const std::uint32_t flags = words[1];
+    d.x0 = static_cast<std::int32_t>(words[2]);
+    d.y0 = static_cast<std::int32_t>(words[3]);
+    d.picture = d.base + (flags & 0xFFu);
+    d.mirror = (flags & 256u) != 0;
+    d.hudLevel = k.levelTexels(d.base + 2);
+    d.sceneLevel = k.levelTexels(d.picture);
+    d.w = d.sceneLevel.width;
+    std::uint32_t h = 0, levels = 0;
+    if (d.mirror && d.sceneLevel.data == nullptr) k.textureSize(d.picture, 0, d.w, h, levels);
+}
+
+void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
+    // The batch's own set-up where the device prepared none.
+    alignas(ComposeDraw) unsigned char own[sizeof(ComposeDraw)];
+    if (b.prepared == nullptr) prepareCompose(k, own);
+    const ComposeDraw& draw =
+        *static_cast<const ComposeDraw*>(b.prepared != nullptr ? b.prepared : static_cast<void*>(own));
+    const std::uint32_t base = draw.base, picture = draw.picture;
+    const std::int32_t x0 = draw.x0, y0 = draw.y0;
+    const bool mirror = draw.mirror;
+    const rhi::cpu::LevelTexels &hudLevel = draw.hudLevel, &sceneLevel = draw.sceneLevel;
+    const std::uint32_t w = draw.w;
     const std::int32_t qy = b.y - y0;
     const std::int32_t qx0 = b.x - x0;
     // The batch's HUD texels and scene texels as rows; a mirrored scene row is
@@ -84,6 +159,8 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
         // HUD) are zeros with no division.
         const __m128i byte = _mm_set1_epi32(0xFF);
         const __m128 scale = _mm_set1_ps(255.0f);
+        if (!mirror && rhi::cpu::lanes::processorAvx2On() && rhi::cpu::lanes::processorHalvesOn())
+            first = compose8(sceneTexels, hudTexels, first, b);
         for (; first + 4 <= b.count; first += 4) {
             const std::uint8_t* at = sceneTexels + std::size_t{mirror ? last - first - 3 : first} * 8;
             __m128 t[4];
@@ -161,7 +238,7 @@ void registerComposeKernels() {
     using rhi::cpu::Stage;
     const KernelInfo kernels[] = {
         {"fullscreen-vs", Stage::Vertex, fullscreenVertex, nullptr, nullptr, 0, 0},
-        {"compose-ps", Stage::Pixel, nullptr, composePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        {"compose-ps", Stage::Pixel, nullptr, composePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives, prepareCompose},
     };
     rhi::cpu::registerKernels(kernels);
 }

@@ -5,10 +5,14 @@
 #include "render/post/taa_pass.hpp"
 #include "render/post/upscaler_pass.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "shaders/groups.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -164,6 +168,31 @@ const Gaussians& gaussiansOf(float jx, float jy) {
     return kept;
 }
 
+// What every batch of a draw reads the same: its constants and the
+// Gaussian weights of its jitter, made once a draw on each thread.
+struct TaaDraw {
+    std::uint32_t base = 0, read = 0;
+    std::int32_t W = 0, H = 0;
+    bool use = false;
+    float weight = 0.0f, clipScale = 0.0f;
+    Gaussians gaussians;
+};
+static_assert(sizeof(TaaDraw) <= rhi::cpu::kPixelStateBytes);
+
+void prepareTaa(const KernelContext& k, void* state) {
+    std::uint32_t words[9];
+    k.constants(0, 0, 9, words);
+    TaaDraw& d = *new (state) TaaDraw;
+    d.base = words[0];
+    d.W = static_cast<std::int32_t>(words[1]);
+    d.H = static_cast<std::int32_t>(words[2]);
+    d.use = words[3] != 0;
+    d.read = words[4];
+    d.weight = post::asFloat(words[7]);
+    d.clipScale = post::asFloat(words[8]);
+    if (d.use) d.gaussians = gaussiansOf(post::asFloat(words[5]), post::asFloat(words[6]));
+}
+
 #if defined(__SSE2__)
 // std::max(a, b) lane by lane, NaNs and signed zeros as it gives them:
 // (a < b) ? b : a is maxps with its operands swapped.
@@ -304,13 +333,42 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
                                  _mm256_setzero_ps()));
 }
 
+// The taps' YCoCg and its squares of eight columns from `at` of a row of
+// the span, each lane's operations toYCoCg's: out[q][column], q = y, co, cg
+// and their squares.
+[[gnu::target("avx2"), gnu::always_inline]] inline void yCoCg8(const Rows& colour, std::uint32_t row, std::uint32_t at,
+                                                               float (*out)[kTaaSpan]) {
+    const __m256 quarter = _mm256_set1_ps(0.25f), half = _mm256_set1_ps(0.5f);
+    const __m256 r = _mm256_loadu_ps(colour.t[row][0] + at), g = _mm256_loadu_ps(colour.t[row][1] + at),
+                 b = _mm256_loadu_ps(colour.t[row][2] + at);
+    const __m256 rq = _mm256_mul_ps(r, quarter), gh = _mm256_mul_ps(g, half), bq = _mm256_mul_ps(b, quarter);
+    const __m256 ty = _mm256_add_ps(_mm256_add_ps(rq, gh), bq);
+    const __m256 tco = _mm256_mul_ps(_mm256_sub_ps(r, b), half);
+    const __m256 tcg = _mm256_sub_ps(_mm256_sub_ps(gh, rq), bq);
+    _mm256_storeu_ps(out[0] + at, ty);
+    _mm256_storeu_ps(out[1] + at, tco);
+    _mm256_storeu_ps(out[2] + at, tcg);
+    _mm256_storeu_ps(out[3] + at, _mm256_mul_ps(ty, ty));
+    _mm256_storeu_ps(out[4] + at, _mm256_mul_ps(tco, tco));
+    _mm256_storeu_ps(out[5] + at, _mm256_mul_ps(tcg, tcg));
+}
+
 [[gnu::target("avx2")]] void taaNeighbourhoods8(const Rows& colour, const Rows& depth, const Rows& reactive,
                                                 const Rows& motion, const Gaussians& gaussians, std::uint32_t groups,
                                                 std::int32_t x, float fy, float W, float weight,
                                                 float (*means)[kTaaBatch], float (*spreads)[kTaaBatch],
                                                 float (*currents)[kTaaBatch], float* u, float* v, float* blend) {
-    const __m256 quarter = _mm256_set1_ps(0.25f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    if (groups == 0) return;
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
     const __m256 nine = _mm256_set1_ps(9.0f), one = _mm256_set1_ps(1.0f), sum = _mm256_set1_ps(gaussians.sum);
+    // Each texel of the span converted once a row, not once a tap: eight
+    // columns at a time, the last two past the groups with the six before.
+    alignas(32) float taps[3][6][kTaaSpan];
+#pragma GCC unroll 3
+    for (std::uint32_t row = 0; row < 3; ++row) {
+        for (std::uint32_t at = 0; at < groups * 8; at += 8) yCoCg8(colour, row, at, taps[row]);
+        yCoCg8(colour, row, groups * 8 - 6, taps[row]);
+    }
     for (std::uint32_t n = 0; n < groups * 8; n += 8) {
         __m256 my = zero, mco = zero, mcg = zero, sy = zero, sco = zero, scg = zero;
 #pragma GCC unroll 3
@@ -318,19 +376,13 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
 #pragma GCC unroll 3
             for (std::uint32_t i = 0; i < 3; ++i) {
                 const std::uint32_t at = n + i;
-                const __m256 r = _mm256_loadu_ps(colour.t[row][0] + at), g = _mm256_loadu_ps(colour.t[row][1] + at),
-                             b = _mm256_loadu_ps(colour.t[row][2] + at);
-                const __m256 rq = _mm256_mul_ps(r, quarter), gh = _mm256_mul_ps(g, half),
-                             bq = _mm256_mul_ps(b, quarter);
-                const __m256 ty = _mm256_add_ps(_mm256_add_ps(rq, gh), bq);
-                const __m256 tco = _mm256_mul_ps(_mm256_sub_ps(r, b), half);
-                const __m256 tcg = _mm256_sub_ps(_mm256_sub_ps(gh, rq), bq);
-                my = _mm256_add_ps(my, ty);
-                mco = _mm256_add_ps(mco, tco);
-                mcg = _mm256_add_ps(mcg, tcg);
-                sy = _mm256_add_ps(sy, _mm256_mul_ps(ty, ty));
-                sco = _mm256_add_ps(sco, _mm256_mul_ps(tco, tco));
-                scg = _mm256_add_ps(scg, _mm256_mul_ps(tcg, tcg));
+                const float(&t)[6][kTaaSpan] = taps[row];
+                my = _mm256_add_ps(my, _mm256_loadu_ps(t[0] + at));
+                mco = _mm256_add_ps(mco, _mm256_loadu_ps(t[1] + at));
+                mcg = _mm256_add_ps(mcg, _mm256_loadu_ps(t[2] + at));
+                sy = _mm256_add_ps(sy, _mm256_loadu_ps(t[3] + at));
+                sco = _mm256_add_ps(sco, _mm256_loadu_ps(t[4] + at));
+                scg = _mm256_add_ps(scg, _mm256_loadu_ps(t[5] + at));
             }
         my = _mm256_div_ps(my, nine);
         mco = _mm256_div_ps(mco, nine);
@@ -427,10 +479,65 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
 // both rows are the same for the batch and its texels span at most
 // kTaaHistorySpan columns; false, with nothing written, elsewhere.
 constexpr std::uint32_t kTaaHistorySpan = 64;
+// The columns of the history's rows asked for at once where the device
+// keeps them (the next batches of the row then find them).
+constexpr std::uint32_t kTaaHistoryAsk = 256;
 
 // Integers clamped to [0, last].
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i clampInts8(__m256i i, __m256i last) {
     return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+}
+
+// The history's rows ys[0..2) over the columns [lo, lo + span) as
+// rowPlanes gives them. Where the device keeps the rows they are asked for
+// kTaaHistoryAsk columns at a time (or to the row's end), in place, and
+// found again for the next batches of the row while the device says they
+// have not moved: a batch's runs mostly lie within the last one's ask.
+// `spare` holds 2 x 3 x kTaaHistoryAsk floats.
+void historyRows(const KernelContext& k, std::uint32_t index, const std::int32_t (&ys)[2], std::int32_t lo,
+                 std::uint32_t span, std::int32_t W, float* spare, const float* (&t)[2][4]) {
+    struct Kept {
+        const KernelContext* context = nullptr;
+        std::uint64_t epoch = 0;
+        std::uint32_t index = 0;
+        std::int32_t ys[2] = {}, from = 0, to = 0;
+        const float* planes[2][3] = {}; // column `from`'s
+    };
+    static thread_local Kept kept;
+    const std::uint64_t epoch = k.rowsEpoch();
+    const std::int64_t end = std::int64_t{lo} + span;
+    if (epoch != 0 && kept.context == &k && kept.epoch == epoch && kept.index == index && kept.ys[0] == ys[0] &&
+        kept.ys[1] == ys[1] && lo >= kept.from && end <= kept.to) {
+        for (std::uint32_t r = 0; r < 2; ++r) {
+            for (std::uint32_t c = 0; c < 3; ++c) t[r][c] = kept.planes[r][c] + (lo - kept.from);
+            t[r][3] = nullptr;
+        }
+        return;
+    }
+    kept.context = nullptr;
+    const std::uint32_t ask = epoch == 0 ? span
+                                         : static_cast<std::uint32_t>(std::max<std::int64_t>(
+                                               span, std::min<std::int64_t>(std::int64_t{W} - lo, kTaaHistoryAsk)));
+    k.rowPlanes(index, lo, ys, 2, ask, 3, spare, t);
+    if (epoch == 0) return;
+    // Rows loaded into `spare` (not kept) are asked for again.
+    const auto first = reinterpret_cast<std::uintptr_t>(spare),
+               last = reinterpret_cast<std::uintptr_t>(spare + 2 * 3 * kTaaHistoryAsk);
+    for (std::uint32_t r = 0; r < 2; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const auto at = reinterpret_cast<std::uintptr_t>(t[r][c]);
+            if (at >= first && at < last) return;
+        }
+    kept.context = &k;
+    // Read after the ask: making room for its rows moves the number on.
+    kept.epoch = k.rowsEpoch();
+    kept.index = index;
+    kept.ys[0] = ys[0];
+    kept.ys[1] = ys[1];
+    kept.from = lo;
+    kept.to = lo + static_cast<std::int32_t>(ask);
+    for (std::uint32_t r = 0; r < 2; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c) kept.planes[r][c] = t[r][c];
 }
 
 [[gnu::target("avx2")]] bool taaHistories8(const KernelContext& k, std::uint32_t index, std::int32_t W, std::int32_t H,
@@ -445,6 +552,9 @@ constexpr std::uint32_t kTaaHistorySpan = 64;
     alignas(32) std::int32_t ax[kTaaBatch], bx[kTaaBatch];
     alignas(32) float fx[kTaaBatch], fy[kTaaBatch];
     __m256i ry = zero, sy = zero;
+    // The least and the greatest column the lanes read.
+    __m256i lowest = lastX, highest = zero;
+    const __m256 step = _mm256_set1_ps(1.0f / 256.0f); // exact: x / 256 is x times it
     for (std::uint32_t g = 0; g < groups; ++g) {
         const __m256 uu = _mm256_loadu_ps(u + g * 8), vv = _mm256_loadu_ps(v + g * 8);
         const __m256 fits =
@@ -454,11 +564,14 @@ constexpr std::uint32_t kTaaHistorySpan = 64;
         // Small and finite: the floors are exact, as the sampler's.
         const __m256 x = _mm256_sub_ps(_mm256_mul_ps(uu, fw), half), y = _mm256_sub_ps(_mm256_mul_ps(vv, fh), half);
         const __m256 xf = _mm256_floor_ps(x), yf = _mm256_floor_ps(y);
-        _mm256_store_ps(fx + g * 8, _mm256_div_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(x, xf), steps)), steps));
-        _mm256_store_ps(fy + g * 8, _mm256_div_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(y, yf), steps)), steps));
+        _mm256_store_ps(fx + g * 8, _mm256_mul_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(x, xf), steps)), step));
+        _mm256_store_ps(fy + g * 8, _mm256_mul_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(y, yf), steps)), step));
         const __m256i x0 = _mm256_cvttps_epi32(xf), y0 = _mm256_cvttps_epi32(yf);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ax + g * 8), clampInts8(x0, lastX));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bx + g * 8), clampInts8(_mm256_add_epi32(x0, one), lastX));
+        const __m256i a = clampInts8(x0, lastX), b = clampInts8(_mm256_add_epi32(x0, one), lastX);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ax + g * 8), a);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bx + g * 8), b);
+        lowest = _mm256_min_epi32(lowest, a);
+        highest = _mm256_max_epi32(highest, b);
         const __m256i r = clampInts8(y0, lastY), s = clampInts8(_mm256_add_epi32(y0, one), lastY);
         if (g == 0) {
             ry = _mm256_set1_epi32(_mm256_cvtsi256_si32(r));
@@ -467,17 +580,18 @@ constexpr std::uint32_t kTaaHistorySpan = 64;
         const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(r, ry), _mm256_cmpeq_epi32(s, sy));
         if (_mm256_movemask_epi8(same) != -1) return false;
     }
-    std::int32_t lo = ax[0], hi = bx[0];
-    for (std::uint32_t i = 0; i < groups * 8; ++i) {
-        lo = std::min(lo, ax[i]);
-        hi = std::max(hi, bx[i]);
-    }
+    __m128i least = _mm_min_epi32(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
+    __m128i most = _mm_max_epi32(_mm256_castsi256_si128(highest), _mm256_extracti128_si256(highest, 1));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+    const std::int32_t lo = _mm_cvtsi128_si32(_mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1))));
+    const std::int32_t hi = _mm_cvtsi128_si32(_mm_max_epi32(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1))));
     const auto span = static_cast<std::uint32_t>(hi - lo + 1);
     if (span > kTaaHistorySpan) return false;
     const std::int32_t rows[2] = {_mm256_cvtsi256_si32(ry), _mm256_cvtsi256_si32(sy)};
-    float spare[2 * 3 * kTaaHistorySpan];
+    float spare[2 * 3 * kTaaHistoryAsk];
     const float* t[2][4];
-    k.rowPlanes(index, lo, rows, 2, span, 3, spare, t);
+    historyRows(k, index, rows, lo, span, W, spare, t);
     const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), from = _mm256_set1_epi32(lo);
     for (std::uint32_t g = 0; g < groups; ++g) {
         const __m256i a = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ax + g * 8)), from);
@@ -512,10 +626,6 @@ constexpr std::uint32_t kTaaHistorySpan = 64;
     return true;
 }
 
-bool haveWideLanes() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
 #endif
 
 // The four views' three rows of a batch's neighbourhoods from column
@@ -568,12 +678,13 @@ bool keptNeighbourhoods(const KernelContext& k, std::uint32_t base, const std::i
 // pixel's arithmetic is taaPixelByPixel's, in its order; four pixels at a
 // time in SSE2, the rest one by one.
 void taaPixel(const KernelContext& k, PixelBatch& b) {
-    std::uint32_t words[9];
-    k.constants(0, 0, 9, words);
-    const std::uint32_t base = words[0];
-    const auto W = static_cast<std::int32_t>(words[1]), H = static_cast<std::int32_t>(words[2]);
-    const bool use = words[3] != 0;
-    if (!use) {
+    // The batch's own set-up where the device prepared none.
+    alignas(TaaDraw) unsigned char own[sizeof(TaaDraw)];
+    if (b.prepared == nullptr) prepareTaa(k, own);
+    const TaaDraw& draw = *static_cast<const TaaDraw*>(b.prepared != nullptr ? b.prepared : static_cast<void*>(own));
+    const std::uint32_t base = draw.base;
+    const std::int32_t W = draw.W, H = draw.H;
+    if (!draw.use) {
         float a[kTaaBatch];
         float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], a};
         k.loadRow(base + kTaaColour, b.x, b.y, b.count, planes);
@@ -585,38 +696,57 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         taaPixelByPixel(k, b);
         return;
     }
-    const std::uint32_t read = words[4];
-    const float jx = post::asFloat(words[5]), jy = post::asFloat(words[6]);
-    const float weight = post::asFloat(words[7]), clipScale = post::asFloat(words[8]);
-    const Gaussians& gaussians = gaussiansOf(jx, jy);
+    const std::uint32_t read = draw.read;
+    const float weight = draw.weight, clipScale = draw.clipScale;
+    const Gaussians& gaussians = draw.gaussians;
     const float* const weights = gaussians.weights;
     const std::int32_t rows[3] = {std::clamp(y - 1, 0, H - 1), y, std::clamp(y + 1, 0, H - 1)};
     const std::int32_t left = b.x - 1;
     const std::uint32_t span = b.count + 2;
     Rows colour, depth, reactive, motion;
-    // The columns past the picture's edges hold their clamped neighbours.
-    const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
-    if (atLeft || atRight || !keptNeighbourhoods(k, base, rows, left, colour, depth, reactive, motion)) {
+    // The columns past the picture's edges (loaded as zeros) hold their
+    // clamped neighbours.
+    const auto loadNeighbourhoods = [&] {
         colour.load(k, base + kTaaColour, left, rows, span, 3);
         depth.load(k, base + kTaaDepth, left, rows, span, 1);
         reactive.load(k, base + kTaaReactive, left, rows, span, 1);
         motion.load(k, base + kTaaMotion, left, rows, span, 2);
-    }
-    const std::pair<Rows*, std::uint32_t> loaded[4] = {{&colour, 3}, {&depth, 1}, {&reactive, 1}, {&motion, 2}};
-    if (atLeft || atRight)
-        for (const auto& [view, components] : loaded)
+    };
+    const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
+    Rows* const views[4] = {&colour, &depth, &reactive, &motion};
+    if (!atLeft && !atRight) {
+        if (!keptNeighbourhoods(k, base, rows, left, colour, depth, reactive, motion)) loadNeighbourhoods();
+    } else if (keptNeighbourhoods(k, base, rows, 0, colour, depth, reactive, motion)) {
+        // A batch at an edge: its span's columns from the kept whole rows,
+        // those past the picture their clamped neighbours.
+        for (Rows* view : views)
             for (std::uint32_t r = 0; r < 3; ++r)
-                for (std::uint32_t c = 0; c < components; ++c) {
+                for (std::uint32_t c = 0; c < view->components; ++c) {
+                    const float* const whole = view->t[r][c];
+                    float* const plane = view->edit(r, c, span);
+                    const std::int32_t from = std::max(left, 0),
+                                       to = std::min(left + static_cast<std::int32_t>(span), W);
+                    std::memcpy(plane + (from - left), whole + from, std::size_t(to - from) * sizeof(float));
+                    if (atLeft) plane[0] = whole[0];
+                    if (atRight) plane[span - 1] = whole[W - 1];
+                    view->t[r][c] = plane;
+                }
+    } else {
+        loadNeighbourhoods();
+        for (Rows* view : views)
+            for (std::uint32_t r = 0; r < 3; ++r)
+                for (std::uint32_t c = 0; c < view->components; ++c) {
                     float* const plane = view->edit(r, c, span);
                     if (atLeft) plane[0] = plane[1];
                     if (atRight) plane[span - 1] = plane[span - 2];
                 }
+    }
     alignas(16) float u[kTaaBatch], v[kTaaBatch], blend[kTaaBatch];
     alignas(16) float means[3][kTaaBatch], spreads[3][kTaaBatch], currents[3][kTaaBatch];
     const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(H);
     std::uint32_t first = 0;
 #if defined(__SSE2__)
-    const bool wide = haveWideLanes();
+    const bool wide = rhi::cpu::lanes::processorAvx2On();
     if (wide) {
         taaNeighbourhoods8(colour, depth, reactive, motion, gaussians, b.count / 8, b.x, fy, static_cast<float>(W),
                            weight, means, spreads, currents, u, v, blend);
@@ -706,7 +836,7 @@ void registerTaaKernels() {
     using namespace taa;
     const rhi::cpu::KernelInfo kernels[] = {
         {"taa-ps", rhi::cpu::Stage::Pixel, nullptr, taaPixel, nullptr, 0,
-         rhi::cpu::KernelNoDerivatives | rhi::cpu::KernelRereadsRows},
+         rhi::cpu::KernelNoDerivatives | rhi::cpu::KernelRereadsRows, prepareTaa},
     };
     rhi::cpu::registerKernels(kernels);
 }

@@ -113,12 +113,18 @@ void shadowPixel(const KernelContext& k, PixelBatch& b) {
     const float reactive = setup->reactive;
     const rhi::cpu::TopLevelData* world = setup->world;
     const float lit = 1.0f, shaded = 1.0f - setup->darkness;
-    // The batch's rays, then their answers four at a time (neighbouring
+    // The batch's rays traced eight at a time as they come (neighbouring
     // pixels' rays toward one sun share most of their way).
-    RayDesc rays[rhi::cpu::kPixelBatch];
-    std::uint32_t traced[rhi::cpu::kPixelBatch];
+    RayDesc group[8];
+    std::uint32_t traced[8];
     std::uint32_t count = 0;
     bool blocked[rhi::cpu::kPixelBatch] = {};
+    const auto trace = [&] {
+        const std::uint32_t hits = rhi::cpu::traceRaysHit(
+            world, group, count, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+        for (std::uint32_t r = 0; r < count; ++r) blocked[traced[r]] = (hits >> r & 1u) != 0;
+        count = 0;
+    };
     float depths[rhi::cpu::kPixelBatch];
     float* const depthPlanes[4] = {depths, nullptr, nullptr, nullptr};
     k.loadRow(depthView, b.x, b.y, b.count, depthPlanes);
@@ -133,7 +139,7 @@ void shadowPixel(const KernelContext& k, PixelBatch& b) {
         const float d[3] = {point[0] - camera[0], point[1] - camera[1], point[2] - camera[2]};
         const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         const float lift = bias + distance * relativeBias;
-        RayDesc& ray = rays[count];
+        RayDesc& ray = group[count];
         for (int c = 0; c < 3; ++c) {
             ray.origin[c] = point[c] + sun[c] * lift;
             ray.direction[c] = sun[c];
@@ -141,13 +147,9 @@ void shadowPixel(const KernelContext& k, PixelBatch& b) {
         ray.tMin = 0.0f;
         ray.tMax = reach;
         traced[count++] = i;
+        if (count == 8) trace();
     }
-    for (std::uint32_t first = 0; first < count; first += 4) {
-        const std::uint32_t n = count - first < 4 ? count - first : 4;
-        const std::uint32_t hits = rhi::cpu::traceRaysHit(
-            world, rays + first, n, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
-        for (std::uint32_t r = 0; r < n; ++r) blocked[traced[first + r]] = (hits >> r & 1u) != 0;
-    }
+    if (count != 0) trace();
     // An unshadowed pixel would multiply its colour by 1 and add 0 to the
     // mask: it is left as it is.
     for (std::uint32_t i = 0; i < b.count; ++i) {

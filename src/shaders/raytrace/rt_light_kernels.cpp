@@ -485,14 +485,16 @@ void prepareDynamicPixels(const KernelContext& k, void* state) {
 // A light that may reach a pixel unless something is in the way: its share
 // (colour x scale x reach), added when its ray is clear.
 struct LightRay {
-    RayDesc ray;
+    // The ray's origin, direction and interval, as a RayDesc holds them
+    // (kept as plain floats: a batch's room of them is not filled first).
+    float origin[3], direction[3], tMin, tMax;
     std::uint32_t pixel;
     bool traced; // false: nothing can block it (no length to trace)
     float colour[3], scale, reachOf;
 };
 
-// The batch's light rays in the order each pixel adds them, traced four at
-// a time as they come: a full list is traced and added before more come.
+// The batch's light rays in the order each pixel adds them, traced eight
+// at a time as they come: a full list is traced and added before more come.
 class LightRays {
 public:
     LightRays(const rhi::cpu::TopLevelData* world, float (*added)[3]) : world_(world), added_(added) {}
@@ -502,20 +504,27 @@ public:
     }
     void flush() {
         std::uint32_t blocked[kRoom] = {};
-        RayDesc four[4];
-        std::uint32_t at[4];
+        RayDesc group[8];
+        std::uint32_t at[8];
         std::uint32_t n = 0;
         const auto trace = [&] {
             const std::uint32_t hits = rhi::cpu::traceRaysHit(
-                world_, four, n, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+                world_, group, n, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
             for (std::uint32_t r = 0; r < n; ++r) blocked[at[r]] = hits >> r & 1u;
             n = 0;
         };
         for (std::uint32_t i = 0; i < count_; ++i) {
-            if (!rays_[i].traced) continue;
-            four[n] = rays_[i].ray;
+            const LightRay& r = rays_[i];
+            if (!r.traced) continue;
+            RayDesc& ray = group[n];
+            for (int q = 0; q < 3; ++q) {
+                ray.origin[q] = r.origin[q];
+                ray.direction[q] = r.direction[q];
+            }
+            ray.tMin = r.tMin;
+            ray.tMax = r.tMax;
             at[n++] = i;
-            if (n == 4) trace();
+            if (n == 8) trace();
         }
         if (n != 0) trace();
         for (std::uint32_t i = 0; i < count_; ++i) {
@@ -594,13 +603,13 @@ void dynamicPixel(const KernelContext& k, PixelBatch& b) {
         if (!(reachOf > 0.0f) || !normalise(toward)) return;
         LightRay r;
         for (int q = 0; q < 3; ++q) {
-            r.ray.origin[q] = p[q];
-            r.ray.direction[q] = toward[q];
+            r.origin[q] = p[q];
+            r.direction[q] = toward[q];
             r.colour[q] = colour[q];
         }
-        r.ray.tMin = 0.0f;
-        r.ray.tMax = d * 0.98f;
-        r.traced = r.ray.tMax > 0.0f;
+        r.tMin = 0.0f;
+        r.tMax = d * 0.98f;
+        r.traced = r.tMax > 0.0f;
         r.pixel = i;
         r.scale = scale;
         r.reachOf = reachOf;

@@ -787,16 +787,10 @@ Quad anisotropicLanes(const LevelAt& near, const LevelAt& far, const LevelLanes&
 // reads then taken back to one texel each and summed in probe order.
 #define VARNEL_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
 
-// lanes::floors of eight floats.
-VARNEL_AVX2_INLINE __m256 floors8(__m256 x) {
-    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
-    const __m256 exact = _mm256_and_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OS),
-                                       _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_NEQ_UQ));
-    const __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
-    const __m256 down = _mm256_cmp_ps(t, x, _CMP_GT_OS);
-    const __m256 floored = _mm256_blendv_ps(t, _mm256_sub_ps(t, _mm256_set1_ps(1.0f)), down);
-    return _mm256_blendv_ps(x, floored, exact);
-}
+// lanes::floors of eight floats: the processor's rounding down, which
+// gives its bits for every value but a signalling NaN (quietened; the
+// places it floors are finite).
+VARNEL_AVX2_INLINE __m256 floors8(__m256 x) { return _mm256_floor_ps(x); }
 
 // axisPlaces of eight integers.
 VARNEL_AVX2_INLINE __m256i axisPlaces8(const AxisLanes& a, __m256i x) {
@@ -835,14 +829,27 @@ struct ProbePlaces8 {
     __m256 wx, wy, inside;
 };
 
-VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
-    const __m256 lo = _mm256_set1_ps(-1.0e9f), hi = _mm256_set1_ps(1.0e9f), half = _mm256_set1_ps(0.5f);
+// All ones in the lanes whose places (x, y) lie inside a level's bounds
+// (false for NaN, as the scalar test).
+VARNEL_AVX2_INLINE __m256 insideBounds8(__m256 x, __m256 y) {
+    const __m256 lo = _mm256_set1_ps(-1.0e9f), hi = _mm256_set1_ps(1.0e9f);
+    return _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GT_OS), _mm256_cmp_ps(x, hi, _CMP_LT_OS)),
+                         _mm256_and_ps(_mm256_cmp_ps(y, lo, _CMP_GT_OS), _mm256_cmp_ps(y, hi, _CMP_LT_OS)));
+}
+
+// levelPlaces' x and y of eight probes.
+VARNEL_AVX2_INLINE void levelPlaces8(const LevelLanes& l, __m256 pu, __m256 pv, __m256& x, __m256& y) {
     const __m256 scale = _mm256_broadcast_ps(&l.scale);
-    __m256 x = _mm256_mul_ps(_mm256_mul_ps(pu, _mm256_broadcast_ps(&l.width)), scale);
-    __m256 y = _mm256_mul_ps(_mm256_mul_ps(pv, _mm256_broadcast_ps(&l.height)), scale);
+    x = _mm256_mul_ps(_mm256_mul_ps(pu, _mm256_broadcast_ps(&l.width)), scale);
+    y = _mm256_mul_ps(_mm256_mul_ps(pv, _mm256_broadcast_ps(&l.height)), scale);
+}
+
+VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m256 pv) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256 x, y;
+    levelPlaces8(l, pu, pv, x, y);
     ProbePlaces8 out;
-    out.inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, lo, _CMP_GT_OS), _mm256_cmp_ps(x, hi, _CMP_LT_OS)),
-                               _mm256_and_ps(_mm256_cmp_ps(y, lo, _CMP_GT_OS), _mm256_cmp_ps(y, hi, _CMP_LT_OS)));
+    out.inside = insideBounds8(x, y);
     x = _mm256_and_ps(out.inside, x);
     y = _mm256_and_ps(out.inside, y);
     const __m256 fx = _mm256_sub_ps(x, half), fy = _mm256_sub_ps(y, half);
@@ -870,32 +877,70 @@ VARNEL_AVX2_INLINE __m256i bytesAt8(const std::uint8_t* data, __m256i at) {
     return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
 }
 
-// texelWordOf of eight texels (columns x, rows y) of a level whose words
-// flag is set.
-template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i x, __m256i y) {
+// Where the texels of a level whose words flag is set lie: the byte
+// offsets of eight probes' two rows and two columns in its colour texels
+// and in its alpha plane's (each found once for the four texels of a
+// bilinear read).
+struct TexelOffsets8 {
+    __m256i row0, row1, column0, column1, planeRow0, planeRow1, planeColumn0, planeColumn1;
+};
+
+template <bool kWide, bool kPlane>
+VARNEL_AVX2_INLINE TexelOffsets8 texelOffsets8(const LevelAt& l, const ProbePlaces8& at) {
+    TexelOffsets8 o;
+    const __m256i pitch = _mm256_set1_epi32(static_cast<std::int32_t>(l.colour.pitch));
+    o.row0 = _mm256_mullo_epi32(at.y0, pitch);
+    o.row1 = _mm256_mullo_epi32(at.y1, pitch);
+    o.column0 = kWide ? _mm256_slli_epi32(at.x0, 2) : at.x0;
+    o.column1 = kWide ? _mm256_slli_epi32(at.x1, 2) : at.x1;
+    if constexpr (kPlane) {
+        const __m256i planePitch = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.pitch));
+        const __m256i planeBytes = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.bytes));
+        o.planeRow0 = _mm256_mullo_epi32(at.y0, planePitch);
+        o.planeRow1 = _mm256_mullo_epi32(at.y1, planePitch);
+        o.planeColumn0 = _mm256_mullo_epi32(at.x0, planeBytes);
+        o.planeColumn1 = _mm256_mullo_epi32(at.x1, planeBytes);
+    } else {
+        o.planeRow0 = o.planeRow1 = o.planeColumn0 = o.planeColumn1 = _mm256_setzero_si256();
+    }
+    return o;
+}
+
+// texelWordOf of eight texels (a row and a column of texelOffsets8 each) of
+// a level whose words flag is set. kEnding: every alpha plane byte lies 3
+// or more bytes into the plane and planeRow is 3 less, so that each is the
+// top byte of the word ending at it.
+template <bool kWide, bool kPlane, bool kEnding = false>
+VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i row, __m256i column, __m256i planeRow,
+                                       __m256i planeColumn) {
     const HeldLevel& c = l.colour;
-    const __m256i row = _mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(c.pitch)));
     __m256i word;
     if constexpr (kWide)
-        word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.data),
-                                      _mm256_add_epi32(row, _mm256_slli_epi32(x, 2)), 1);
+        word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(c.data), _mm256_add_epi32(row, column), 1);
     else
-        word = _mm256_or_si256(bytesAt8(c.data, _mm256_add_epi32(row, x)),
+        word = _mm256_or_si256(bytesAt8(c.data, _mm256_add_epi32(row, column)),
                                _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u)));
-    if constexpr (kPlane) {
-        const HeldLevel& a = l.alpha;
-        const __m256i at =
-            _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<std::int32_t>(a.pitch))),
-                             _mm256_mullo_epi32(x, _mm256_set1_epi32(static_cast<std::int32_t>(a.bytes))));
+    if constexpr (kPlane && kEnding) {
+        const __m256i ending = _mm256_i32gather_epi32(reinterpret_cast<const int*>(l.alpha.data),
+                                                      _mm256_add_epi32(planeRow, planeColumn), 1);
         word = _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0x00FFFFFF)),
-                               _mm256_slli_epi32(bytesAt8(a.data, at), 24));
+                               _mm256_and_si256(ending, _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u))));
+    } else if constexpr (kPlane) {
+        word = _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0x00FFFFFF)),
+                               _mm256_slli_epi32(bytesAt8(l.alpha.data, _mm256_add_epi32(planeRow, planeColumn)), 24));
     }
     return word;
 }
 
 // Byte `kShift / 8` of eight texel words as rgba8Quad converts it, n / 255.
 template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
-    const __m256i n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
+    __m256i n;
+    if constexpr (kShift == 24)
+        n = _mm256_srli_epi32(word, 24);
+    else if constexpr (kShift == 0)
+        n = _mm256_and_si256(word, _mm256_set1_epi32(0xFF));
+    else
+        n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
     return _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(255.0f));
 }
 
@@ -913,8 +958,30 @@ VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, 
 // level's bounds read zeros).
 template <bool kWide, bool kPlane>
 VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
-    const __m256i a = texelWords8<kWide, kPlane>(l, at.x0, at.y0), b = texelWords8<kWide, kPlane>(l, at.x1, at.y0);
-    const __m256i c = texelWords8<kWide, kPlane>(l, at.x0, at.y1), d = texelWords8<kWide, kPlane>(l, at.x1, at.y1);
+    const TexelOffsets8 o = texelOffsets8<kWide, kPlane>(l, at);
+    __m256i a, b, c, d;
+    // The plane's bytes each the top byte of the word ending at it where
+    // none lies in the plane's first three bytes (the least offset is the
+    // least row's plus the least column's).
+    bool ending = false;
+    if constexpr (kPlane) {
+        const __m256i least = _mm256_add_epi32(_mm256_min_epi32(o.planeRow0, o.planeRow1),
+                                               _mm256_min_epi32(o.planeColumn0, o.planeColumn1));
+        ending = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(least, _mm256_set1_epi32(2)))) == 0xFF;
+    }
+    if (ending) {
+        const __m256i three = _mm256_set1_epi32(3);
+        const __m256i row0 = _mm256_sub_epi32(o.planeRow0, three), row1 = _mm256_sub_epi32(o.planeRow1, three);
+        a = texelWords8<kWide, kPlane, true>(l, o.row0, o.column0, row0, o.planeColumn0);
+        b = texelWords8<kWide, kPlane, true>(l, o.row0, o.column1, row0, o.planeColumn1);
+        c = texelWords8<kWide, kPlane, true>(l, o.row1, o.column0, row1, o.planeColumn0);
+        d = texelWords8<kWide, kPlane, true>(l, o.row1, o.column1, row1, o.planeColumn1);
+    } else {
+        a = texelWords8<kWide, kPlane>(l, o.row0, o.column0, o.planeRow0, o.planeColumn0);
+        b = texelWords8<kWide, kPlane>(l, o.row0, o.column1, o.planeRow0, o.planeColumn1);
+        c = texelWords8<kWide, kPlane>(l, o.row1, o.column0, o.planeRow1, o.planeColumn0);
+        d = texelWords8<kWide, kPlane>(l, o.row1, o.column1, o.planeRow1, o.planeColumn1);
+    }
     out[0] = bilinear8<0>(a, b, c, d, at);
     out[1] = bilinear8<8>(a, b, c, d, at);
     out[2] = bilinear8<16>(a, b, c, d, at);
@@ -970,82 +1037,87 @@ template <bool kWide, bool kPlane>
     return sum / ratio;
 }
 
-// Anisotropic reads of a batch's pixels that read one pair of levels (the
-// far one the near one where a read takes one level), each read's place,
-// footprint axis, probe count and mix.
-struct PackedReads {
-    std::uint32_t count = 0;
-    std::uint32_t pixel[rhi::cpu::kPixelBatch], probes[rhi::cpu::kPixelBatch];
-    float u[rhi::cpu::kPixelBatch], v[rhi::cpu::kPixelBatch], du[rhi::cpu::kPixelBatch], dv[rhi::cpu::kPixelBatch],
-        ratio[rhi::cpu::kPixelBatch], f[rhi::cpu::kPixelBatch];
+// The anisotropic reads of a batch's pixels that read one pair of levels
+// (the far one the near one where a read takes one level): each pixel's
+// place, footprint axis, probe count and mix, in planes of the batch's
+// pixels (the lanes of pixels not read hold any values).
+struct BatchReads {
+    const float *u, *v, *du, *dv, *ratio, *f;
+    const std::int32_t* probes;
 };
 
-// Up to eight probes of PackedReads in lanes: each lane's read place,
-// footprint axis, probe count, mix and probe, and the read it is of.
-// A read's probes are written eight lanes at a time from the first free
-// one (the lanes past the eighth are spare room, the ones past the filled
-// lanes are left from earlier writes: real reads' values).
-struct PackedLanes {
-    alignas(32) float u[16], v[16], du[16], dv[16], ratio[16], f[16];
-    alignas(32) std::int32_t probe[16], owner[16];
-    std::uint32_t filled = 0;
-};
-
-// The lanes' probes read, each added to its read's sum in lane order.
-template <bool kWide, bool kPlane>
-VARNEL_AVX2_INLINE void packedGroup8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
-                                     const LevelLanes& farLanes, bool both, PackedLanes& l, Quad* sums) {
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 index = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.probe)));
-    const __m256 step = _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(index, half), _mm256_load_ps(l.ratio)), half);
-    const __m256 pu = _mm256_add_ps(_mm256_load_ps(l.u), _mm256_mul_ps(_mm256_load_ps(l.du), step));
-    const __m256 pv = _mm256_add_ps(_mm256_load_ps(l.v), _mm256_mul_ps(_mm256_load_ps(l.dv), step));
-    __m256 texel[4];
-    probeTexels8<kWide, kPlane>(near, far, nearLanes, farLanes, both, _mm256_load_ps(l.f), pu, pv, texel);
-    // Each read's run of lanes added up in a register (the same adds in order).
-    alignas(16) float probes[8][4];
-    for (std::uint32_t j = 0; j < 4; ++j) {
-        _mm_store_ps(probes[j], _mm256_castps256_ps128(texel[j]));
-        _mm_store_ps(probes[j + 4], _mm256_extractf128_ps(texel[j], 1));
-    }
-    for (std::uint32_t j = 0; j < l.filled;) {
-        const std::int32_t owner = l.owner[j];
-        Quad sum = sums[owner];
-        for (; j < l.filled && l.owner[j] == owner; ++j) sum = sum + Quad{_mm_load_ps(probes[j])};
-        sums[owner] = sum;
-    }
-    l.filled = 0;
+// The greatest and the least of eight integers.
+VARNEL_AVX2_INLINE std::int32_t greatest8(__m256i x) {
+    __m128i m = _mm_max_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+    return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
 }
 
-// The probes of PackedReads eight at a time, packed read after read into
-// the lanes: each probe's operations anisotropicLanes', each read's sum
-// (sums[e] for read e) taken in probe order.
+VARNEL_AVX2_INLINE std::int32_t least8(__m256i x) {
+    __m128i m = _mm_min_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+    return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+
+// The sums of the probes 0 to most - 1 of eight reads in lanes (probe i
+// of lane j counted where i < P[j], all counted below `fewest`): each
+// probe's place, bilinear reads and mix anisotropicLanes'.
 template <bool kWide, bool kPlane>
-[[gnu::target("avx2")]] void packedReads8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
-                                          const LevelLanes& farLanes, bool both, const PackedReads& r, Quad* sums) {
-    PackedLanes l;
-    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (std::uint32_t e = 0; e < r.count; ++e) {
-        sums[e] = quadZero();
-        for (std::uint32_t first = 0; first < r.probes[e];) {
-            // Probes first, first + 1, ... into the free lanes.
-            const std::uint32_t j = l.filled, taken = std::min(r.probes[e] - first, 8 - j);
-            _mm256_storeu_ps(l.u + j, _mm256_set1_ps(r.u[e]));
-            _mm256_storeu_ps(l.v + j, _mm256_set1_ps(r.v[e]));
-            _mm256_storeu_ps(l.du + j, _mm256_set1_ps(r.du[e]));
-            _mm256_storeu_ps(l.dv + j, _mm256_set1_ps(r.dv[e]));
-            _mm256_storeu_ps(l.ratio + j, _mm256_set1_ps(r.ratio[e]));
-            _mm256_storeu_ps(l.f + j, _mm256_set1_ps(r.f[e]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.probe + j),
-                                _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(first)), order));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.owner + j),
-                                _mm256_set1_epi32(static_cast<std::int32_t>(e)));
-            l.filled += taken;
-            first += taken;
-            if (l.filled == 8) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
+VARNEL_AVX2_INLINE void probeSums8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                   const LevelLanes& farLanes, bool both, __m256 U, __m256 V, __m256 DU, __m256 DV,
+                                   __m256 R, __m256 F, __m256i P, std::int32_t most, std::int32_t fewest,
+                                   __m256 (&sum)[4]) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    for (std::int32_t i = 0; i < most; ++i) {
+        const __m256 step =
+            _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), half), R), half);
+        const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
+        __m256 c[4];
+        probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
+        if (both) {
+            __m256 g[4];
+            probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
+            for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
+        }
+        if (i < fewest) {
+            for (int q = 0; q < 4; ++q) sum[q] = _mm256_add_ps(sum[q], c[q]);
+        } else {
+            const __m256 active = _mm256_castsi256_ps(_mm256_cmpgt_epi32(P, _mm256_set1_epi32(i)));
+            for (int q = 0; q < 4; ++q) sum[q] = _mm256_blendv_ps(sum[q], _mm256_add_ps(sum[q], c[q]), active);
         }
     }
-    if (l.filled != 0) packedGroup8<kWide, kPlane>(near, far, nearLanes, farLanes, both, l, sums);
+}
+
+// The reads of the pixels of `group` (bit p: pixel p), eight pixels at a
+// time, a pixel a lane: probe i of every read in its lane at once, each
+// lane's operations anisotropicLanes' and each read's sum taken in probe
+// order (a lane whose read has no probe i keeps its sum); the sums over
+// the reads' probe counts into texels[component][pixel] of the group's
+// pixels.
+template <bool kWide, bool kPlane>
+[[gnu::target("avx2")]] void readLanes8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                        const LevelLanes& farLanes, bool both, const BatchReads& r, std::uint32_t group,
+                                        float (*texels)[rhi::cpu::kPixelBatch]) {
+    static_assert(rhi::cpu::kPixelBatch % 8 == 0);
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (std::uint32_t first = 0; first < rhi::cpu::kPixelBatch; first += 8) {
+        const std::uint32_t lanes = (group >> first) & 0xFFu;
+        if (lanes == 0) continue;
+        const __m256i in =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<std::int32_t>(lanes)), bits), bits);
+        const __m256 U = _mm256_loadu_ps(r.u + first), V = _mm256_loadu_ps(r.v + first);
+        const __m256 DU = _mm256_loadu_ps(r.du + first), DV = _mm256_loadu_ps(r.dv + first);
+        const __m256 R = _mm256_loadu_ps(r.ratio + first), F = _mm256_loadu_ps(r.f + first);
+        // The probe counts of the group's reads, 0 in the other lanes; the
+        // most, and the least of the group's.
+        const __m256i P = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.probes + first)), in);
+        const std::int32_t most = greatest8(P);
+        const std::int32_t fewest = lanes == 0xFFu ? least8(P) : 0; // a lane outside the group has none
+        __m256 sum[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        probeSums8<kWide, kPlane>(near, far, nearLanes, farLanes, both, U, V, DU, DV, R, F, P, most, fewest, sum);
+        // Each read's sum over its probe count, into its pixel's texel.
+        for (int q = 0; q < 4; ++q) _mm256_maskstore_ps(texels[q] + first, in, _mm256_div_ps(sum[q], R));
+    }
 }
 #undef VARNEL_AVX2_INLINE
 #endif
@@ -1190,6 +1262,27 @@ bool alphaTestPasses(std::uint32_t word, float alpha) {
     }
 }
 
+#if defined(__SSE2__)
+// motion's lanes eight at a time in AVX2: each lane's operations the four
+// lanes'.
+[[gnu::target("avx2")]] void motion8(const float* cx, const float* cy, const float* cw, const float* px,
+                                     const float* py, const float* pw, float* mxOut, float* myOut) {
+    static_assert(rhi::cpu::kPixelBatch % 8 == 0);
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
+    for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; j += 8) {
+        const __m256 c = _mm256_loadu_ps(cw + j), p = _mm256_loadu_ps(pw + j);
+        // cw != 0 and pw != 0 (true for NaN, as the scalar test).
+        const __m256 both = _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(p, zero, _CMP_NEQ_UQ));
+        const __m256 mx = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_div_ps(_mm256_loadu_ps(px + j), p), _mm256_div_ps(_mm256_loadu_ps(cx + j), c)), half);
+        const __m256 my = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_div_ps(_mm256_loadu_ps(cy + j), c), _mm256_div_ps(_mm256_loadu_ps(py + j), p)), half);
+        _mm256_storeu_ps(mxOut + j, _mm256_and_ps(both, mx));
+        _mm256_storeu_ps(myOut + j, _mm256_and_ps(both, my));
+    }
+}
+#endif
+
 // Motion, every lane of the batch (discarded pixels' values are never
 // stored): where the point was last picture, in halves of the screen; 0
 // where either w is 0.
@@ -1201,6 +1294,10 @@ void motion(PixelBatch& b) {
     const float* py = b.varyings[kPrevX + 1];
     const float* pw = b.varyings[kPrevX + 2];
 #if defined(__SSE2__)
+    if (rhi::cpu::lanes::processorAvx2On()) {
+        motion8(cx, cy, cw, px, py, pw, b.colour[1][0], b.colour[1][1]);
+        return;
+    }
     const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
     for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; j += 4) {
         const __m128 c = _mm_loadu_ps(cw + j), p = _mm_loadu_ps(pw + j);
@@ -1403,18 +1500,60 @@ struct BatchProbes {
     }
 }
 
+// The pixels p < end (bit p) whose reads have probes and take the levels
+// `l0` and the `both` word of BatchProbes.
+[[gnu::target("avx2")]] std::uint32_t readsOfLevels8(const BatchProbes& probes, std::uint32_t end, std::int32_t l0,
+                                                     std::int32_t both) {
+    std::uint32_t same = 0;
+    for (std::uint32_t p = 0; p < end; p += 8) {
+        const __m256i levels =
+            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(probes.l0 + p)),
+                                                _mm256_set1_epi32(l0)),
+                             _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(probes.both + p)),
+                                                _mm256_set1_epi32(both)));
+        const __m256i none = _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(probes.probes + p)),
+                                                _mm256_setzero_si256());
+        same |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(none, levels))))
+                << p;
+    }
+    return same & ((1u << end) - 1u);
+}
+
 // batchTexels' anisotropic reads with their probes packed eight at a time
 // across the pixels that read one pair of levels (anisotropicRead's bits;
 // the other pixels read one by one).
 void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
                             float (*texels)[rhi::cpu::kPixelBatch], std::uint32_t end, std::uint32_t last) {
-    std::uint32_t pending = 0; // bit p: pixel p's read packed, not yet read
+    std::uint32_t pending = 0; // bit p: pixel p's read in lanes, not yet read
     std::uint32_t key[rhi::cpu::kPixelBatch];
     BatchProbes probes;
     anisotropicProbes8(t, b, end, last, probes);
-    for (std::uint32_t p = 0; p < end; ++p) {
-        for (std::uint32_t q = 0; q < 4; ++q) texels[q][p] = 0.0f;
-        if (p >= b.count || ((b.kept >> p) & 1u) == 0) continue;
+    for (std::uint32_t q = 0; q < 4; ++q) std::fill_n(texels[q], end, 0.0f);
+    const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
+    const std::uint32_t reading = b.kept & counted & ((1u << end) - 1u);
+    const BatchReads reads{b.varyings[kU], b.varyings[kV], probes.du, probes.dv, probes.ratio, probes.f, probes.probes};
+    const auto readPair = [&](std::uint32_t l0, bool both, std::uint32_t group) {
+        const LevelAt& near = heldLevel(k, t, l0);
+        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
+        const auto read = near.colour.bytes == 4 ? (t.alphaPlane ? readLanes8<true, true> : readLanes8<true, false>)
+                                                 : (t.alphaPlane ? readLanes8<false, true> : readLanes8<false, false>);
+        read(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, reads, group, texels);
+    };
+    // The common batch: every pixel read reads the first one's pair of
+    // levels in lanes.
+    if (reading != 0) {
+        const auto p = static_cast<std::uint32_t>(std::countr_zero(reading));
+        const auto l0 = static_cast<std::uint32_t>(probes.l0[p]);
+        const bool both = probes.both[p] != 0;
+        if (probes.probes[p] != 0 && l0 + 1 < kHeldLevels && heldLevel(k, t, l0).words &&
+            heldLevel(k, t, both ? l0 + 1 : l0).words &&
+            (reading & ~readsOfLevels8(probes, end, probes.l0[p], probes.both[p])) == 0) {
+            readPair(l0, both, reading);
+            return;
+        }
+    }
+    for (std::uint32_t left = reading; left != 0; left &= left - 1) {
+        const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
         const auto l0 = static_cast<std::uint32_t>(probes.l0[p]);
         const bool both = probes.both[p] != 0;
         if (probes.probes[p] != 0 && l0 + 1 < kHeldLevels && heldLevel(k, t, l0).words &&
@@ -1433,37 +1572,13 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
     while (pending != 0) {
         // The pending pixels of the first one's pair of levels.
         const std::uint32_t pair = key[std::countr_zero(pending)];
-        PackedReads r;
+        std::uint32_t group = 0;
         for (std::uint32_t left = pending; left != 0; left &= left - 1) {
             const auto p = static_cast<std::uint32_t>(std::countr_zero(left));
-            if (key[p] != pair) continue;
-            const std::uint32_t e = r.count++;
-            r.pixel[e] = p;
-            r.probes[e] = static_cast<std::uint32_t>(probes.probes[p]);
-            r.u[e] = b.varyings[kU][p];
-            r.v[e] = b.varyings[kV][p];
-            r.du[e] = probes.du[p];
-            r.dv[e] = probes.dv[p];
-            r.ratio[e] = probes.ratio[p];
-            r.f[e] = probes.f[p];
-            pending &= ~(1u << p);
+            if (key[p] == pair) group |= 1u << p;
         }
-        const std::uint32_t l0 = pair / 2;
-        const bool both = (pair & 1u) != 0;
-        const LevelAt& near = heldLevel(k, t, l0);
-        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
-        const auto reads = near.colour.bytes == 4
-                               ? (t.alphaPlane ? packedReads8<true, true> : packedReads8<true, false>)
-                               : (t.alphaPlane ? packedReads8<false, true> : packedReads8<false, false>);
-        Quad sums[rhi::cpu::kPixelBatch];
-        reads(near, far, heldLanes(t, near, l0), heldLanes(t, far, both ? l0 + 1 : l0), both, r, sums);
-        for (std::uint32_t e = 0; e < r.count; ++e) {
-            const rhi::cpu::Float4 v = float4Of(sums[e] / r.ratio[e]);
-            texels[0][r.pixel[e]] = v.x;
-            texels[1][r.pixel[e]] = v.y;
-            texels[2][r.pixel[e]] = v.z;
-            texels[3][r.pixel[e]] = v.w;
-        }
+        pending &= ~group;
+        readPair(pair / 2, (pair & 1u) != 0, group);
     }
 }
 #endif

@@ -120,7 +120,10 @@ int relaunch(int argc, char** argv) {
 }
 
 // Presses into a window as a player would, once it takes input: a small
-// shell loop waits until a window of that title is mapped, gives it the input
+// shell loop waits until a window of that title is mapped (compared with the
+// title xdotool reads for each window: under a UTF-8 locale SDL's box keeps
+// its title as UTF8_STRING, which xdotool's own name search, working in the
+// C locale, never matches), gives it the input
 // focus and waits until the server reports the focus there, then runs the
 // xdotool command `press` ("$w" names the window), and does it all again a
 // second later until the helper stops it: a press that lands before the
@@ -131,22 +134,23 @@ int relaunch(int argc, char** argv) {
 // thread: SDL shows a box from a forked child, and a thread allocating at the
 // fork can leave the child's allocator locked.
 pid_t startPresser(const std::string& title, const char* press) {
-    const std::string pattern = "^" + title + "$";
     const char* log = std::getenv("VARNEL_TEST_PRESS_LOG");
     const char* argv[] = {
         "sh",
         "-c",
-        "pattern=$1; log=$2; press=$3; end=$(( $(date +%s) + 150 )); round=0;"
-        " while [ \"$(date +%s)\" -lt $end ]; do round=$((round + 1));"
-        "  w=$(timeout 10 xdotool search --sync --onlyvisible --name \"$pattern\" 2>/dev/null | head -n 1);"
-        "  if [ -z \"$w\" ]; then echo \"round $round: no window yet\" >>\"$log\"; continue; fi;"
+        "title=$1; log=$2; press=$3; end=$(( $(date +%s) + 150 )); round=0;"
+        " while [ \"$(date +%s)\" -lt $end ]; do round=$((round + 1)); w=;"
+        "  for id in $(timeout 10 xdotool search --onlyvisible '' 2>/dev/null); do"
+        "   if [ \"$(timeout 5 xdotool getwindowname \"$id\" 2>/dev/null)\" = \"$title\" ]; then w=$id; break; fi;"
+        "  done;"
+        "  if [ -z \"$w\" ]; then echo \"round $round: no window yet\" >>\"$log\"; sleep 0.5; continue; fi;"
         "  if ! timeout 10 xdotool windowfocus --sync \"$w\" 2>>\"$log\"; then"
         "   echo \"round $round: window $w takes no focus yet\" >>\"$log\"; sleep 0.5; continue; fi;"
         "  if eval \"xdotool $press\" 2>>\"$log\"; then echo \"round $round: $press into $w\" >>\"$log\"; fi;"
         "  sleep 1; done;"
         " echo \"no answer within 150 s\" >>\"$log\"; kill -9 $PPID",
         "presser",
-        pattern.c_str(),
+        title.c_str(),
         log != nullptr ? log : "/dev/null",
         press,
         nullptr};

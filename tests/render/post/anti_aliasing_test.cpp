@@ -5,6 +5,7 @@
 
 #include "../pass_fixtures.hpp"
 #include "core/hash.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "support/recording_device.hpp"
 
 #include <gmock/gmock.h>
@@ -175,58 +176,153 @@ TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
         {"motion across only", 2, 0x8d6682f1c2650d8aull},
         {"far motion in places", 3, 0xbc4ce0a107d838f3ull},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Eight lanes at a time where the processor has AVX2, four elsewhere.
+    for (const bool wide : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(wide ? "AVX2 on" : "AVX2 off");
+            rhi::cpu::lanes::setProcessorAvx2(wide);
+            std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
+            SceneTargets targets = makeSceneTargets(*device, w, h);
+            TaaPass pass(*device, targets);
+            std::uint32_t state = 12345;
+            const auto next = [&] {
+                state = state * 1664525u + 1013904223u;
+                return static_cast<float>(state >> 8) / 16777216.0f;
+            };
+            const auto fill = [&](float scale, float shift) {
+                Pixels p(n);
+                for (auto& t : p) t = {next() * scale + shift, next() * scale + shift, next() * scale + shift, 1.0f};
+                return p;
+            };
+            std::vector<float> depth(n);
+            for (float& d : depth) d = next() < 0.3f ? 0.5f : next();
+            std::vector<std::uint8_t> reactive(n);
+            for (auto& r : reactive) r = next() < 0.8f ? 0 : static_cast<std::uint8_t>(next() * 255.0f);
+            fixtures::writeDepth(*device, *targets.depth, depth);
+            fixtures::writeTexture(*device, *targets.reactive, reactive);
+            Pixels motion = c.motion == 1 ? Pixels(n, {0.02f, -0.03f, 0.0f, 1.0f}) : fill(0.1f, -0.05f);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (c.motion == 2) motion[i][1] = 0.0f;
+                if (c.motion == 3)
+                    motion[i] = i % 7 == 3 ? std::array<float, 4>{3.0f, -0.5f, 0, 1} : std::array<float, 4>{};
+            }
+            fixtures::writeColour(*device, *targets.motion, motion);
+            std::uint64_t hash = core::kFnv1a64Basis;
+            const auto resolve = [&](std::uint32_t use, std::uint32_t read, float jx, float jy) {
+                fixtures::writeColour(*device, *targets.colour, fill(1.5f, 0.0f));
+                ResolvePlan p;
+                p.width = w;
+                p.height = h;
+                p.useHistory = use;
+                p.readIndex = read;
+                p.jitterX = jx;
+                p.jitterY = jy;
+                p.historyWeight = 0.9f;
+                p.clipScale = 1.25f;
+                p.next = {1, w, h, 0, 1 - read};
+                rhi::CommandList* list = device->createCommandList();
+                ASSERT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
+                device->waitIdle(device->submit(list));
+                const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *pass.output(p));
+                hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+            };
+            resolve(0, 0, 0.0f, 0.0f);
+            resolve(1, 1, 0.3f, -0.2f);
+            resolve(1, 0, -0.45f, 0.1f);
+            rhi::cpu::lanes::setProcessorAvx2(true);
+            EXPECT_EQ(fixtures::deviceErrors(*device), "");
+            EXPECT_EQ(hash, c.hash) << std::hex << hash;
+        }
+}
+
+// The lanes' bits are the four lanes' and the single pixels' at the edges
+// of the numbers: colours, depths and motions with NaNs, infinities and
+// values past the halves' range, reactive pixels of 0 and 1, a blend that
+// weighs the history 0 and one that weighs it 1, and rows whose history
+// reads jump between neighbouring rows and far outside. Four pictures in a
+// row (each the next one's history), with and without AVX2, on a width
+// whose rows end in part batches and on one of whole batches. A NaN is a
+// NaN: where two meet in an addition, which one's sign comes out is the
+// compiler's choice of the operands' order (the picture writes every NaN
+// as 0, and the next resolve holds a history's NaN back).
+TEST(TaaPass, EightLanesGiveTheBitsOfFourAndOneAtTheEdges) {
+    const auto run = [](bool wide, std::uint32_t w) {
+        rhi::cpu::lanes::setProcessorAvx2(wide);
+        constexpr std::uint32_t h = 7;
+        const std::uint32_t n = w * h;
         std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
         SceneTargets targets = makeSceneTargets(*device, w, h);
         TaaPass pass(*device, targets);
-        std::uint32_t state = 12345;
+        std::uint32_t state = 99;
         const auto next = [&] {
             state = state * 1664525u + 1013904223u;
             return static_cast<float>(state >> 8) / 16777216.0f;
         };
-        const auto fill = [&](float scale, float shift) {
-            Pixels p(n);
-            for (auto& t : p) t = {next() * scale + shift, next() * scale + shift, next() * scale + shift, 1.0f};
-            return p;
+        const auto special = [&](float usual) {
+            const float pick = next();
+            if (pick < 0.03f) return std::nanf("");
+            if (pick < 0.05f) return INFINITY;
+            if (pick < 0.07f) return -INFINITY;
+            if (pick < 0.09f) return 1.0e6f; // past the largest half
+            if (pick < 0.11f) return -0.0f;
+            return usual;
         };
         std::vector<float> depth(n);
-        for (float& d : depth) d = next() < 0.3f ? 0.5f : next();
+        for (float& d : depth) d = special(next());
         std::vector<std::uint8_t> reactive(n);
-        for (auto& r : reactive) r = next() < 0.8f ? 0 : static_cast<std::uint8_t>(next() * 255.0f);
+        for (auto& r : reactive) r = next() < 0.85f ? 0 : (next() < 0.5f ? 255 : 128);
+        Pixels motion(n);
+        for (auto& m : motion) {
+            const float far = next() < 0.1f ? 4.0f : 1.0f;
+            m = {special((next() * 0.1f - 0.05f) * far), special((next() * 0.6f - 0.3f) * far), 0.0f, 1.0f};
+        }
         fixtures::writeDepth(*device, *targets.depth, depth);
         fixtures::writeTexture(*device, *targets.reactive, reactive);
-        Pixels motion = c.motion == 1 ? Pixels(n, {0.02f, -0.03f, 0.0f, 1.0f}) : fill(0.1f, -0.05f);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (c.motion == 2) motion[i][1] = 0.0f;
-            if (c.motion == 3)
-                motion[i] = i % 7 == 3 ? std::array<float, 4>{3.0f, -0.5f, 0, 1} : std::array<float, 4>{};
-        }
         fixtures::writeColour(*device, *targets.motion, motion);
-        std::uint64_t hash = core::kFnv1a64Basis;
-        const auto resolve = [&](std::uint32_t use, std::uint32_t read, float jx, float jy) {
-            fixtures::writeColour(*device, *targets.colour, fill(1.5f, 0.0f));
+        std::vector<std::vector<std::uint8_t>> pictures;
+        const float weights[4] = {0.9f, 0.0f, 1.0f, 0.9f};
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            Pixels colour(n);
+            for (auto& c : colour) c = {special(next() * 2.0f), special(next()), special(next() * 0.5f), 1.0f};
+            fixtures::writeColour(*device, *targets.colour, colour);
             ResolvePlan p;
             p.width = w;
             p.height = h;
-            p.useHistory = use;
-            p.readIndex = read;
-            p.jitterX = jx;
-            p.jitterY = jy;
-            p.historyWeight = 0.9f;
-            p.clipScale = 1.25f;
-            p.next = {1, w, h, 0, 1 - read};
+            p.useHistory = i == 0 ? 0 : 1;
+            p.readIndex = i % 2;
+            p.jitterX = 0.375f - 0.25f * static_cast<float>(i);
+            p.jitterY = 0.125f * static_cast<float>(i) - 0.25f;
+            p.historyWeight = weights[i];
+            p.clipScale = i == 3 ? 0.0f : 1.25f;
+            p.next = {1, w, h, 0, 1 - p.readIndex};
             rhi::CommandList* list = device->createCommandList();
-            ASSERT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
+            EXPECT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
             device->waitIdle(device->submit(list));
-            const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *pass.output(p));
-            hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
-        };
-        resolve(0, 0, 0.0f, 0.0f);
-        resolve(1, 1, 0.3f, -0.2f);
-        resolve(1, 0, -0.45f, 0.1f);
+            pictures.push_back(fixtures::readBytes(*device, *pass.output(p)));
+        }
         EXPECT_EQ(fixtures::deviceErrors(*device), "");
-        EXPECT_EQ(hash, c.hash) << std::hex << hash;
+        rhi::cpu::lanes::setProcessorAvx2(true);
+        return pictures;
+    };
+    for (const std::uint32_t w : {45u, 64u}) {
+        SCOPED_TRACE(w);
+        const auto four = run(false, w), eight = run(true, w);
+        ASSERT_EQ(four.size(), eight.size());
+        for (std::size_t i = 0; i < four.size(); ++i) {
+            std::size_t differ = 0, nans = 0;
+            for (std::size_t k = 0; k < four[i].size(); k += 2) {
+                std::uint16_t a, b;
+                std::memcpy(&a, &four[i][k], 2);
+                std::memcpy(&b, &eight[i][k], 2);
+                const bool nan = (a & 0x7FFF) > 0x7C00 && (b & 0x7FFF) > 0x7C00;
+                nans += nan ? 1u : 0u;
+                differ += a != b && !nan ? 1u : 0u;
+            }
+            EXPECT_EQ(differ, 0u) << "picture " << i;
+            EXPECT_GT(nans, 0u) << "picture " << i << " holds no NaN";
+        }
+        EXPECT_NE(four[1], four[2]) << "a picture that does not follow its colour";
     }
 }
 

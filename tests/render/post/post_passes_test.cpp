@@ -9,6 +9,7 @@
 #include "render/post/menu_over_pass.hpp"
 #include "render/post/overlay_pass.hpp"
 #include "render/post/taa_pass.hpp"
+#include "rhi/cpu/lanes.hpp"
 
 #include "../pass_fixtures.hpp"
 #include "support/pipeline_blends.hpp"
@@ -392,7 +393,72 @@ TEST(ComposePass, AMirroredSceneIsTheSceneReversed) {
 // a tail), placed at an offset and mirrored: the bits stay those the
 // compose gave when it loaded both rows as planes (the hash of the two
 // outputs taken then).
+void composeUnevenInputs();
+
 TEST(ComposePass, KeepsItsBitsOnUnevenInputs) {
+    // Eight lanes at a time where the processor has AVX2 and F16C, four elsewhere.
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "AVX2 on" : "AVX2 off");
+        rhi::cpu::lanes::setProcessorAvx2(wide);
+        composeUnevenInputs();
+        rhi::cpu::lanes::setProcessorAvx2(true);
+    }
+}
+
+// The halves at the edges of the numbers under clear and covering HUD
+// texels: every NaN (signalling or quiet, either sign) writes 0, as does
+// minus infinity; plus infinity and anything past 1 write 255; a subnormal
+// half writes 0. The same bytes with and without AVX2.
+TEST(ComposePass, NaNsInfinitiesAndSubnormalsOnEveryLane) {
+    constexpr std::uint32_t kWide = 21;
+    const std::uint16_t halves[] = {0x7C01, 0xFC01, 0x7E00, 0xFE00, 0x7C00, 0xFC00, 0x0001, 0x8001, 0x3C00, 0x7BFF};
+    const std::uint8_t want[] = {0, 0, 0, 0, 255, 0, 0, 0, 255, 255};
+    std::vector<std::uint8_t> picture(kWide * 8), layer(kWide * 4, 0);
+    for (std::uint32_t x = 0; x < kWide; ++x) {
+        const std::uint16_t h = halves[x % std::size(halves)];
+        const std::uint16_t texel[4] = {h, 0x3800, h, 0x3C00}; // green 0.5
+        std::memcpy(&picture[x * 8], texel, 8);
+        // Every third HUD texel covers the scene by 128 / 255, with red 16.
+        if (x % 3 == 2) layer[x * 4] = 16, layer[x * 4 + 3] = 128;
+    }
+    std::vector<std::vector<std::uint8_t>> outputs;
+    for (const bool wide : {true, false}) {
+        rhi::cpu::lanes::setProcessorAvx2(wide);
+        auto device = fixtures::cpuDevice();
+        std::array<std::shared_ptr<rhi::Texture>, 2> pictures;
+        for (auto& p : pictures)
+            p = fixtures::makeTexture(*device, rhi::Format::RGBA16F, kWide, 1,
+                                      rhi::UseRenderTarget | rhi::UseShaderRead, "taa history");
+        fixtures::writeTexture(*device, *pictures[0], picture);
+        auto hud = makeHudTarget(*device, kWide, 1);
+        fixtures::writeTexture(*device, *hud, layer);
+        ComposePass pass(*device, pictures, hud);
+        auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kWide, 1, rhi::UseRenderTarget, "output");
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.recordView(*list, *pictures[0], *output).ok);
+        device->waitIdle(device->submit(list));
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        outputs.push_back(fixtures::readBytes(*device, *output));
+        rhi::cpu::lanes::setProcessorAvx2(true);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << "with and without AVX2";
+    for (std::uint32_t x = 0; x < kWide; ++x) {
+        SCOPED_TRACE(x);
+        const std::uint8_t* at = &outputs[0][x * 4];
+        if (x % 3 == 2) {
+            // The scene's clamped red times 127 / 255 plus 16 / 255; a NaN stays NaN.
+            const std::uint8_t red = want[x % std::size(want)] == 255 ? 143 : (x % std::size(halves) < 4 ? 0 : 16);
+            EXPECT_EQ(at[0], red);
+        } else {
+            EXPECT_EQ(at[0], want[x % std::size(want)]);
+            EXPECT_EQ(at[1], 128); // 0.5 x 255 + 0.5
+            EXPECT_EQ(at[2], at[0]);
+        }
+        EXPECT_EQ(at[3], 255);
+    }
+}
+
+void composeUnevenInputs() {
     auto device = fixtures::cpuDevice();
     constexpr std::uint32_t kWide = 37, kHigh = 3;
     std::uint32_t state = 777;

@@ -3,6 +3,7 @@
 
 #include "fixture.hpp"
 #include "rhi/cpu/lanes.hpp"
+#include "rhi/cpu/run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,31 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
         ASSERT_EQ(bits(red[i]), bits(floatFromHalf(halves[std::size_t{i} * 2]))) << i;
         ASSERT_EQ(bits(green[i]), bits(floatFromHalf(halves[std::size_t{i} * 2 + 1]))) << i;
     }
+    // In long runs too (eight texels at a time through the processor's own
+    // conversion where it has one, up to the first eight with an infinity
+    // or a NaN), with and without it.
+    for (const bool own : {true, false}) {
+        lanes::setProcessorHalves(own);
+        red.assign(pairs, -7.0f);
+        green.assign(pairs, -7.0f);
+        for (std::uint32_t at = 0; at < pairs; at += 61)
+            lanes::rg16fToPlanes(bytes + std::size_t{at} * 4, std::min(61u, pairs - at), &red[at], &green[at]);
+        lanes::setProcessorHalves(true);
+        for (std::uint32_t i = 0; i < pairs; ++i) {
+            ASSERT_EQ(bits(red[i]), bits(floatFromHalf(halves[std::size_t{i} * 2]))) << "in long runs, " << i;
+            ASSERT_EQ(bits(green[i]), bits(floatFromHalf(halves[std::size_t{i} * 2 + 1]))) << "in long runs, " << i;
+        }
+    }
+
+    // Bytes as R8 texels: every byte's n / 255, in runs of every length to
+    // 37 (groups of sixteen and what is left).
+    std::vector<std::uint8_t> r8(3 * 256 + 11);
+    for (std::size_t i = 0; i < r8.size(); ++i) r8[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<float> plane(r8.size(), -7.0f);
+    for (std::uint32_t at = 0, run = 1; at < r8.size(); at += run, run = run % 37 + 1)
+        lanes::r8ToPlane(r8.data() + at, std::min<std::uint32_t>(run, static_cast<std::uint32_t>(r8.size()) - at),
+                         &plane[at]);
+    for (std::size_t i = 0; i < r8.size(); ++i) ASSERT_EQ(bits(plane[i]), bits(kUnormToFloat[r8[i]])) << i;
 
     // Floats to halves toward zero: every half's float and its neighbours,
     // the edges of the half's range and of its subnormals, NaNs and zeros.

@@ -4,12 +4,15 @@
 // first-hit searches and rays that cannot hit.
 
 #include "rhi/cpu/accel_bvh.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "support/allocation_count.hpp"
 #include "support/ray_reference.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -359,6 +362,8 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
         list.push_back(instanceOf(bottomOf({grid}), 1, lifted));
         auto w = buildTopLevel(std::move(list), 2);
         std::uint32_t rays = 0, hits = 0;
+        std::vector<RayDesc> all;
+        std::vector<bool> found;
         const auto check = [&](const RayDesc& r) {
             const RayHit fast = traceRay(w.get(), r, 0, 0xFF);
             ASSERT_TRUE(sameAnswer(fast, traceBruteForce(*w, r, 0, 0xFF)))
@@ -366,6 +371,8 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
             EXPECT_EQ(traceRay(w.get(), r, RayAcceptFirstHit, 0xFF).hit, fast.hit);
             ++rays;
             hits += fast.hit ? 1 : 0;
+            all.push_back(r);
+            found.push_back(fast.hit);
         };
         for (std::uint32_t i = 0; i <= 2 * kCells; ++i)
             for (std::uint32_t j = 0; j <= 2 * kCells; ++j) {
@@ -379,77 +386,194 @@ TEST(CpuRayQuery, RaysThroughEdgesAndAlongAxesMatchTheScalarTest) {
                 check(rayOf(x, 0.5f * scale, (kCells + 1) * scale, -0.0f, 0, -1));
             }
         EXPECT_GT(hits, rays / 2) << scale;
+        // The same rays together (neighbours on the grid, each kind of ray
+        // beside the others), eight and five at a time, with AVX2 and
+        // without.
+        for (const bool avx2 : {true, false}) {
+            lanes::setProcessorAvx2(avx2);
+            for (const std::size_t step : {std::size_t{8}, std::size_t{5}})
+                for (std::size_t i = 0; i < all.size(); i += step) {
+                    const auto n = static_cast<std::uint32_t>(std::min(step, all.size() - i));
+                    const std::uint32_t together = traceRaysHit(w.get(), all.data() + i, n, RayAcceptFirstHit, 0xFF);
+                    for (std::uint32_t r = 0; r < n; ++r)
+                        ASSERT_EQ((together >> r & 1u) != 0, found[i + r])
+                            << scale << " " << i + r << (avx2 ? " (AVX2)" : "");
+                }
+        }
+        lanes::setProcessorAvx2(true);
     }
 }
 
-// Four rays at once: each ray's bit is the hit or miss of its own
+// Up to eight rays at once: each ray's bit is the hit or miss of its own
 // first-hit search, for rays that run alike from nearby origins (a shadow
 // pass's), rays in every direction (their planes' order mixed in the
-// lanes), fewer than four, rays that cannot hit among them, under masks and
-// the cull flags, over instances turned, scaled and overlapping.
-TEST(CpuRayQuery, FourRaysAtOnceGiveEachRaysOwnHitOrMiss) {
-    std::mt19937 g(31);
-    auto a = bottomOf({randomTriangles(g, 800, 6.0f, 1.0f)});
-    auto b = bottomOf({randomTriangles(g, 300, 3.0f, 0.8f), randomTriangles(g, 200, 4.0f, 0.5f)}, false);
-    const float turned[12] = {0.0f, -2.0f, 0.0f, 3.0f, 1.5f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.5f, 2.0f};
-    const float moved[12] = {1, 0, 0, 4.0f, 0, 1, 0, 0, 0, 0, 1, -3.0f};
-    std::vector<TopLevelInstance> list;
-    list.push_back(instanceOf(a, 0, kUnit, 0x01));
-    list.push_back(instanceOf(b, 1, turned, 0x02, InstanceFrontCounterClockwise));
-    list.push_back(instanceOf(b, 2, moved, 0x06, InstanceForceOpaque));
-    for (std::uint32_t i = 3; i < 12; ++i) {
-        const float place[12] = {1, 0, 0, 5.0f * static_cast<float>(i % 3) - 5.0f, 0, 1, 0, 0,
-                                 0, 0, 1, 5.0f * static_cast<float>(i / 3) - 10.0f};
-        list.push_back(instanceOf(a, i, place, 0x08));
-    }
-    auto w = buildTopLevel(std::move(list), 12);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::uint32_t flagSets[] = {0,
-                                      RayCullBackFacing,
-                                      RayCullFrontFacing,
-                                      RayCullOpaque,
-                                      RayCullNonOpaque,
-                                      RayForceNonOpaque | RayCullNonOpaque};
-    std::uint32_t groups = 0, hits = 0, misses = 0;
-    for (std::uint32_t kind = 0; kind < 3; ++kind)
-        for (std::uint32_t group = 0; group < 3000; ++group) {
-            RayDesc rays[4];
-            const std::uint32_t count = 1 + group % 4;
-            const float sun[3] = {uniform(g, -1, 1), uniform(g, 0.2f, 1), uniform(g, -1, 1)};
-            const float base[3] = {uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12)};
-            for (std::uint32_t r = 0; r < count; ++r) {
-                if (kind == 0) // alike, from nearby origins
-                    rays[r] = rayOf(base[0] + 0.05f * static_cast<float>(r), base[1],
-                                    base[2] + uniform(g, -0.05f, 0.05f), sun[0], sun[1], sun[2]);
-                else
-                    rays[r] = rayOf(uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12), uniform(g, -1, 1),
-                                    uniform(g, -1, 1), uniform(g, -1, 1));
-                if (group % 7 == 0) rays[r].tMax = uniform(g, 0.5f, 6.0f);
-                if (group % 11 == 0) rays[r].tMin = uniform(g, 0.0f, 3.0f);
-                if (kind == 2 && r == group % 4) {
-                    // Axis-aligned, or unable to hit.
-                    const std::uint32_t odd = group / 4 % 4;
-                    if (odd == 0) rays[r].direction[group % 3] = nan;
-                    if (odd == 1) rays[r].direction[0] = rays[r].direction[1] = rays[r].direction[2] = 0.0f;
-                    if (odd == 2) rays[r].direction[0] = rays[r].direction[2] = -0.0f;
-                    if (odd == 3) rays[r].tMin = rays[r].tMax + 1.0f;
-                }
-            }
-            const std::uint32_t flags = flagSets[group % 6];
-            const std::uint32_t mask = group % 5 == 0 ? 0x09u : 0xFFu;
-            const std::uint32_t found = traceRaysHit(w.get(), rays, count, flags, mask);
-            EXPECT_EQ(found >> count, 0u);
-            for (std::uint32_t r = 0; r < count; ++r) {
-                const bool one = traceRay(w.get(), rays[r], flags | RayAcceptFirstHit, mask).hit;
-                ASSERT_EQ((found >> r & 1u) != 0, one) << kind << " " << group << " " << r;
-                (one ? hits : misses) += 1;
-            }
-            ++groups;
+// lanes), one to eight of them, rays that cannot hit among them, under
+// masks and the cull flags, over instances turned, scaled and overlapping;
+// with AVX2 (eight together) and without (four).
+TEST(CpuRayQuery, RaysAtOnceGiveEachRaysOwnHitOrMiss) {
+    for (const bool avx2 : {true, false}) {
+        lanes::setProcessorAvx2(avx2);
+        std::mt19937 g(31);
+        auto a = bottomOf({randomTriangles(g, 800, 6.0f, 1.0f)});
+        auto b = bottomOf({randomTriangles(g, 300, 3.0f, 0.8f), randomTriangles(g, 200, 4.0f, 0.5f)}, false);
+        const float turned[12] = {0.0f, -2.0f, 0.0f, 3.0f, 1.5f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.5f, 2.0f};
+        const float moved[12] = {1, 0, 0, 4.0f, 0, 1, 0, 0, 0, 0, 1, -3.0f};
+        std::vector<TopLevelInstance> list;
+        list.push_back(instanceOf(a, 0, kUnit, 0x01));
+        list.push_back(instanceOf(b, 1, turned, 0x02, InstanceFrontCounterClockwise));
+        list.push_back(instanceOf(b, 2, moved, 0x06, InstanceForceOpaque));
+        for (std::uint32_t i = 3; i < 12; ++i) {
+            const float place[12] = {1, 0, 0, 5.0f * static_cast<float>(i % 3) - 5.0f, 0, 1, 0, 0,
+                                     0, 0, 1, 5.0f * static_cast<float>(i / 3) - 10.0f};
+            list.push_back(instanceOf(a, i, place, 0x08));
         }
-    // Both answers are common.
-    EXPECT_GT(hits, groups / 4);
-    EXPECT_GT(misses, groups / 4);
-    EXPECT_EQ(traceRaysHit(nullptr, nullptr, 0, 0, 0xFF), 0u);
+        auto w = buildTopLevel(std::move(list), 12);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const std::uint32_t flagSets[] = {0,
+                                          RayCullBackFacing,
+                                          RayCullFrontFacing,
+                                          RayCullOpaque,
+                                          RayCullNonOpaque,
+                                          RayForceNonOpaque | RayCullNonOpaque};
+        std::uint32_t groups = 0, hits = 0, misses = 0;
+        for (std::uint32_t kind = 0; kind < 3; ++kind)
+            for (std::uint32_t group = 0; group < 3000; ++group) {
+                RayDesc rays[8];
+                const std::uint32_t count = 1 + group % 8;
+                const float sun[3] = {uniform(g, -1, 1), uniform(g, 0.2f, 1), uniform(g, -1, 1)};
+                const float base[3] = {uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12)};
+                for (std::uint32_t r = 0; r < count; ++r) {
+                    if (kind == 0) // alike, from nearby origins
+                        rays[r] = rayOf(base[0] + 0.05f * static_cast<float>(r), base[1],
+                                        base[2] + uniform(g, -0.05f, 0.05f), sun[0], sun[1], sun[2]);
+                    else
+                        rays[r] = rayOf(uniform(g, -12, 12), uniform(g, -8, 8), uniform(g, -12, 12), uniform(g, -1, 1),
+                                        uniform(g, -1, 1), uniform(g, -1, 1));
+                    if (group % 7 == 0) rays[r].tMax = uniform(g, 0.5f, 6.0f);
+                    if (group % 11 == 0) rays[r].tMin = uniform(g, 0.0f, 3.0f);
+                    if (kind == 2 && r == group % count) {
+                        // Axis-aligned, or unable to hit.
+                        const std::uint32_t odd = group / 4 % 4;
+                        if (odd == 0) rays[r].direction[group % 3] = nan;
+                        if (odd == 1) rays[r].direction[0] = rays[r].direction[1] = rays[r].direction[2] = 0.0f;
+                        if (odd == 2) rays[r].direction[0] = rays[r].direction[2] = -0.0f;
+                        if (odd == 3) rays[r].tMin = rays[r].tMax + 1.0f;
+                    }
+                }
+                const std::uint32_t flags = flagSets[group % 6];
+                const std::uint32_t mask = group % 5 == 0 ? 0x09u : 0xFFu;
+                const std::uint32_t found = traceRaysHit(w.get(), rays, count, flags, mask);
+                EXPECT_EQ(found >> count, 0u);
+                for (std::uint32_t r = 0; r < count; ++r) {
+                    const bool one = traceRay(w.get(), rays[r], flags | RayAcceptFirstHit, mask).hit;
+                    ASSERT_EQ((found >> r & 1u) != 0, one) << kind << " " << group << " " << r;
+                    (one ? hits : misses) += 1;
+                }
+                ++groups;
+            }
+        // Both answers are common.
+        EXPECT_GT(hits, groups / 4);
+        EXPECT_GT(misses, groups / 4);
+        EXPECT_EQ(traceRaysHit(nullptr, nullptr, 0, 0, 0xFF), 0u);
+    }
+    lanes::setProcessorAvx2(true);
+}
+
+// The box tests of the traversal of rays together (four rays against a
+// node's four boxes in SSE2 and in AVX2, eight in AVX2) give each ray the
+// single ray's answer, where the slabs' arithmetic is at its edges: origins
+// on the boxes' planes with signed zeros in the directions (a not-a-number
+// distance, which bounds nothing), infinite and not-a-number directions and
+// bounds, empty and flat boxes, intervals that start past their ends, lanes
+// that run down and up an axis together; and hand-worked answers.
+TEST(CpuRayQuery, BoxTestsOfRaysTogetherGiveEachRaysOwnAnswer) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    BvhWideNode node{};
+    const auto setBox = [&](std::uint32_t k, std::array<float, 3> lo, std::array<float, 3> hi) {
+        for (std::uint32_t a = 0; a < 3; ++a) {
+            node.lo[a][k] = lo[a];
+            node.hi[a][k] = hi[a];
+        }
+    };
+    // Hand-worked: the unit box, one beyond it along x, a flat one at
+    // y = 0.5 and one far off; rays along x from x = -1.
+    node.children = 4;
+    setBox(0, {0, 0, 0}, {1, 1, 1});
+    setBox(1, {3, 0, 0}, {4, 1, 1});
+    setBox(2, {0, 0.5f, 0}, {1, 0.5f, 1});
+    setBox(3, {0, 5, 0}, {1, 6, 1});
+    struct Hand {
+        const char* what;
+        RayDesc ray;
+        std::uint32_t boxes; // a bit a box
+    };
+    const Hand hands[] = {
+        {"along x, far reach", rayOf(-1, 0.5f, 0.5f, 1, 0, 0, 0, 100), 0x7},
+        {"along x, short of the second box", rayOf(-1, 0.5f, 0.5f, 1, 0, 0, 0, 3.5f), 0x5},
+        {"along x, starting past the first two", rayOf(-1, 0.5f, 0.5f, 1, 0, 0, 6, 100), 0x0},
+        {"back along x", rayOf(5, 0.25f, 0.5f, -1, 0, 0, 0, 100), 0x3},
+        {"on the flat box's plane, along x", rayOf(-1, 0.5f, 0.25f, 1, -0.0f, 0, 0, 100), 0x7},
+        {"up from inside the first box", rayOf(0.5f, 0.5f, 0.5f, 0, 1, 0, 0, 100), 0xD},
+        {"beside everything", rayOf(-1, 2, 0.5f, 1, 0, 0, 0, 100), 0x0},
+    };
+    for (const bool avx2 : {true, false}) {
+        lanes::setProcessorAvx2(avx2);
+        for (const Hand& h : hands) {
+            const std::uint32_t one = boxesEntered(node, &h.ray, 1, false), four = boxesEntered(node, &h.ray, 1, true);
+            std::uint32_t boxes = 0;
+            for (std::uint32_t k = 0; k < 4; ++k) boxes |= (one >> 8 * k & 1u) << k;
+            EXPECT_EQ(boxes, h.boxes) << h.what;
+            EXPECT_EQ(four, one) << h.what << (avx2 ? " (AVX2)" : "");
+        }
+    }
+
+    // Random nodes and rays, the edges' values common among them.
+    std::mt19937 g(47);
+    const float planes[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-30f, 3e38f, -3e38f, kInf, -kInf};
+    const auto pick = [&](float lo, float hi) {
+        const std::uint32_t roll = g() % 8;
+        return roll < 3 ? planes[g() % 5] : roll == 3 ? planes[g() % 10] : uniform(g, lo, hi);
+    };
+    std::uint32_t compared = 0, entered = 0;
+    for (std::uint32_t round = 0; round < 20000; ++round) {
+        node = BvhWideNode{};
+        node.children = 1 + round % 4;
+        for (std::uint32_t k = 0; k < 4; ++k)
+            for (std::uint32_t a = 0; a < 3; ++a) {
+                const float p = pick(-2, 2), q = pick(-2, 2);
+                // Mostly ordered boxes, some flat, some empty (lo past hi).
+                const std::uint32_t shape = g() % 10;
+                node.lo[a][k] = shape == 0 ? q : shape == 1 ? p : std::min(p, q);
+                node.hi[a][k] = shape == 0 ? p : std::max(p, q);
+            }
+        RayDesc rays[8];
+        const std::uint32_t count = 1 + g() % 8;
+        const float shared[3] = {uniform(g, -1, 1), uniform(g, -1, 1), uniform(g, -1, 1)};
+        for (std::uint32_t r = 0; r < count; ++r) {
+            RayDesc& ray = rays[r];
+            for (std::uint32_t a = 0; a < 3; ++a) {
+                // On a box's plane now and then.
+                const std::uint32_t k = g() % 4;
+                ray.origin[a] = g() % 4 == 0 ? (g() % 2 == 0 ? node.lo[a][k] : node.hi[a][k]) : pick(-3, 3);
+                ray.direction[a] = round % 3 == 0 ? shared[a] : pick(-1, 1);
+                if (g() % 50 == 0) ray.direction[a] = g() % 2 == 0 ? nan : kInf;
+                if (g() % 80 == 0) ray.origin[a] = nan;
+            }
+            ray.tMin = g() % 4 == 0 ? uniform(g, -2, 4) : 0.0f;
+            ray.tMax = g() % 3 == 0 ? kInf : uniform(g, -1, 8);
+        }
+        const std::uint32_t one = boxesEntered(node, rays, count, false);
+        for (const bool avx2 : {true, false}) {
+            lanes::setProcessorAvx2(avx2);
+            ASSERT_EQ(boxesEntered(node, rays, count, true), one) << round << (avx2 ? " (AVX2)" : "");
+        }
+        compared += count * node.children;
+        entered += static_cast<std::uint32_t>(std::popcount(one));
+    }
+    lanes::setProcessorAvx2(true);
+    // Entered and passed boxes are both common.
+    EXPECT_GT(entered, compared / 20);
+    EXPECT_LT(entered, compared - compared / 20);
 }
 
 // Rays that cannot hit: in the triangle's plane, zero or non-finite

@@ -367,6 +367,7 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
         float reach = 3.0f;       // coordinates in [-reach, reach]
         std::uint32_t region = 0; // both axes' region words (0: random inside the size)
         bool square = false;      // the two axes of one length along the texture's (one probe)
+        bool edge = false;        // coordinates at the bounds' edge of a level (its probes either side)
     };
     std::vector<Case> cases = {
         {"RGBA8 with an R8 alpha plane, repeat, one probe", 64, 64, 4, 1, 0, 0, 7, 1.0f, 2.0f, false, 3.0f, 0, true},
@@ -389,6 +390,10 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
         {"between the last two levels", 16, 16, 4, 1, 0, 0, 7, 2.0f, 3.6f},
         {"a one-texel texture", 1, 1, 4, 0, 0, 0, 7, 16.0f, 1.0f},
         {"coordinates far off, some past the bounds", 64, 64, 4, 1, 0, 0, 7, 16.0f, 4.0f, false, 4.0e7f},
+        {"probes either side of the bounds' edge", 64, 32, 4, 1, 0, 0, 7, 16.0f, 5.0f, false, 3.0f, 0, false, true},
+        {"probes either side of the bounds' edge, past a one-level chain", 64, 64, 4, 1, 0, 0, 0, 16.0f, 12.0f, false,
+         3.0f, 0, false, true},
+        {"few probes either side of the bounds' edge", 32, 64, 4, 0, 1, 0, 7, 3.0f, 3.0f, false, 3.0f, 0, false, true},
     };
     // Every probe count from two to sixteen (the lanes' groups full, part
     // full and one probe past them), on each level format.
@@ -433,10 +438,26 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
         for (int round = 0; round < 16; ++round) {
             PixelBatch batch;
             batch.count = rhi::cpu::kPixelBatch;
+            // An edge case's batch: every pixel at the edge on one axis and
+            // side, its longer axis along that axis pointing out (the first
+            // probes inside, the last outside).
+            const std::uint32_t edgeAxis = random() % 2;
+            const float edgeSign = random() % 2 == 0 ? 1.0f : -1.0f;
             for (std::uint32_t j = 0; j < batch.count; ++j) {
                 batch.varyings[0][j] = uniform(-c.reach, c.reach);
                 batch.varyings[1][j] = uniform(-c.reach, c.reach);
                 if (round % 4 == 3 && j % 3 == 0) batch.varyings[j % 2][j] = odd[random() % std::size(odd)];
+                if (c.edge) {
+                    // 10^9 texels of a level on one axis, give or take a
+                    // few of the coordinate's steps, either sign.
+                    const std::uint32_t axis = edgeAxis;
+                    const float size = static_cast<float>(axis == 0 ? wholeW : wholeH);
+                    const std::uint32_t level = c.maxLevel == 0 ? 0u : static_cast<std::uint32_t>(random() % 5);
+                    float at = 1.0e9f / (size * std::exp2(-static_cast<float>(level)));
+                    for (int steps = static_cast<int>(random() % 9) - 4; steps != 0; steps += steps > 0 ? -1 : 1)
+                        at = std::nextafter(at, steps > 0 ? 2.0e9f : 0.0f);
+                    batch.varyings[axis][j] = edgeSign * at;
+                }
                 if (round % 4 == 1) {
                     // On a texel's centre of a level (an odd count's middle
                     // probe reads there, its floors whole numbers).
@@ -462,6 +483,13 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
                 longer[1][j] = major * sa / h;
                 shorter[0][j] = -minor * sa / w;
                 shorter[1][j] = minor * ca / h;
+                if (c.edge) {
+                    const float size[2] = {w, h};
+                    longer[edgeAxis][j] = edgeSign * major / size[edgeAxis];
+                    longer[1 - edgeAxis][j] = 0.0f;
+                    shorter[edgeAxis][j] = 0.0f;
+                    shorter[1 - edgeAxis][j] = minor / size[1 - edgeAxis];
+                }
                 if (round % 4 == 2 && j % 3 == 0) {
                     // Footprints at the rules' edges: no shorter axis (the
                     // most probes), one too short to divide by, none at
@@ -505,6 +533,63 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
 // test and discard, the constant colour and fog, normals of every length
 // (zero, NaN and infinities among them), and pixels the device marks as
 // failing already.
+// The motion target eight lanes at a time in AVX2 and four at a time in
+// SSE2: hand-worked motions (where the point was over where it is, in
+// halves of the screen; 0 where either w is 0, -0 too; NaN through a NaN
+// w), then the same bits both ways for random positions with zeros, NaNs,
+// infinities and the tiniest and largest w among them.
+TEST(SceneTexelPaths, MotionEightLanesAtATimeGivesTheBitsOfFour) {
+    registerCpuKernels();
+    const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
+    ASSERT_NE(kernel, nullptr);
+    PathContext k; // untextured, no test: every pixel kept
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Worked {
+        float cx, cy, cw, px, py, pw, mx, my;
+    };
+    const Worked worked[] = {
+        {1.0f, 1.0f, 2.0f, 3.0f, 1.0f, 4.0f, 0.125f, 0.125f}, {2.0f, -2.0f, 4.0f, 2.0f, 2.0f, 1.0f, 0.75f, -1.25f},
+        {5.0f, 5.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f},     {5.0f, 5.0f, 1.0f, 1.0f, 1.0f, -0.0f, 0.0f, 0.0f},
+        {1.0f, 1.0f, nan, 1.0f, 1.0f, 1.0f, nan, nan},
+    };
+    std::mt19937 random(6062);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const float odd[] = {nan, inf, -inf, 0.0f, -0.0f, 1.0e-40f, 3.0e38f, -1.0e-30f};
+    const bool avx2 = rhi::cpu::lanes::processorHasAvx2();
+    for (int round = 0; round < 200; ++round) {
+        PixelBatch batch;
+        batch.count =
+            round % 4 == 0 ? 1u + static_cast<std::uint32_t>(random() % rhi::cpu::kPixelBatch) : rhi::cpu::kPixelBatch;
+        for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
+            for (std::uint32_t q = 0; q < 16; ++q) batch.varyings[q][j] = uniform(0.5f, 1.5f);
+            for (std::uint32_t q = 7; q < 13; ++q)
+                batch.varyings[q][j] = random() % 6 == 0 ? odd[random() % std::size(odd)] : uniform(-3.0f, 3.0f);
+        }
+        if (round == 0)
+            for (std::uint32_t j = 0; j < std::size(worked); ++j) {
+                const Worked& w = worked[j];
+                const float v[6] = {w.cx, w.cy, w.cw, w.px, w.py, w.pw};
+                for (std::uint32_t q = 0; q < 6; ++q) batch.varyings[7 + q][j] = v[q];
+            }
+        PixelBatch four = batch, eight = batch;
+        rhi::cpu::lanes::setProcessorAvx2(false);
+        kernel->pixel(k, four);
+        rhi::cpu::lanes::setProcessorAvx2(true);
+        kernel->pixel(k, eight);
+        if (round == 0)
+            for (std::uint32_t j = 0; j < std::size(worked); ++j)
+                for (std::uint32_t q = 0; q < 2; ++q) {
+                    const float want = q == 0 ? worked[j].mx : worked[j].my;
+                    EXPECT_EQ(floatWord(four.colour[1][q][j]), floatWord(want)) << "worked case " << j << " axis " << q;
+                }
+        for (std::uint32_t j = 0; j < batch.count; ++j)
+            for (std::uint32_t q = 0; q < 2; ++q)
+                ASSERT_EQ(floatWord(eight.colour[1][q][j]), floatWord(four.colour[1][q][j]))
+                    << "round " << round << " pixel " << j << " axis " << q;
+    }
+    if (!avx2) GTEST_SKIP() << "the processor has no AVX2: eight lanes at a time are not checked";
+}
+
 TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
     registerCpuKernels();
     const char* const names[] = {"scene-world-ps", "scene-sref-ps", "scene-lit-ps"};
