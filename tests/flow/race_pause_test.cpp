@@ -190,6 +190,54 @@ TEST(GamePause, TheMenusSoundIsThePausesOnlyWhileAttached) {
     EXPECT_EQ(seen, (std::vector<MenuSound*>{nullptr, sound.get(), sound.get(), sound.get(), nullptr}));
 }
 
+// The codes beside the ones the race knows are no answer: the kind-0 code 16
+// alone asks for the pause's page, and of the exits only 0, 2 and 4 end the
+// pause; the others are reported once and the pause goes on.
+TEST(GamePause, ACodeBesideAKnownOneIsNoAnswer) {
+    struct Case {
+        MenuResult result;
+        bool reported;
+    };
+    const Case cases[] = {{{0, 15}, false}, {{0, 17}, false}, {{2, 1}, true},
+                          {{2, 3}, true},   {{2, 5}, true},   {{4, 0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.result.kind) + "/" + std::to_string(c.result.word(1)));
+        PauseRegistry registry;
+        registry.result = c.result;
+        std::int32_t music = 3;
+        int quits = 0;
+        GamePause pause(
+            {&registry.tables, nullptr, {}, nullptr, &music, false, nullptr, [&](const QuitLeave&) { ++quits; }});
+        pause.open();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(pause.runFrame(PauseFacts{}), (RacePauseResult{0, 0, -1}));
+        EXPECT_EQ(!::testing::internal::GetCapturedStderr().empty(), c.reported);
+        EXPECT_EQ(quits, 0);
+    }
+}
+
+// Opening clears the first five words of the page's pool and no more, and
+// puts the game's music word in word 8.
+TEST(GamePause, OpenClearsTheFirstFivePoolWordsOnly) {
+    PauseRegistry registry;
+    registry.result = {0, 0};
+    registry.music = 9;
+    std::int32_t music = 6;
+    GamePause pause({&registry.tables, nullptr, {}, nullptr, &music, true, nullptr, {}});
+    // A frame of the page leaves words 0 to 7 set; the next open clears 0 to 4.
+    registry.tables.rows[1].handler = [](MenuResult& out, ui::menu::kit::Kit& kit, int row) {
+        for (std::size_t i = 0; i < 8; ++i) kit.work->pool(row, i) = 0x50 + static_cast<std::uint32_t>(i);
+        out = {};
+    };
+    pause.open();
+    pause.runFrame(PauseFacts{});
+    music = 6;
+    pause.open();
+    const std::vector<std::uint32_t> expected = {0, 0, 0, 0, 0, 0x55, 0x56, 0x57, 6};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(pause.work().word(pause.workWord(i)), expected[i]) << "pool word " << i;
+}
+
 TEST(LatePause, ForwardsToTheAttachedPauseAndWithoutOneBreaksTheRule) {
     LatePause late;
     EXPECT_DEATH(late.open(), "contract violated: the race has no pause: the menus' arrival attaches the game's "

@@ -598,6 +598,36 @@ namespace pause_menu_test {
 
 // A paused tick allocates nothing once its page has drawn everything it
 // draws: the main page past its letters, and the sound page.
+// The track table's rows are 0 to 20 for the id look-up and 1 to 20 for the
+// row look-up: a row past the table (its word set here, so a read one row
+// too far would show) or before it is no track.
+TEST(PauseSoundPage, TheTrackTableEndsAtItsTwentiethRow) {
+    MenuHarness h;
+    for (std::uint32_t j = 0; j <= 21; ++j) h.exe.setWord(kTrackRows + kTrackRowBytes * j, 100 + j);
+    for (const auto& [row, word] : {std::pair{0, 100}, std::pair{20, 120}, std::pair{21, -1}, std::pair{-1, -1}})
+        EXPECT_EQ(trackWord(h.kit, 1, row), word) << "row " << row;
+    for (const auto& [id, row] : {std::pair{101, 1}, std::pair{120, 20}, std::pair{100, -1}, std::pair{121, -1}})
+        EXPECT_EQ(trackRowOf(h.kit, 1, id), row) << "id " << id;
+}
+
+// With every track open the last choice is the track with id 20 (row 1,
+// music word -5), and Right past it comes back to no music.
+TEST(PauseSoundPage, TheLastTrackIsChosenAndRightPastItIsNoMusic) {
+    {
+        SoundPage p(20);
+        p.h.work.word(11) = 21;
+        p.decide();
+        EXPECT_EQ(p.poolInt(pause_pool::music), -5);
+    }
+    for (const auto& [from, to] : {std::pair{21u, 0u}, std::pair{20u, 21u}}) {
+        SoundPage p(20);
+        p.h.work.word(11) = from;
+        p.pad().repeat = kPressRight;
+        p.frame();
+        EXPECT_EQ(p.selection(), to) << from;
+    }
+}
+
 TEST(PauseMenu, APausedFrameAllocatesNothingAfterItsPageHasWarmedUp) {
     Pause p(0);
     putTracks(p.h, {"TUNE"});

@@ -337,5 +337,40 @@ TEST(CardDialogs, TheDetailsCountOwnedCarsLeavingOutTheListedOnes) {
     EXPECT_EQ(h.recordsOf(kinds::drawText)[0].args[3], 0x32F748);
 }
 
+// The list highlights the selected line, its cursor beside it and the
+// selected file's details; the last line like the others, and a selection
+// past the last (or below the first) shows the first.
+TEST(CardDialogs, TheListShowsTheLastFileAndASelectionOutsideAsTheFirst) {
+    struct Case {
+        std::int32_t selected;
+        std::int32_t line;
+    };
+    for (const Case c : {Case{2, 2}, Case{1, 1}, Case{3, 0}, Case{-1, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(c.selected);
+        MenuHarness h;
+        *h.kit.colourWord(248) = 0x80AA0000u;
+        *h.kit.colourWord(251) = 0x800000BBu;
+        CardInfo info;
+        info.folderFlags = 7;
+        info.result = 0;
+        CardFiles files{};
+        files[2] = makeCardFileEntry(namedRecord("LAST"));
+        drawSlotList(h.kit, info, files, c.selected, 40, false);
+        std::vector<std::int32_t> highlighted;
+        std::size_t details = 0;
+        for (const auto& t : h.recordsOf(kinds::drawText)) {
+            if (t.args[1] == 40 && static_cast<std::uint32_t>(t.args[4]) == 0x80AA0000u)
+                highlighted.push_back(t.args[2]);
+            if (t.args[1] == 360) ++details;
+        }
+        EXPECT_EQ(highlighted, (std::vector<std::int32_t>{90 + 20 * c.line}));
+        const auto sprites = h.recordsOf(kinds::drawSprite);
+        ASSERT_FALSE(sprites.empty());
+        EXPECT_EQ(sprites[0].args[1], 10);
+        EXPECT_EQ(sprites[0].args[2], 90 + 20 * c.line) << "the cursor";
+        EXPECT_EQ(details, c.line == 2 ? 5u : 1u) << "the used last file's five lines, an empty file's one";
+    }
+}
+
 } // namespace card_calls_test
 } // namespace varnel::ui::menu::screens

@@ -269,5 +269,26 @@ TEST(CardLoad, NotPortedPathsKeepTheirStateInThePool) {
     }
 }
 
+// Each of the three files loads, the last too; one Down past the last
+// comes back to the first.
+TEST(CardLoad, EachFileLoadsTheLastToo) {
+    for (const int downs : {0, 1, 2, 3}) {
+        SCOPED_TRACE(downs);
+        LoadScreen s;
+        const char* names[] = {"ONE", "TWO", "THREE"};
+        for (std::size_t k = 0; k < 3; ++k) s.h.store.slots[k] = namedRecord(names[k], 1);
+        ASSERT_TRUE(s.until(4));
+        for (int d = 0; d < downs; ++d) {
+            for (int i = 0; i < 16; ++i) s.frame();
+            s.frame({0, 0, kDown});
+        }
+        EXPECT_EQ(s.load().listCursor[0], downs % 3);
+        s.frame({0x40});
+        EXPECT_EQ(s.load().state, 12u);
+        EXPECT_EQ(s.load().cursor[0], downs % 3);
+        EXPECT_EQ(s.h.career.name, namedRecord(names[downs % 3], 1).name);
+    }
+}
+
 } // namespace card_load_test
 } // namespace varnel::ui::menu::screens

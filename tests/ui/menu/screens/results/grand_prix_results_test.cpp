@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace varnel::ui::menu::screens::results_test {
 
 struct GpRig : ResultsRig {
@@ -220,4 +223,55 @@ TEST(GrandPrixResults, TheLastQualifyingPlacePassesAndTheNextDoesNot) {
         EXPECT_EQ(r.word(1), c.passes ? 5u : 0u);
     }
 }
+// The lap rows to the last: a row is timed while the laps done are past it,
+// and the rows from the 64th on all read the 64th lap's time (facts word
+// 72), the last the facts hold.
+TEST(GrandPrixResults, TheLastLapRowAndTheRowsPastTheFactsLaps) {
+    struct Case {
+        std::int32_t laps, counter;
+        std::vector<std::uint32_t> timed; // the lap rows' milliseconds, or 999 for a lap not run
+    };
+    std::vector<std::uint32_t> sixtySix;
+    for (std::uint32_t i = 0; i < 66; ++i) sixtySix.push_back(std::min(i, 63u));
+    const std::vector<Case> cases = {
+        {3, 3, {0, 1, 999}},
+        {3, 4, {0, 1, 2}},
+        {1, 2, {0}},
+        {66, 67, sixtySix},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.laps << " laps, counter " << c.counter);
+        GpRig rig(1, 0, 1, true, 0);
+        rig.fact(0, c.laps);
+        rig.fact(6, c.counter);
+        for (std::size_t k = 0; k < 64; ++k) rig.fact(9 + k, 61000 + static_cast<std::int32_t>(k));
+        rig.fact(73, 62999);
+        rig.frame();
+        std::vector<std::uint32_t> timed;
+        for (const kit::CallRecord& r : rig.h.recordsOf(kit::kinds::drawText)) {
+            if (r.args[1] != 243) continue;
+            const auto f = rig.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            ASSERT_TRUE(f.has_value());
+            timed.push_back(f->format == 0x32C7A0 ? f->values[3] : 999);
+            EXPECT_EQ(f->values[0], timed.size()) << "the row's number";
+        }
+        EXPECT_EQ(timed, c.timed);
+    }
+}
+
+// A race's best lap equal to the kept one is no new best: no second note.
+TEST(GrandPrixResults, ABestLapEqualToTheKeptOneIsNoNewBest) {
+    for (const std::int32_t kept : {31000, 31001}) {
+        GpRig rig(0, 2, 0, true, 0);
+        results::setCareerWordAt(rig.h.kit, 528 + 16, kept);
+        std::size_t notes = 0;
+        for (int i = 0; i < 40 && rig.word(10) != 1; ++i) {
+            rig.frame();
+            notes += rig.h.gameCallsOf(0x27FC88).size();
+        }
+        EXPECT_EQ(notes, kept == 31000 ? 1u : 2u) << kept;
+        EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 16), 31000) << kept;
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test
