@@ -507,5 +507,40 @@ TEST(CardSave, ASlotOutsideTheThreeFilesWritesTheFirst) {
     }
 }
 
+// The write's extra rounds run when the store's byte disagrees with the
+// record's progress being 5 or more, and then four rounds of a close.
+TEST(CardSave, TheExtraRoundsRunWhenTheStoresByteDisagreesWithProgressFive) {
+    struct Case {
+        std::int8_t progress;
+        std::uint8_t storeByte;
+        std::uint32_t next;
+    };
+    for (const Case c : {Case{4, 1, 3}, Case{4, 0, 5}, Case{5, 0, 3}, Case{5, 1, 5}, Case{6, 0, 3}, Case{-1, 1, 3}}) {
+        SCOPED_TRACE(testing::Message() << int(c.progress) << " " << int(c.storeByte));
+        MenuHarness h;
+        h.career = namedRecord("NEWCAR");
+        h.career.progress = c.progress;
+        h.store.extraByte = c.storeByte;
+        CardSave save;
+        save.state = 7;
+        save.subState = 2;
+        save.writeRounds = 9;
+        bool notPorted = false;
+        cardWriteState(h.kit, save, notPorted);
+        EXPECT_EQ(save.subState, c.next);
+        if (c.next == 5) continue;
+        EXPECT_EQ(save.writeRounds, 0u);
+        int closes = 0;
+        for (int i = 0; i < 80 && save.subState != 5 && !notPorted; ++i) {
+            h.newFrame();
+            cardWriteState(h.kit, save, notPorted);
+            if (!h.gameCallsOf(0x2A9030).empty() && h.gameCallsOf(0x2A9030)[0].args[16] == 1) ++closes;
+        }
+        EXPECT_EQ(save.subState, 5u);
+        EXPECT_EQ(save.writeRounds, 4u);
+        EXPECT_EQ(closes, 4) << "four closes answered";
+    }
+}
+
 } // namespace card_save_test
 } // namespace varnel::ui::menu::screens
