@@ -357,12 +357,15 @@ TEST(CardDialogs, TheListShowsTheLastFileAndASelectionOutsideAsTheFirst) {
         files[2] = makeCardFileEntry(namedRecord("LAST"));
         drawSlotList(h.kit, info, files, c.selected, 40, false);
         std::vector<std::int32_t> highlighted;
+        std::vector<std::int32_t> lines;
         std::size_t details = 0;
         for (const auto& t : h.recordsOf(kinds::drawText)) {
+            if (t.args[1] == 40) lines.push_back(t.args[2]);
             if (t.args[1] == 40 && static_cast<std::uint32_t>(t.args[4]) == 0x80AA0000u)
                 highlighted.push_back(t.args[2]);
             if (t.args[1] == 360) ++details;
         }
+        EXPECT_EQ(lines, (std::vector<std::int32_t>{90, 110, 130})) << "the three files' lines";
         EXPECT_EQ(highlighted, (std::vector<std::int32_t>{90 + 20 * c.line}));
         const auto sprites = h.recordsOf(kinds::drawSprite);
         ASSERT_FALSE(sprites.empty());
