@@ -628,6 +628,25 @@ TEST(PauseSoundPage, TheLastTrackIsChosenAndRightPastItIsNoMusic) {
     }
 }
 
+// A title's length counts at most 256 bytes.
+TEST(PauseSoundPage, ATitlesLengthStopsAt256) {
+    for (const std::uint32_t n : {255u, 256u, 257u, 300u}) {
+        MenuHarness h;
+        for (std::uint32_t i = 0; i < n; ++i) h.exe.setByte(0x400000 + i, 'A');
+        EXPECT_EQ(exeTextLength(h.kit, 0x400000), static_cast<std::int32_t>(std::min(n, 256u))) << n;
+    }
+}
+
+// The random track with no track open is the first whatever the draw:
+// seed 3 draws 17747, odd, which would pick the second of two.
+TEST(PauseSoundPage, TheRandomTrackWithNoneOpenIsTheFirstForAnOddDrawToo) {
+    SoundPage p(0);
+    p.h.work.word(11) = 1;
+    p.h.work.word(65) = 3;
+    p.decide();
+    EXPECT_EQ(p.poolInt(pause_pool::music), 14) << "id 1, row 20";
+}
+
 TEST(PauseMenu, APausedFrameAllocatesNothingAfterItsPageHasWarmedUp) {
     Pause p(0);
     putTracks(p.h, {"TUNE"});

@@ -274,4 +274,26 @@ TEST(GrandPrixResults, ABestLapEqualToTheKeptOneIsNoNewBest) {
     }
 }
 
+// Outside the first class the best times are kept in the row of the course
+// (facts word 3 x 7 + facts word 4) of fourteen: the last row, the row one
+// past (back to the first) and a negative course wrapped into the table;
+// the words past the table's end stay as they were.
+TEST(GrandPrixResults, TheCoursesBestTimesRowWrapsIntoTheFourteen) {
+    struct Case {
+        std::int32_t group, course, row;
+    };
+    for (const Case c : {Case{1, 6, 13}, Case{2, 0, 0}, Case{1, 0, 7}, Case{-1, 0, 7}, Case{0, 13, 13}}) {
+        SCOPED_TRACE(testing::Message() << c.group << " x 7 + " << c.course);
+        GpRig rig(1, 0, 1, true, 0);
+        rig.fact(3, c.group);
+        rig.fact(4, c.course);
+        for (std::size_t k = 0; k < 16; ++k) results::setCareerWordAt(rig.h.kit, 560 + 8 * k + 4, 200000);
+        rig.untilChoosing();
+        for (std::size_t k = 0; k < 16; ++k)
+            EXPECT_EQ(results::careerWordAt(rig.h.kit, 560 + 8 * k + 4),
+                      k == static_cast<std::size_t>(c.row) ? 95000 : 200000)
+                << "row " << k;
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test

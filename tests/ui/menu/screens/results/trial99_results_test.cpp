@@ -271,5 +271,25 @@ TEST(Trial99Results, TheFirstThreeRanksHaveTheirOwnFormats) {
     }
 }
 
+// The summary's count: the counter less one, a given-up run's shown word
+// less one, and never below 0.
+TEST(Trial99Results, TheSummarysCountIsNeverBelowZero) {
+    struct Case {
+        TrialRun run;
+        std::uint32_t count;
+    };
+    for (const Case c : {Case{{1, 0, 0, 0}, 0}, Case{{2, 0, 0, 0}, 1}, Case{{100, 0, 0, 0}, 99}, Case{{0, 0, 0, 0}, 0},
+                         Case{{40, 0, 1, 0}, 0}, Case{{40, 1, 1, 0}, 0}, Case{{40, 2, 1, 0}, 1}}) {
+        MenuHarness h;
+        setUp(h, c.run);
+        frame(h);
+        std::vector<std::uint32_t> counts;
+        for (const auto& t : h.recordsOf(kit::kinds::drawText))
+            if (const auto f = h.formatOf(static_cast<std::uint32_t>(t.args[3])); f && f->format == 0x334048)
+                counts.push_back(f->values.at(0));
+        EXPECT_EQ(counts, std::vector<std::uint32_t>{c.count}) << c.run.counter << " " << c.run.shown;
+    }
+}
+
 } // namespace trial99_results_test
 } // namespace varnel::ui::menu::screens
