@@ -2,6 +2,7 @@
 // information poll, the folder's making, the files' read, the write, the
 // opening steps, the two dialogs and grouped numbers.
 
+#include "ui/menu/screens/card/card_calls.hpp"
 #include "ui/menu/screens/card/card_dialogs.hpp"
 
 #include "support/menu_harness.hpp"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace varnel::ui::menu::screens {
@@ -373,6 +376,50 @@ TEST(CardDialogs, TheListShowsTheLastFileAndASelectionOutsideAsTheFirst) {
         EXPECT_EQ(sprites[0].args[2], 90 + 20 * c.line) << "the cursor";
         EXPECT_EQ(details, c.line == 2 ? 5u : 1u) << "the used last file's five lines, an empty file's one";
     }
+}
+
+// A store whose used slots answer as given: 0 empty, 1 a record, 2 the file
+// cannot be read, 3 used but its load fails.
+class SlotsStore final : public career::SaveStore {
+public:
+    explicit SlotsStore(std::array<int, 3> slots) : slots_(slots) {}
+    std::uint8_t slotState(std::uint32_t slot) override {
+        if (slot > 2) return 0;
+        return static_cast<std::uint8_t>(slots_[slot] == 3 ? 1 : slots_[slot]);
+    }
+    core::Outcome<career::CareerRecord> load(std::uint32_t slot) override {
+        if (slot > 2 || slots_[slot] != 1)
+            return core::Outcome<career::CareerRecord>::failure("slot " + std::to_string(slot) + " fails");
+        return namedRecord("GOOD");
+    }
+    core::Outcome<core::Done> store(std::uint32_t, const career::CareerRecord&) override { return core::Done{}; }
+    std::uint8_t storeByte() override { return 0; }
+    bool cannotRead() override { return true; }
+    core::Outcome<core::Done> keepFolder() override { return core::Done{}; }
+
+private:
+    std::array<int, 3> slots_;
+};
+
+// The reason a card read failed is found in the first file and in the last
+// as in the middle one.
+TEST(CardCalls, TheFaultOfTheFirstOrTheLastFileIsFound) {
+    struct Case {
+        std::array<int, 3> slots;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {{3, 1, 1}, "slot 0 fails"},
+        {{1, 0, 3}, "slot 2 fails"},
+        {{0, 3, 0}, "slot 1 fails"},
+        {{0, 0, 2}, "slot 2 fails"},
+        {{1, 0, 1}, ""},
+    };
+    for (const Case& c : cases) {
+        SlotsStore store(c.slots);
+        EXPECT_EQ(careerFileFault(&store), c.fault) << c.slots[0] << c.slots[1] << c.slots[2];
+    }
+    EXPECT_EQ(careerFileFault(nullptr), "");
 }
 
 } // namespace card_calls_test

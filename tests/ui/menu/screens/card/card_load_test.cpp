@@ -290,5 +290,20 @@ TEST(CardLoad, EachFileLoadsTheLastToo) {
     }
 }
 
+// A list cursor outside the three files (a pool the flow never writes so)
+// stops the program rather than reading a fourth file.
+TEST(CardLoadDeathTest, ACursorOutsideTheThreeFilesStopsTheProgram) {
+    for (const std::int32_t cursor : {3, -1}) {
+        LoadScreen s;
+        for (std::size_t k = 0; k < 3; ++k) s.h.store.slots[k] = namedRecord("ONE", 1);
+        ASSERT_TRUE(s.until(4));
+        CardLoad load = s.load();
+        load.listCursor[0] = cursor;
+        load.previousCursor[0] = cursor;
+        cardLoadToPool(s.h.work, static_cast<int>(kLoadRow), load);
+        EXPECT_DEATH(s.frame({0x40}), "the card load's cursor is outside the card's three files") << cursor;
+    }
+}
+
 } // namespace card_load_test
 } // namespace varnel::ui::menu::screens
