@@ -197,4 +197,16 @@ TEST(EatItResults, ABestLapEqualToTheKeptOneIsNoNewBest) {
     }
 }
 
+// The best race time becomes the race's (95000) only when the race is
+// faster: a slower race or an equal one keeps it.
+TEST(EatItResults, OnlyAFasterRaceBecomesTheBestRaceTime) {
+    for (const auto& [kept, after] : {std::pair{90000, 90000}, std::pair{95000, 95000}, std::pair{95001, 95000}}) {
+        EatItRig rig(4, 1);
+        rig.h.career.wordD = kept;
+        rig.untilChoosing();
+        rig.decideAndFade();
+        EXPECT_EQ(rig.bestRace(), after) << kept;
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test

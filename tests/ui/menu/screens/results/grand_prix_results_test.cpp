@@ -296,4 +296,15 @@ TEST(GrandPrixResults, TheCoursesBestTimesRowWrapsIntoTheFourteen) {
     }
 }
 
+// The round's best race time becomes the race's (95000) only when the race
+// is faster: a slower race or an equal one keeps it.
+TEST(GrandPrixResults, OnlyAFasterRaceBecomesTheBestRaceTime) {
+    for (const auto& [kept, after] : {std::pair{90000, 90000}, std::pair{95000, 95000}, std::pair{95001, 95000}}) {
+        GpRig rig(0, 2, 0, true, 0);
+        results::setCareerWordAt(rig.h.kit, 528 + 20, kept);
+        rig.untilChoosing();
+        EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 20), after) << kept;
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test
