@@ -271,8 +271,8 @@ TEST(Trial99Results, TheFirstThreeRanksHaveTheirOwnFormats) {
     }
 }
 
-// The summary's count: the counter less one, a given-up run's shown word
-// less one, and never below 0.
+// The summary's count, in font 20 at (350, 190): the counter less one, a
+// given-up run's shown word less one, and never below 0.
 TEST(Trial99Results, TheSummarysCountIsNeverBelowZero) {
     struct Case {
         TrialRun run;
@@ -285,8 +285,12 @@ TEST(Trial99Results, TheSummarysCountIsNeverBelowZero) {
         frame(h);
         std::vector<std::uint32_t> counts;
         for (const auto& t : h.recordsOf(kit::kinds::drawText))
-            if (const auto f = h.formatOf(static_cast<std::uint32_t>(t.args[3])); f && f->format == 0x334048)
+            if (const auto f = h.formatOf(static_cast<std::uint32_t>(t.args[3])); f && f->format == 0x334048) {
                 counts.push_back(f->values.at(0));
+                EXPECT_EQ((std::vector<std::int32_t>{t.args[0], t.args[1], t.args[2]}),
+                          (std::vector<std::int32_t>{20, 350, 190}))
+                    << "font 20 at (350, 190)";
+            }
         EXPECT_EQ(counts, std::vector<std::uint32_t>{c.count}) << c.run.counter << " " << c.run.shown;
     }
 }
