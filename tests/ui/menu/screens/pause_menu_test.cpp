@@ -611,7 +611,8 @@ TEST(PauseSoundPage, TheTrackTableEndsAtItsTwentiethRow) {
 }
 
 // With every track open the last choice is the track with id 20 (row 1,
-// music word -5), and Right past it comes back to no music.
+// music word -5), and Right past it comes back to no music, with the move
+// sound.
 TEST(PauseSoundPage, TheLastTrackIsChosenAndRightPastItIsNoMusic) {
     {
         SoundPage p(20);
@@ -625,6 +626,8 @@ TEST(PauseSoundPage, TheLastTrackIsChosenAndRightPastItIsNoMusic) {
         p.pad().repeat = kPressRight;
         p.frame();
         EXPECT_EQ(p.selection(), to) << from;
+        ASSERT_FALSE(p.h.services.of(0x2A0440).empty()) << from;
+        EXPECT_EQ(p.h.services.of(0x2A0440).back().args[0], 0) << "the move sound";
     }
 }
 
