@@ -307,4 +307,39 @@ TEST(GrandPrixResults, OnlyAFasterRaceBecomesTheBestRaceTime) {
     }
 }
 
+// The cursor walks the outcome's items and wraps after the last: three with
+// the round passed or a continue left, one less for a race not complete and
+// one less again for the winner of the class's last round (round 3, or
+// class 4's only round).
+TEST(GrandPrixResults, TheCursorWrapsAfterTheLastItemOfEachOutcome) {
+    struct Case {
+        const char* what;
+        std::int32_t cls, round, place;
+        bool complete;
+        std::int32_t continues, items;
+    };
+    const Case cases[] = {
+        {"passed, second, round 3", 1, 3, 1, true, 0, 3},
+        {"passed, first, round 3", 1, 3, 0, true, 0, 2},
+        {"passed, first, round 2", 1, 2, 0, true, 0, 3},
+        {"passed, first, class 4", 4, 0, 0, true, 0, 2},
+        {"passed, first, class 3 round 0", 3, 0, 0, true, 0, 3},
+        {"passed, first, round 3, not complete", 1, 3, 0, false, 0, 1},
+        {"not passed, a continue left", 1, 1, 5, true, 1, 3},
+        {"not passed, no continue", 1, 1, 5, true, 0, 2},
+        {"not passed, no continue, not complete", 1, 1, 5, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpRig rig(c.cls, c.round, c.place, c.complete, c.continues);
+        rig.untilChoosing();
+        for (std::int32_t k = 1; k < c.items; ++k) {
+            rig.frame(ResultsRig::down);
+            EXPECT_EQ(rig.word(12), k);
+        }
+        rig.frame(ResultsRig::down);
+        EXPECT_EQ(rig.word(12), 0) << "past the last item";
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test
