@@ -238,6 +238,48 @@ TEST(GamePause, OpenClearsTheFirstFivePoolWordsOnly) {
         EXPECT_EQ(pause.work().word(pause.workWord(i)), expected[i]) << "pool word " << i;
 }
 
+// A paused frame with nothing pressed presses nothing: only back or
+// escape is back.
+TEST(GamePause, ANeutralPausedFramePressesNothing) {
+    std::int32_t music = -1;
+    ui::menu::KitTables none;
+    GamePause pause({&none, nullptr, {}, nullptr, &music, false, nullptr, {}});
+    const GamePause::Pads pads = pause.step(ControlState::neutral(), true);
+    EXPECT_EQ(pads[0].pressed, 0);
+    EXPECT_EQ(pads[0].cancel, 0);
+}
+
+// The page's frame sees the pause's copy of the career when there is one
+// and none without; the registry's trace is given back after the frame.
+TEST(GamePause, TheFrameSeesTheCareerAndGivesTheTraceBack) {
+    for (const bool withCareer : {true, false}) {
+        PauseRegistry registry;
+        registry.result = {0, 0};
+        career::CareerRecord record{};
+        record.name[0] = 'P';
+        std::vector<const career::CareerRecord*> seen;
+        registry.tables.rows[1].handler = [&](MenuResult& out, ui::menu::kit::Kit& kit, int) {
+            seen.push_back(kit.services->career);
+            out = {};
+        };
+        ui::menu::kit::CallTrace before;
+        registry.tables.trace = &before;
+        std::int32_t music = -1;
+        GamePause pause({&registry.tables, nullptr, {}, withCareer ? &record : nullptr, &music, true, nullptr, {}});
+        pause.open();
+        pause.runFrame(PauseFacts{});
+        ASSERT_EQ(seen.size(), 1u);
+        if (withCareer) {
+            ASSERT_NE(seen[0], nullptr);
+            EXPECT_NE(seen[0], &record) << "the pause's own copy";
+            EXPECT_EQ(seen[0]->name[0], 'P');
+        } else {
+            EXPECT_EQ(seen[0], nullptr);
+        }
+        EXPECT_EQ(registry.tables.trace, &before);
+    }
+}
+
 TEST(LatePause, ForwardsToTheAttachedPauseAndWithoutOneBreaksTheRule) {
     LatePause late;
     EXPECT_DEATH(late.open(), "contract violated: the race has no pause: the menus' arrival attaches the game's "
