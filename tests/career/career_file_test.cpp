@@ -292,6 +292,26 @@ TEST_F(FileSaveStoreTest, ACardInMemoryAnswersAsTheFileDoes) {
     EXPECT_EQ(seeded.slotState(0), 1);
 }
 
+// The last slot is a slot like the others in the file and in memory: stored,
+// listed and loaded; the one past it is refused and lists as empty.
+TEST_F(FileSaveStoreTest, TheLastSlotIsASlotLikeTheOthers) {
+    MemorySaveStore memory;
+    for (SaveStore* card : {static_cast<SaveStore*>(&store), static_cast<SaveStore*>(&memory)}) {
+        ASSERT_TRUE(card->store(2, named('L')).ok);
+        EXPECT_EQ(card->store(3, named('M')).error, "slot out of range");
+        const std::uint8_t expected[] = {0, 0, 1, 0};
+        for (std::uint32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(card->slotState(slot), expected[slot]) << slot;
+        const auto loaded = card->load(2);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_EQ(encodeCareerRecord(loaded.value), encodeCareerRecord(named('L')));
+        EXPECT_EQ(card->load(3).error, "slot out of range");
+    }
+    CareerSlots full{};
+    for (auto& slot : full.slots) slot = {named('F'), true};
+    MemorySaveStore seeded(full);
+    for (std::uint32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(seeded.slotState(slot), slot < 3 ? 1 : 0) << slot;
+}
+
 TEST_F(FileSaveStoreTest, AFailedKeepIsReportedOnceAndReturnedEachTime) {
     test::writeFile(dir / "plain", std::string("x"));
     host::FileSaveStore through((dir / "plain" / "career.vcar").string());

@@ -1,9 +1,11 @@
 #include "flow/game_results.hpp"
 
+#include "career/career_record.hpp"
 #include "menu_fakes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,53 @@ TEST(GameResults, RaceFactsMoveToTheResultsPlaces) {
         {76, 1072}, {77, 1077}, {84, 1084}, {85, 0},    {86, 0},    {87, 0},
     };
     for (const auto& [at, from] : places) EXPECT_EQ(out.words[at], from) << "word " << at;
+}
+
+// The career's sound levels 0 to 14 go to the retried race one higher; a
+// level past 14 (a damaged record) is held at 15, the race's highest step.
+TEST(GameResults, RetryHoldsEachOptionByteAtFifteen) {
+    struct Case {
+        std::array<std::uint8_t, 3> levels; // career option bytes 1, 2 and 3
+        std::array<std::uint8_t, 3> bytes;  // the race's steps: from bytes 2, 3 and 1
+    };
+    const Case cases[] = {
+        {{13, 14, 15}, {15, 15, 14}},
+        {{15, 13, 14}, {14, 15, 15}},
+        {{14, 15, 13}, {15, 14, 15}},
+        {{200, 200, 200}, {15, 15, 15}},
+    };
+    for (const Case& c : cases) {
+        career::CareerRecord record{};
+        record.optionBytes = {0, c.levels[0], c.levels[1], c.levels[2]};
+        EXPECT_EQ(optionBytesFromFacts(&record), c.bytes)
+            << int(c.levels[0]) << " " << int(c.levels[1]) << " " << int(c.levels[2]);
+    }
+}
+
+// A tick right after the last one goes on with the visit; a tick that
+// skips one, or the same tick again, is a new visit that reads the race's
+// facts anew.
+TEST(GameResults, OnlyTheNextTickGoesOnWithTheVisit) {
+    FakeMenus menus({"results_dispatch"});
+    ResultsRaces races;
+    FakeRace race;
+    std::string failure;
+    GameResults results(menus, races, race, nullptr, &failure, true, false);
+    const auto tickAt = [&](std::uint64_t tick) {
+        std::uint32_t random = 0;
+        flow::ScreenContext context{&random, 4, tick, nullptr};
+        return results.tick(FlowTickInput{}, context);
+    };
+    struct Step {
+        std::uint64_t tick;
+        int reads, entered;
+    };
+    for (const Step s :
+         {Step{10, 1, 1}, Step{11, 1, 1}, Step{12, 1, 1}, Step{14, 2, 2}, Step{14, 3, 3}, Step{15, 3, 3}}) {
+        EXPECT_EQ(tickAt(s.tick), 0) << s.tick;
+        EXPECT_EQ(race.factReads, s.reads) << s.tick;
+        EXPECT_EQ(menus.entered, s.entered) << s.tick;
+    }
 }
 
 TEST(LateResults, BeforeTheMenusItIsDoneAtOnceWithAnEmptyLoadingPicture) {

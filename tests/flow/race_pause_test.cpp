@@ -190,6 +190,96 @@ TEST(GamePause, TheMenusSoundIsThePausesOnlyWhileAttached) {
     EXPECT_EQ(seen, (std::vector<MenuSound*>{nullptr, sound.get(), sound.get(), sound.get(), nullptr}));
 }
 
+// The codes beside the ones the race knows are no answer: the kind-0 code 16
+// alone asks for the pause's page, and of the exits only 0, 2 and 4 end the
+// pause; the others are reported once and the pause goes on.
+TEST(GamePause, ACodeBesideAKnownOneIsNoAnswer) {
+    struct Case {
+        MenuResult result;
+        bool reported;
+    };
+    const Case cases[] = {{{0, 15}, false}, {{0, 17}, false}, {{2, 1}, true},
+                          {{2, 3}, true},   {{2, 5}, true},   {{4, 0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.result.kind) + "/" + std::to_string(c.result.word(1)));
+        PauseRegistry registry;
+        registry.result = c.result;
+        std::int32_t music = 3;
+        int quits = 0;
+        GamePause pause(
+            {&registry.tables, nullptr, {}, nullptr, &music, false, nullptr, [&](const QuitLeave&) { ++quits; }});
+        pause.open();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(pause.runFrame(PauseFacts{}), (RacePauseResult{0, 0, -1}));
+        EXPECT_EQ(!::testing::internal::GetCapturedStderr().empty(), c.reported);
+        EXPECT_EQ(quits, 0);
+    }
+}
+
+// Opening clears the first five words of the page's pool and no more, and
+// puts the game's music word in word 8.
+TEST(GamePause, OpenClearsTheFirstFivePoolWordsOnly) {
+    PauseRegistry registry;
+    registry.result = {0, 0};
+    registry.music = 9;
+    std::int32_t music = 6;
+    GamePause pause({&registry.tables, nullptr, {}, nullptr, &music, true, nullptr, {}});
+    // A frame of the page leaves words 0 to 7 set; the next open clears 0 to 4.
+    registry.tables.rows[1].handler = [](MenuResult& out, ui::menu::kit::Kit& kit, int row) {
+        for (std::size_t i = 0; i < 8; ++i) kit.work->pool(row, i) = 0x50 + static_cast<std::uint32_t>(i);
+        out = {};
+    };
+    pause.open();
+    pause.runFrame(PauseFacts{});
+    music = 6;
+    pause.open();
+    const std::vector<std::uint32_t> expected = {0, 0, 0, 0, 0, 0x55, 0x56, 0x57, 6};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(pause.work().word(pause.workWord(i)), expected[i]) << "pool word " << i;
+}
+
+// A paused frame with nothing pressed presses nothing: only back or
+// escape is back.
+TEST(GamePause, ANeutralPausedFramePressesNothing) {
+    std::int32_t music = -1;
+    ui::menu::KitTables none;
+    GamePause pause({&none, nullptr, {}, nullptr, &music, false, nullptr, {}});
+    const GamePause::Pads pads = pause.step(ControlState::neutral(), true);
+    EXPECT_EQ(pads[0].pressed, 0);
+    EXPECT_EQ(pads[0].cancel, 0);
+}
+
+// The page's frame sees the pause's copy of the career when there is one
+// and none without; the registry's trace is given back after the frame.
+TEST(GamePause, TheFrameSeesTheCareerAndGivesTheTraceBack) {
+    for (const bool withCareer : {true, false}) {
+        PauseRegistry registry;
+        registry.result = {0, 0};
+        career::CareerRecord record{};
+        record.name[0] = 'P';
+        std::vector<const career::CareerRecord*> seen;
+        registry.tables.rows[1].handler = [&](MenuResult& out, ui::menu::kit::Kit& kit, int) {
+            seen.push_back(kit.services->career);
+            out = {};
+        };
+        ui::menu::kit::CallTrace before;
+        registry.tables.trace = &before;
+        std::int32_t music = -1;
+        GamePause pause({&registry.tables, nullptr, {}, withCareer ? &record : nullptr, &music, true, nullptr, {}});
+        pause.open();
+        pause.runFrame(PauseFacts{});
+        ASSERT_EQ(seen.size(), 1u);
+        if (withCareer) {
+            ASSERT_NE(seen[0], nullptr);
+            EXPECT_NE(seen[0], &record) << "the pause's own copy";
+            EXPECT_EQ(seen[0]->name[0], 'P');
+        } else {
+            EXPECT_EQ(seen[0], nullptr);
+        }
+        EXPECT_EQ(registry.tables.trace, &before);
+    }
+}
+
 TEST(LatePause, ForwardsToTheAttachedPauseAndWithoutOneBreaksTheRule) {
     LatePause late;
     EXPECT_DEATH(late.open(), "contract violated: the race has no pause: the menus' arrival attaches the game's "

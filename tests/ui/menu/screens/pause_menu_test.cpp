@@ -598,6 +598,58 @@ namespace pause_menu_test {
 
 // A paused tick allocates nothing once its page has drawn everything it
 // draws: the main page past its letters, and the sound page.
+// The track table's rows are 0 to 20 for the id look-up and 1 to 20 for the
+// row look-up: a row past the table (its word set here, so a read one row
+// too far would show) or before it is no track.
+TEST(PauseSoundPage, TheTrackTableEndsAtItsTwentiethRow) {
+    MenuHarness h;
+    for (std::uint32_t j = 0; j <= 21; ++j) h.exe.setWord(kTrackRows + kTrackRowBytes * j, 100 + j);
+    for (const auto& [row, word] : {std::pair{0, 100}, std::pair{20, 120}, std::pair{21, -1}, std::pair{-1, -1}})
+        EXPECT_EQ(trackWord(h.kit, 1, row), word) << "row " << row;
+    for (const auto& [id, row] : {std::pair{101, 1}, std::pair{120, 20}, std::pair{100, -1}, std::pair{121, -1}})
+        EXPECT_EQ(trackRowOf(h.kit, 1, id), row) << "id " << id;
+}
+
+// With every track open the last choice is the track with id 20 (row 1,
+// music word -5), and Right past it comes back to no music, with the move
+// sound.
+TEST(PauseSoundPage, TheLastTrackIsChosenAndRightPastItIsNoMusic) {
+    {
+        SoundPage p(20);
+        p.h.work.word(11) = 21;
+        p.decide();
+        EXPECT_EQ(p.poolInt(pause_pool::music), -5);
+    }
+    for (const auto& [from, to] : {std::pair{21u, 0u}, std::pair{20u, 21u}}) {
+        SoundPage p(20);
+        p.h.work.word(11) = from;
+        p.pad().repeat = kPressRight;
+        p.frame();
+        EXPECT_EQ(p.selection(), to) << from;
+        ASSERT_FALSE(p.h.services.of(0x2A0440).empty()) << from;
+        EXPECT_EQ(p.h.services.of(0x2A0440).back().args[0], 0) << "the move sound";
+    }
+}
+
+// A title's length counts at most 256 bytes.
+TEST(PauseSoundPage, ATitlesLengthStopsAt256) {
+    for (const std::uint32_t n : {255u, 256u, 257u, 300u}) {
+        MenuHarness h;
+        for (std::uint32_t i = 0; i < n; ++i) h.exe.setByte(0x400000 + i, 'A');
+        EXPECT_EQ(exeTextLength(h.kit, 0x400000), static_cast<std::int32_t>(std::min(n, 256u))) << n;
+    }
+}
+
+// The random track with no track open is the first whatever the draw:
+// seed 3 draws 17747, odd, which would pick the second of two.
+TEST(PauseSoundPage, TheRandomTrackWithNoneOpenIsTheFirstForAnOddDrawToo) {
+    SoundPage p(0);
+    p.h.work.word(11) = 1;
+    p.h.work.word(65) = 3;
+    p.decide();
+    EXPECT_EQ(p.poolInt(pause_pool::music), 14) << "id 1, row 20";
+}
+
 TEST(PauseMenu, APausedFrameAllocatesNothingAfterItsPageHasWarmedUp) {
     Pause p(0);
     putTracks(p.h, {"TUNE"});

@@ -2,6 +2,7 @@
 // information poll, the folder's making, the files' read, the write, the
 // opening steps, the two dialogs and grouped numbers.
 
+#include "ui/menu/screens/card/card_calls.hpp"
 #include "ui/menu/screens/card/card_dialogs.hpp"
 
 #include "support/menu_harness.hpp"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace varnel::ui::menu::screens {
@@ -335,6 +338,88 @@ TEST(CardDialogs, TheDetailsCountOwnedCarsLeavingOutTheListedOnes) {
     drawCardFileDetails(h.kit, CardFileEntry{});
     ASSERT_EQ(h.recordsOf(kinds::drawText).size(), 1u);
     EXPECT_EQ(h.recordsOf(kinds::drawText)[0].args[3], 0x32F748);
+}
+
+// The list highlights the selected line, its cursor beside it and the
+// selected file's details; the last line like the others, and a selection
+// past the last (or below the first) shows the first.
+TEST(CardDialogs, TheListShowsTheLastFileAndASelectionOutsideAsTheFirst) {
+    struct Case {
+        std::int32_t selected;
+        std::int32_t line;
+    };
+    for (const Case c : {Case{2, 2}, Case{1, 1}, Case{3, 0}, Case{-1, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(c.selected);
+        MenuHarness h;
+        *h.kit.colourWord(248) = 0x80AA0000u;
+        *h.kit.colourWord(251) = 0x800000BBu;
+        CardInfo info;
+        info.folderFlags = 7;
+        info.result = 0;
+        CardFiles files{};
+        files[2] = makeCardFileEntry(namedRecord("LAST"));
+        drawSlotList(h.kit, info, files, c.selected, 40, false);
+        std::vector<std::int32_t> highlighted;
+        std::vector<std::int32_t> lines;
+        std::size_t details = 0;
+        for (const auto& t : h.recordsOf(kinds::drawText)) {
+            if (t.args[1] == 40) lines.push_back(t.args[2]);
+            if (t.args[1] == 40 && static_cast<std::uint32_t>(t.args[4]) == 0x80AA0000u)
+                highlighted.push_back(t.args[2]);
+            if (t.args[1] == 360) ++details;
+        }
+        EXPECT_EQ(lines, (std::vector<std::int32_t>{90, 110, 130})) << "the three files' lines";
+        EXPECT_EQ(highlighted, (std::vector<std::int32_t>{90 + 20 * c.line}));
+        const auto sprites = h.recordsOf(kinds::drawSprite);
+        ASSERT_FALSE(sprites.empty());
+        EXPECT_EQ(sprites[0].args[1], 10);
+        EXPECT_EQ(sprites[0].args[2], 90 + 20 * c.line) << "the cursor";
+        EXPECT_EQ(details, c.line == 2 ? 5u : 1u) << "the used last file's five lines, an empty file's one";
+    }
+}
+
+// A store whose used slots answer as given: 0 empty, 1 a record, 2 the file
+// cannot be read, 3 used but its load fails.
+class SlotsStore final : public career::SaveStore {
+public:
+    explicit SlotsStore(std::array<int, 3> slots) : slots_(slots) {}
+    std::uint8_t slotState(std::uint32_t slot) override {
+        if (slot > 2) return 0;
+        return static_cast<std::uint8_t>(slots_[slot] == 3 ? 1 : slots_[slot]);
+    }
+    core::Outcome<career::CareerRecord> load(std::uint32_t slot) override {
+        if (slot > 2 || slots_[slot] != 1)
+            return core::Outcome<career::CareerRecord>::failure("slot " + std::to_string(slot) + " fails");
+        return namedRecord("GOOD");
+    }
+    core::Outcome<core::Done> store(std::uint32_t, const career::CareerRecord&) override { return core::Done{}; }
+    std::uint8_t storeByte() override { return 0; }
+    bool cannotRead() override { return true; }
+    core::Outcome<core::Done> keepFolder() override { return core::Done{}; }
+
+private:
+    std::array<int, 3> slots_;
+};
+
+// The reason a card read failed is found in the first file and in the last
+// as in the middle one.
+TEST(CardCalls, TheFaultOfTheFirstOrTheLastFileIsFound) {
+    struct Case {
+        std::array<int, 3> slots;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {{3, 1, 1}, "slot 0 fails"},
+        {{1, 0, 3}, "slot 2 fails"},
+        {{0, 3, 0}, "slot 1 fails"},
+        {{0, 0, 2}, "slot 2 fails"},
+        {{1, 0, 1}, ""},
+    };
+    for (const Case& c : cases) {
+        SlotsStore store(c.slots);
+        EXPECT_EQ(careerFileFault(&store), c.fault) << c.slots[0] << c.slots[1] << c.slots[2];
+    }
+    EXPECT_EQ(careerFileFault(nullptr), "");
 }
 
 } // namespace card_calls_test

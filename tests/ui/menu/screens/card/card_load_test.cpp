@@ -269,5 +269,41 @@ TEST(CardLoad, NotPortedPathsKeepTheirStateInThePool) {
     }
 }
 
+// Each of the three files loads, the last too; one Down past the last
+// comes back to the first.
+TEST(CardLoad, EachFileLoadsTheLastToo) {
+    for (const int downs : {0, 1, 2, 3}) {
+        SCOPED_TRACE(downs);
+        LoadScreen s;
+        const char* names[] = {"ONE", "TWO", "THREE"};
+        for (std::size_t k = 0; k < 3; ++k) s.h.store.slots[k] = namedRecord(names[k], 1);
+        ASSERT_TRUE(s.until(4));
+        for (int d = 0; d < downs; ++d) {
+            for (int i = 0; i < 16; ++i) s.frame();
+            s.frame({0, 0, kDown});
+        }
+        EXPECT_EQ(s.load().listCursor[0], downs % 3);
+        s.frame({0x40});
+        EXPECT_EQ(s.load().state, 12u);
+        EXPECT_EQ(s.load().cursor[0], downs % 3);
+        EXPECT_EQ(s.h.career.name, namedRecord(names[downs % 3], 1).name);
+    }
+}
+
+// A list cursor outside the three files (a pool the flow never writes so)
+// stops the program rather than reading a fourth file.
+TEST(CardLoadDeathTest, ACursorOutsideTheThreeFilesStopsTheProgram) {
+    for (const std::int32_t cursor : {3, -1}) {
+        LoadScreen s;
+        for (std::size_t k = 0; k < 3; ++k) s.h.store.slots[k] = namedRecord("ONE", 1);
+        ASSERT_TRUE(s.until(4));
+        CardLoad load = s.load();
+        load.listCursor[0] = cursor;
+        load.previousCursor[0] = cursor;
+        cardLoadToPool(s.h.work, static_cast<int>(kLoadRow), load);
+        EXPECT_DEATH(s.frame({0x40}), "the card load's cursor is outside the card's three files") << cursor;
+    }
+}
+
 } // namespace card_load_test
 } // namespace varnel::ui::menu::screens

@@ -434,5 +434,113 @@ TEST(CardSave, StatesTheFlowDoesNotKnowAreNotPorted) {
     }
 }
 
+// The list's last file is a file like the others: an empty one is written
+// at once, a used one asks first; one Down past it comes back to the first.
+TEST(CardSave, TheLastFileIsSavedAndTheCursorWrapsPastIt) {
+    struct Case {
+        const char* what;
+        int downs;
+        bool lastUsed;
+        std::uint32_t asked; // the overwrite question's state, or 0
+        std::optional<std::uint32_t> savedIn;
+    };
+    const Case cases[] = {
+        {"the last file, empty", 2, false, 0, 2},
+        {"the last file, used", 2, true, 6, 2},
+        {"one past the last is the first", 3, false, 6, 0},
+        {"the one before the last", 1, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveScreen s;
+        career::CareerSlots card{};
+        card.slots[0] = {namedRecord("OLDCAR"), true};
+        if (c.lastUsed) card.slots[2] = {namedRecord("LASTCAR"), true};
+        s.writeSlots(card);
+        ASSERT_TRUE(s.until(5));
+        for (int d = 0; d < c.downs; ++d) {
+            for (int i = 0; i < 16; ++i) s.frame();
+            s.frame(kDownPress);
+        }
+        EXPECT_EQ(s.save().listCursor, c.downs % 3);
+        s.frame(kDecide);
+        EXPECT_EQ(s.save().slot, c.downs % 3);
+        if (c.asked != 0) {
+            ASSERT_EQ(s.save().state, c.asked);
+            s.frame(kLeftPress);
+            s.frame(kDecide);
+        } else {
+            EXPECT_EQ(s.save().state, 7u);
+        }
+        ASSERT_TRUE(s.until(19));
+        const career::CareerSlots after = s.slots();
+        for (std::uint32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(after.slots[k].used && after.slots[k].record.name == s.h.career.name, c.savedIn == k)
+                << "slot " << k;
+    }
+}
+
+// A slot word outside the card's three files (a pool the flow never
+// writes so) writes the first file, as the game's reads of it do.
+TEST(CardSave, ASlotOutsideTheThreeFilesWritesTheFirst) {
+    struct Case {
+        std::int32_t slot;
+        std::uint32_t file;
+    };
+    for (const Case c : {Case{2, 2}, Case{3, 0}, Case{-1, 0}, Case{0, 0}}) {
+        MenuHarness h;
+        h.career = namedRecord("NEWCAR");
+        CardSave save;
+        save.state = 7;
+        save.slot = c.slot;
+        bool notPorted = false;
+        for (int i = 0; i < 60 && save.state == 7 && !notPorted; ++i) {
+            h.newFrame();
+            cardWriteState(h.kit, save, notPorted);
+        }
+        ASSERT_FALSE(notPorted) << c.slot;
+        ASSERT_EQ(save.state, 8u) << c.slot;
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(h.store.slots[k].has_value(), k == c.file) << c.slot << " slot " << k;
+            EXPECT_EQ(save.files[k].used, k == c.file ? 1u : 0u) << c.slot << " file " << k;
+        }
+    }
+}
+
+// The write's extra rounds run when the store's byte disagrees with the
+// record's progress being 5 or more, and then four rounds of a close.
+TEST(CardSave, TheExtraRoundsRunWhenTheStoresByteDisagreesWithProgressFive) {
+    struct Case {
+        std::int8_t progress;
+        std::uint8_t storeByte;
+        std::uint32_t next;
+    };
+    for (const Case c : {Case{4, 1, 3}, Case{4, 0, 5}, Case{5, 0, 3}, Case{5, 1, 5}, Case{6, 0, 3}, Case{-1, 1, 3}}) {
+        SCOPED_TRACE(testing::Message() << int(c.progress) << " " << int(c.storeByte));
+        MenuHarness h;
+        h.career = namedRecord("NEWCAR");
+        h.career.progress = c.progress;
+        h.store.extraByte = c.storeByte;
+        CardSave save;
+        save.state = 7;
+        save.subState = 2;
+        save.writeRounds = 9;
+        bool notPorted = false;
+        cardWriteState(h.kit, save, notPorted);
+        EXPECT_EQ(save.subState, c.next);
+        if (c.next == 5) continue;
+        EXPECT_EQ(save.writeRounds, 0u);
+        int closes = 0;
+        for (int i = 0; i < 80 && save.subState != 5 && !notPorted; ++i) {
+            h.newFrame();
+            cardWriteState(h.kit, save, notPorted);
+            if (!h.gameCallsOf(0x2A9030).empty() && h.gameCallsOf(0x2A9030)[0].args[16] == 1) ++closes;
+        }
+        EXPECT_EQ(save.subState, 5u);
+        EXPECT_EQ(save.writeRounds, 4u);
+        EXPECT_EQ(closes, 4) << "four closes answered";
+    }
+}
+
 } // namespace card_save_test
 } // namespace varnel::ui::menu::screens

@@ -192,4 +192,24 @@ TEST(DuelResults, TheWonDuelsBannerIsPinned) {
     EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x7419CB530D3A8249ull);
 }
 
+// The opponent before the last wins like the others (entry 11, the
+// opponent's car); only the last (4) has the entries of its own.
+TEST(DuelResults, TheOpponentBeforeTheLastWinsLikeTheOthers) {
+    struct Case {
+        std::int32_t o, entry;
+        bool carWon;
+    };
+    for (const Case c : {Case{3, 11, true}, Case{4, 26, false}}) {
+        DuelRig rig(0, 0, c.o);
+        rig.h.career.classState[0] = 2;
+        rig.untilStateLeaves(10);
+        rig.untilChoosing();
+        rig.decideAndFade();
+        ASSERT_FALSE(rig.entries.empty()) << c.o;
+        EXPECT_EQ(rig.entries.front(), c.entry) << c.o;
+        EXPECT_EQ(rig.h.career.carState[18 + 3], c.carWon ? 2 : 0) << c.o;
+        EXPECT_EQ(rig.h.career.carState[18 + 4], 0) << c.o;
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test

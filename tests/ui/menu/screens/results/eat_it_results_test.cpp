@@ -146,4 +146,67 @@ TEST(EatItResults, TheSummaryIsPinned) {
     EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x14711741C249331Cull);
 }
 
+// The summary's lap lines are done while the lap counter is past them, and
+// the race is complete at the counter 4 alone: one short shows the third
+// lap not run and no total, one past (a counter the race never gives) is
+// not complete either.
+TEST(EatItResults, TheLapLinesFollowTheLapCounterToTheLast) {
+    struct Case {
+        std::int32_t counter;
+        std::vector<std::uint32_t> laps;
+        std::uint32_t total;
+    };
+    const std::vector<Case> cases = {
+        {1, {0x32CC88, 0x32CC88, 0x32CC88}, 0x32CC30},
+        {3, {0x32CC58, 0x32CC58, 0x32CC88}, 0x32CC30},
+        {4, {0x32CC58, 0x32CC58, 0x32CC58}, 0x32CC00},
+        {5, {0x32CC58, 0x32CC58, 0x32CC58}, 0x32CC30},
+    };
+    for (const Case& c : cases) {
+        EatItRig rig(c.counter, 1);
+        rig.frame();
+        std::vector<std::uint32_t> laps;
+        std::uint32_t total = 0;
+        for (const kit::CallRecord& r : rig.h.recordsOf(kit::kinds::drawText)) {
+            const auto f = rig.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            if (!f) continue;
+            if (r.args[1] == 243) laps.push_back(f->format);
+            if (r.args[1] == 246) total = f->format;
+        }
+        EXPECT_EQ(laps, c.laps) << c.counter;
+        EXPECT_EQ(total, c.total) << c.counter;
+    }
+}
+
+// A best lap equal to the kept one is no new best: no note of it, only
+// the look-up of the race's best lap.
+TEST(EatItResults, ABestLapEqualToTheKeptOneIsNoNewBest) {
+    for (const std::int32_t kept : {31000, 31001}) {
+        EatItRig rig(4, 1);
+        rig.h.career.wordC = kept;
+        rig.untilChoosing();
+        rig.frame(ResultsRig::decide);
+        std::size_t notes = rig.h.gameCallsOf(0x27FC88).size();
+        for (int i = 0; i < 40 && rig.word(10) == 2; ++i) {
+            rig.frame();
+            notes += rig.h.gameCallsOf(0x27FC88).size();
+        }
+        // The look-up of the race's best lap is one record of the routine.
+        EXPECT_EQ(notes, kept == 31000 ? 1u : 2u) << kept;
+        EXPECT_EQ(rig.h.career.wordC, 31000) << kept;
+    }
+}
+
+// The best race time becomes the race's (95000) only when the race is
+// faster: a slower race or an equal one keeps it.
+TEST(EatItResults, OnlyAFasterRaceBecomesTheBestRaceTime) {
+    for (const auto& [kept, after] : {std::pair{90000, 90000}, std::pair{95000, 95000}, std::pair{95001, 95000}}) {
+        EatItRig rig(4, 1);
+        rig.h.career.wordD = kept;
+        rig.untilChoosing();
+        rig.decideAndFade();
+        EXPECT_EQ(rig.bestRace(), after) << kept;
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test

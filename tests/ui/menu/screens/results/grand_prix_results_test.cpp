@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace varnel::ui::menu::screens::results_test {
 
 struct GpRig : ResultsRig {
@@ -220,4 +223,123 @@ TEST(GrandPrixResults, TheLastQualifyingPlacePassesAndTheNextDoesNot) {
         EXPECT_EQ(r.word(1), c.passes ? 5u : 0u);
     }
 }
+// The lap rows to the last: a row is timed while the laps done are past it,
+// and the rows from the 64th on all read the 64th lap's time (facts word
+// 72), the last the facts hold.
+TEST(GrandPrixResults, TheLastLapRowAndTheRowsPastTheFactsLaps) {
+    struct Case {
+        std::int32_t laps, counter;
+        std::vector<std::uint32_t> timed; // the lap rows' milliseconds, or 999 for a lap not run
+    };
+    std::vector<std::uint32_t> sixtySix;
+    for (std::uint32_t i = 0; i < 66; ++i) sixtySix.push_back(std::min(i, 63u));
+    const std::vector<Case> cases = {
+        {3, 3, {0, 1, 999}},
+        {3, 4, {0, 1, 2}},
+        {1, 2, {0}},
+        {66, 67, sixtySix},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.laps << " laps, counter " << c.counter);
+        GpRig rig(1, 0, 1, true, 0);
+        rig.fact(0, c.laps);
+        rig.fact(6, c.counter);
+        for (std::size_t k = 0; k < 64; ++k) rig.fact(9 + k, 61000 + static_cast<std::int32_t>(k));
+        rig.fact(73, 62999);
+        rig.frame();
+        std::vector<std::uint32_t> timed;
+        for (const kit::CallRecord& r : rig.h.recordsOf(kit::kinds::drawText)) {
+            if (r.args[1] != 243) continue;
+            const auto f = rig.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            ASSERT_TRUE(f.has_value());
+            timed.push_back(f->format == 0x32C7A0 ? f->values[3] : 999);
+            EXPECT_EQ(f->values[0], timed.size()) << "the row's number";
+        }
+        EXPECT_EQ(timed, c.timed);
+    }
+}
+
+// A race's best lap equal to the kept one is no new best: no second note.
+TEST(GrandPrixResults, ABestLapEqualToTheKeptOneIsNoNewBest) {
+    for (const std::int32_t kept : {31000, 31001}) {
+        GpRig rig(0, 2, 0, true, 0);
+        results::setCareerWordAt(rig.h.kit, 528 + 16, kept);
+        std::size_t notes = 0;
+        for (int i = 0; i < 40 && rig.word(10) != 1; ++i) {
+            rig.frame();
+            notes += rig.h.gameCallsOf(0x27FC88).size();
+        }
+        EXPECT_EQ(notes, kept == 31000 ? 1u : 2u) << kept;
+        EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 16), 31000) << kept;
+    }
+}
+
+// Outside the first class the best times are kept in the row of the course
+// (facts word 3 x 7 + facts word 4) of fourteen: the last row, the row one
+// past (back to the first) and a negative course wrapped into the table;
+// the words past the table's end stay as they were.
+TEST(GrandPrixResults, TheCoursesBestTimesRowWrapsIntoTheFourteen) {
+    struct Case {
+        std::int32_t group, course, row;
+    };
+    for (const Case c : {Case{1, 6, 13}, Case{2, 0, 0}, Case{1, 0, 7}, Case{-1, 0, 7}, Case{0, 13, 13}}) {
+        SCOPED_TRACE(testing::Message() << c.group << " x 7 + " << c.course);
+        GpRig rig(1, 0, 1, true, 0);
+        rig.fact(3, c.group);
+        rig.fact(4, c.course);
+        for (std::size_t k = 0; k < 16; ++k) results::setCareerWordAt(rig.h.kit, 560 + 8 * k + 4, 200000);
+        rig.untilChoosing();
+        for (std::size_t k = 0; k < 16; ++k)
+            EXPECT_EQ(results::careerWordAt(rig.h.kit, 560 + 8 * k + 4),
+                      k == static_cast<std::size_t>(c.row) ? 95000 : 200000)
+                << "row " << k;
+    }
+}
+
+// The round's best race time becomes the race's (95000) only when the race
+// is faster: a slower race or an equal one keeps it.
+TEST(GrandPrixResults, OnlyAFasterRaceBecomesTheBestRaceTime) {
+    for (const auto& [kept, after] : {std::pair{90000, 90000}, std::pair{95000, 95000}, std::pair{95001, 95000}}) {
+        GpRig rig(0, 2, 0, true, 0);
+        results::setCareerWordAt(rig.h.kit, 528 + 20, kept);
+        rig.untilChoosing();
+        EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 20), after) << kept;
+    }
+}
+
+// The cursor walks the outcome's items and wraps after the last: three with
+// the round passed or a continue left, one less for a race not complete and
+// one less again for the winner of the class's last round (round 3, or
+// class 4's only round).
+TEST(GrandPrixResults, TheCursorWrapsAfterTheLastItemOfEachOutcome) {
+    struct Case {
+        const char* what;
+        std::int32_t cls, round, place;
+        bool complete;
+        std::int32_t continues, items;
+    };
+    const Case cases[] = {
+        {"passed, second, round 3", 1, 3, 1, true, 0, 3},
+        {"passed, first, round 3", 1, 3, 0, true, 0, 2},
+        {"passed, first, round 2", 1, 2, 0, true, 0, 3},
+        {"passed, first, class 4", 4, 0, 0, true, 0, 2},
+        {"passed, first, class 3 round 0", 3, 0, 0, true, 0, 3},
+        {"passed, first, round 3, not complete", 1, 3, 0, false, 0, 1},
+        {"not passed, a continue left", 1, 1, 5, true, 1, 3},
+        {"not passed, no continue", 1, 1, 5, true, 0, 2},
+        {"not passed, no continue, not complete", 1, 1, 5, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpRig rig(c.cls, c.round, c.place, c.complete, c.continues);
+        rig.untilChoosing();
+        for (std::int32_t k = 1; k < c.items; ++k) {
+            rig.frame(ResultsRig::down);
+            EXPECT_EQ(rig.word(12), k);
+        }
+        rig.frame(ResultsRig::down);
+        EXPECT_EQ(rig.word(12), 0) << "past the last item";
+    }
+}
+
 } // namespace varnel::ui::menu::screens::results_test

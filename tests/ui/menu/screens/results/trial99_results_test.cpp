@@ -3,6 +3,7 @@
 // its banner and name entry, the records with and without retry, the last
 // question, a time of 0 and the records' speeds.
 
+#include "ui/menu/screens/results/record_name.hpp"
 #include "ui/menu/screens/results/trial99_results.hpp"
 
 #include "support/menu_harness.hpp"
@@ -250,6 +251,47 @@ TEST(Trial99Results, AStateOutsideTheResultsDrawsNothing) {
         h.work.word(1) = state;
         EXPECT_EQ(frame(h, kCross), MenuResult{});
         EXPECT_TRUE(h.trace.calls.empty()) << state;
+    }
+}
+
+// The rank of the name entry: the three first places by their own formats,
+// the fourth and fifth as a number, no rank (-1) as the number 0.
+TEST(Trial99Results, TheFirstThreeRanksHaveTheirOwnFormats) {
+    struct Case {
+        std::int32_t rank;
+        std::uint32_t format, number;
+    };
+    for (const Case c : {Case{-1, 0x334000, 0}, Case{0, 0x334010, 1}, Case{1, 0x334008, 2}, Case{2, 0x333FF8, 3},
+                         Case{3, 0x334000, 4}, Case{4, 0x334000, 5}}) {
+        MenuHarness h;
+        const auto text = h.formatOf(rankText(h.kit, c.rank));
+        ASSERT_TRUE(text.has_value()) << c.rank;
+        EXPECT_EQ(text->format, c.format) << c.rank;
+        EXPECT_EQ(text->values, std::vector<std::uint32_t>{c.number}) << c.rank;
+    }
+}
+
+// The summary's count, in font 20 at (350, 190): the counter less one, a
+// given-up run's shown word less one, and never below 0.
+TEST(Trial99Results, TheSummarysCountIsNeverBelowZero) {
+    struct Case {
+        TrialRun run;
+        std::uint32_t count;
+    };
+    for (const Case c : {Case{{1, 0, 0, 0}, 0}, Case{{2, 0, 0, 0}, 1}, Case{{100, 0, 0, 0}, 99}, Case{{0, 0, 0, 0}, 0},
+                         Case{{40, 0, 1, 0}, 0}, Case{{40, 1, 1, 0}, 0}, Case{{40, 2, 1, 0}, 1}}) {
+        MenuHarness h;
+        setUp(h, c.run);
+        frame(h);
+        std::vector<std::uint32_t> counts;
+        for (const auto& t : h.recordsOf(kit::kinds::drawText))
+            if (const auto f = h.formatOf(static_cast<std::uint32_t>(t.args[3])); f && f->format == 0x334048) {
+                counts.push_back(f->values.at(0));
+                EXPECT_EQ((std::vector<std::int32_t>{t.args[0], t.args[1], t.args[2]}),
+                          (std::vector<std::int32_t>{20, 350, 190}))
+                    << "font 20 at (350, 190)";
+            }
+        EXPECT_EQ(counts, std::vector<std::uint32_t>{c.count}) << c.run.counter << " " << c.run.shown;
     }
 }
 
