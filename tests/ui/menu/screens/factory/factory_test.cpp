@@ -1023,5 +1023,17 @@ TEST(FactoryMenu, EachOfTheFourIdWordsIsRead) {
     EXPECT_EQ(e.count, 4);
 }
 
+// Without the kit's car table the full list keeps its cars, each of code 0.
+TEST(FactoryCustomise, WithoutTheCarTableEveryCodeIsZero) {
+    MenuHarness h;
+    setCustomisation(h);
+    ownEveryCar(h);
+    h.tables.ext = nullptr;
+    const OwnedCars owned = ownedCarList(h.kit);
+    ASSERT_EQ(owned.count, 12);
+    EXPECT_EQ(owned.cars[11], 16);
+    for (std::int32_t i = 0; i < owned.count; ++i) EXPECT_EQ(owned.codes[static_cast<std::size_t>(i)], 0) << i;
+}
+
 } // namespace factory_test
 } // namespace varnel::ui::menu::screens

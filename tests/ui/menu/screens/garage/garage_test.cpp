@@ -818,5 +818,26 @@ TEST(GarageLoads, TheLastKindsModelsEndOnItsNinthCar) {
     EXPECT_EQ(poolWord(h, 1), 9u);
 }
 
+// One item short of each full set, with the next byte set: the set ends on
+// its seventh item, and the byte after it (the other set's first, or the
+// byte after the second set) is not taken for an eighth.
+TEST(GarageList, ASetOneShortEndsOnItsSeventhItem) {
+    MenuHarness h;
+    h.career.marksA.fill(1);
+    h.career.marksA[7] = 0;
+    h.career.marksB[0] = 1;
+    const GarageList first = buildGarageList(h.career, 0);
+    EXPECT_EQ(first.firstCount, 7u);
+    EXPECT_EQ(first.firstItems[6], 6u);
+
+    MenuHarness g;
+    g.career.marksB.fill(1);
+    g.career.marksB[7] = 0;
+    g.career.controlBlocks[0] = 1;
+    const GarageList second = buildGarageList(g.career, 0);
+    EXPECT_EQ(second.secondCount, 7u);
+    EXPECT_EQ(second.secondItems[6], 6u);
+}
+
 } // namespace garage_test
 } // namespace varnel::ui::menu::screens
