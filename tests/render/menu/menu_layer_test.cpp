@@ -536,6 +536,134 @@ TEST(MenuLayerWidening, ATiledBackdropStretchesAndLeavesTheEdgesSpritesInPlace) 
     EXPECT_EQ(xs, (std::vector<float>{0.0f, 616.0f + 46.0f}));
 }
 
+// The widening's bounds, each at its limit and one unit either side, on a
+// 1138-wide layer (498 units more: a centred block moves 249, a right one
+// 498, a stretched one scales by 1138 / 640 = 1.778125).
+TEST(MenuLayerWidening, EachBoundAtItsLimitAndEitherSide) {
+    struct Box {
+        std::int32_t x, y, w, h;
+        float x2, w2; // after widening
+        std::uint8_t mode;
+    };
+    const struct {
+        const char* name;
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"575 wide is a block", {{0, 40, 575, 20, 249, 575, 2}}},
+        {"576 wide stretches", {{0, 40, 576, 20, 0, 1024.2f, 4}}},
+        {"4 high at the left edge is a band", {{0, 40, 100, 4, 0, 177.8125f, 4}}},
+        {"5 high at the left edge is not", {{0, 40, 100, 5, 0, 100, 1}}},
+        {"4 high a unit off the left edge is not", {{1, 40, 100, 4, 1, 100, 1}}},
+        {"4 high reaching the right edge is a band", {{540, 40, 100, 4, 960.1875f, 177.8125f, 4}}},
+        {"4 high a unit short of the right edge is not", {{539, 40, 100, 4, 1037, 100, 3}}},
+        {"a centre 106 right of the middle is centred", {{376, 40, 100, 20, 625, 100, 2}}},
+        {"a centre 107 right of the middle is right", {{377, 40, 100, 20, 875, 100, 3}}},
+        {"a centre 106 left of the middle is centred", {{164, 40, 100, 20, 413, 100, 2}}},
+        {"a centre 107 left of the middle is left", {{163, 40, 100, 20, 163, 100, 1}}},
+        {"reaching 12 past the middle from the left edge is centred", {{0, 40, 332, 20, 249, 332, 2}}},
+        {"reaching 11 past it is left", {{0, 40, 331, 20, 0, 331, 1}}},
+        {"starting 12 before the middle to the right edge is centred", {{308, 40, 332, 20, 557, 332, 2}}},
+        {"starting 11 before it is right", {{309, 40, 331, 20, 807, 331, 3}}},
+        {"a gap of 12 joins two spans", {{150, 40, 100, 20, 399, 100, 2}, {262, 40, 100, 20, 511, 100, 2}}},
+        {"a gap of 13 keeps them apart", {{150, 40, 100, 20, 150, 100, 1}, {263, 40, 100, 20, 512, 100, 2}}},
+        {"spans touching above and below join", {{100, 40, 100, 20, 349, 100, 2}, {150, 60, 300, 20, 399, 300, 2}}},
+        {"a unit apart they do not", {{100, 40, 100, 20, 100, 100, 1}, {150, 61, 300, 20, 399, 300, 2}}},
+        {"a gap of 12 joins the right one drawn first",
+         {{262, 40, 100, 20, 511, 100, 2}, {150, 40, 100, 20, 399, 100, 2}}},
+        {"spans touching join the lower one drawn first",
+         {{150, 60, 300, 20, 399, 300, 2}, {100, 40, 100, 20, 349, 100, 2}}},
+        {"a band reaching 638 scales", {{0, 100, 638, 30, 0, 1134.4438f, 4}}},
+        {"a band from 1 reaching 639 takes the rest", {{1, 100, 638, 30, 1.778125f, 1136.2219f, 4}}},
+        {"a band from 1 reaching 640 scales", {{1, 100, 639, 30, 1.778125f, 1136.2219f, 4}}},
+    };
+    for (const auto& c : cases) {
+        CallTrace trace;
+        for (std::size_t k = 0; k < c.boxes.size(); ++k) {
+            const Box& b = c.boxes[k];
+            addQuad(trace, 0x200 + static_cast<std::uint32_t>(k), b.x, b.y, b.w, b.h);
+        }
+        const MenuLayerResult r = buildAt(trace, {}, 1138.0f);
+        for (std::size_t k = 0; k < c.boxes.size(); ++k) {
+            const LayerSpan* s = spanOfSite(r, 0x200 + static_cast<std::uint32_t>(k));
+            ASSERT_NE(s, nullptr) << c.name;
+            EXPECT_EQ(s->mode, c.boxes[k].mode) << c.name << " " << k;
+            const HudQuad& q = r.layer.quads[s->firstQuad];
+            EXPECT_NEAR(q.x, c.boxes[k].x2, 0.001f) << c.name << " " << k;
+            EXPECT_NEAR(q.w, c.boxes[k].w2, 0.001f) << c.name << " " << k;
+        }
+    }
+}
+
+// A carry entry 64 units away still eases; 65 away it is ignored.
+TEST(MenuLayerWidening, ACarryEntrySixtyFourUnitsAwayStillEases) {
+    CallTrace trace;
+    addQuad(trace, 0x300, 560, 40, 60, 20); // mode 3, anchor 1
+    const std::uint64_t key = std::uint64_t{0x300} << 24 | std::uint64_t{kinds::drawQuad} << 16;
+    const struct {
+        std::array<float, 3> entry;
+        float anchor;
+    } cases[] = {
+        {{0.0f, 496.0f, 40.0f}, 1.0f / 24.0f},  {{0.0f, 624.0f, 40.0f}, 1.0f / 24.0f},
+        {{0.0f, 560.0f, 104.0f}, 1.0f / 24.0f}, {{0.0f, 560.0f, -24.0f}, 1.0f / 24.0f},
+        {{0.0f, 625.0f, 40.0f}, 1.0f},          {{0.0f, 560.0f, -25.0f}, 1.0f},
+    };
+    for (const auto& c : cases) {
+        LayerCarry carry;
+        carry.spans[key] = c.entry;
+        const MenuLayerResult r = buildAt(trace, {}, 1138.0f, nullptr, &carry);
+        ASSERT_EQ(r.spans.size(), 1u);
+        EXPECT_EQ(r.spans[0].anchor, c.anchor) << c.entry[1] << ", " << c.entry[2];
+    }
+}
+
+TEST(MenuLayerWidening, TheBandShiftOfEachMode) {
+    struct Case {
+        std::uint8_t mode;
+        float width, shift;
+    };
+    for (const Case c :
+         {Case{kSpanCentre, 1139.0f, 249.0f}, Case{kSpanRight, 1139.0f, 499.0f}, Case{kSpanLeft, 1139.0f, 0.0f},
+          Case{kSpanStretched, 1139.0f, 0.0f}, Case{kSpanCentre, 640.0f, 0.0f}, Case{kSpanRight, 3200.0f, 2560.0f}}) {
+        EXPECT_EQ(bandShift(c.mode, c.width), c.shift) << int{c.mode} << " at " << c.width;
+    }
+}
+
+// A panel (at least 576 wide, 5 to 223 high) gathers the spans at least 12
+// wide lying inside it into one block: a text at its left and one at its
+// right, apart on one row, become one centred block; outside those bounds
+// each keeps its own side.
+TEST(MenuLayerWidening, APanelGathersTheSpansInsideItAtItsBounds) {
+    struct Case {
+        const char* name;
+        std::int32_t panelW, panelH, leftW;
+        bool gathered;
+    };
+    const std::vector<Case> cases = {
+        {"5 high", 600, 5, 100, true},
+        {"4 high is a band, not a panel", 600, 4, 100, false},
+        {"223 high", 600, 223, 100, true},
+        {"224 high is not a panel", 600, 224, 100, false},
+        {"576 wide", 576, 100, 100, true},
+        {"a span 12 wide joins", 600, 100, 12, true},
+        {"a span 11 wide stays out", 600, 100, 11, false},
+    };
+    for (const Case& c : cases) {
+        CallTrace trace;
+        addQuad(trace, 0x210, 0, 100, c.panelW, c.panelH);
+        addQuad(trace, 0x211, 20, 101, c.leftW, 2);
+        addQuad(trace, 0x212, 480, 101, 90, 2);
+        const MenuLayerResult r = buildAt(trace, {}, 1138.0f);
+        const LayerSpan* panel = spanOfSite(r, 0x210);
+        const LayerSpan* left = spanOfSite(r, 0x211);
+        const LayerSpan* right = spanOfSite(r, 0x212);
+        ASSERT_TRUE(panel != nullptr && left != nullptr && right != nullptr) << c.name;
+        EXPECT_EQ(panel->mode, kSpanStretched) << c.name;
+        EXPECT_EQ(left->mode, c.gathered ? kSpanCentre : kSpanLeft) << c.name;
+        EXPECT_EQ(right->mode, c.gathered ? kSpanCentre : kSpanRight) << c.name;
+        EXPECT_EQ(r.layer.quads[right->firstQuad].x, c.gathered ? 480.0f + 249.0f : 480.0f + 498.0f) << c.name;
+    }
+}
+
 // ---- colour words, sprites and texts -------------------------------------------------------------
 
 TEST(MenuLayerWords, FadesReplayTheGamesAlpha) {

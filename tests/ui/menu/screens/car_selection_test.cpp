@@ -236,5 +236,219 @@ TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
     EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xEC78A42BC888A141ull);
 }
 
+// ---- the lists and the rows at their ends ----------------------------------------------------
+
+// Every car won; byte 120, just past the 27 cars' bytes, set too, so that a
+// list that read one car too far would take a car 27.
+void ownEveryCar(MenuHarness& h) {
+    h.career.carState.fill(2);
+    h.career.countdown = 2;
+}
+
+TEST(CarSelection, EveryCarOwnedTheListsEndOnTheirLastCars) {
+    struct Case {
+        const char* what;
+        std::int32_t type, variant, rival;
+        std::vector<std::int32_t> a, b;
+    };
+    const std::vector<Case> cases = {
+        {"class 0: the sixth first car is 15", 2, 0, 0, {0, 3, 6, 9, 12, 15}, {0, 3, 6, 9, 12, 15}},
+        {"class 1, time attack: the last triple's two versions in B",
+         2,
+         1,
+         0,
+         {1, 4, 7, 10, 13, 16},
+         {1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17}},
+        {"class 1, grand prix round 4: the last second version", 0, 1, 4, {2, 5, 8, 11, 14, 17}, {2, 5, 8, 11, 14, 17}},
+        {"class 2: nine cars, 18 to 26",
+         3,
+         2,
+         0,
+         {18, 19, 20, 21, 22, 23, 24, 25, 26},
+         {18, 19, 20, 21, 22, 23, 24, 25, 26}},
+        {"eat it: car 22 alone, whatever the class gave", 5, 2, 0, {22}, {22}},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        ownEveryCar(h);
+        h.kit.writeHalfAt(kVariant, static_cast<std::uint32_t>(c.variant));
+        h.kit.writeHalfAt(kClass, static_cast<std::uint32_t>(c.rival));
+        const CarLists lists = buildCarLists(h.kit, c.type);
+        EXPECT_EQ(listOf(lists.a, lists.countA), c.a) << c.what;
+        EXPECT_EQ(listOf(lists.b, lists.countB), c.b) << c.what;
+    }
+}
+
+// A car counts from status 1 for the grand prix and from status 2 for the
+// other modes (class 1); classes 0 and 2 always ask for status 2.
+TEST(CarSelection, TheStatusACarNeedsByModeAndClass) {
+    struct Case {
+        std::int32_t type, variant;
+        std::uint8_t status;
+        std::size_t count;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, 0, 0}, {0, 1, 1, 1}, {0, 1, 2, 1}, {2, 1, 1, 0}, {2, 1, 2, 1},
+        {2, 0, 1, 0}, {2, 0, 2, 1}, {3, 2, 1, 0}, {3, 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        // The last car of each class's list: 15 (class 0), 16 (class 1), 26 (class 2).
+        const std::size_t car = c.variant == 0 ? 15 : c.variant == 1 ? 16 : 26;
+        h.career.carState[car] = c.status;
+        h.kit.writeHalfAt(kVariant, static_cast<std::uint32_t>(c.variant));
+        const CarLists lists = buildCarLists(h.kit, c.type);
+        EXPECT_EQ(static_cast<std::size_t>(lists.countA), c.count)
+            << "type " << c.type << ", class " << c.variant << ", status " << int{c.status};
+        if (c.count == 1) {
+            EXPECT_EQ(lists.a[0], static_cast<std::int32_t>(car));
+        }
+    }
+}
+
+TEST(CarSelection, TheLastCarsVersionsAndPlaceInListB) {
+    MenuHarness h;
+    ownEveryCar(h);
+    h.kit.writeHalfAt(kVariant, 1);
+    const CarLists lists = buildCarLists(h.kit, 2);
+    struct Case {
+        std::int32_t cursor;
+        std::int32_t versions, position;
+    };
+    // Car 16 is the last of list A; list B holds it at 10 and car 17 after it.
+    for (const Case c : {Case{5, 2, 10}, Case{4, 2, 8}, Case{0, 2, 0}}) {
+        const CarListPlace place = carListPosition(h.kit, lists, c.cursor);
+        EXPECT_EQ(place.versions, c.versions) << "cursor " << c.cursor;
+        EXPECT_EQ(place.position, c.position) << "cursor " << c.cursor;
+    }
+    // Class 0: one version each, at its own place; the first car's place is
+    // 0 and nothing past the list's end moves it.
+    h.kit.writeHalfAt(kVariant, 0);
+    const CarLists firsts = buildCarLists(h.kit, 0);
+    for (const Case c : {Case{0, 1, 0}, Case{5, 1, 5}}) {
+        const CarListPlace place = carListPosition(h.kit, firsts, c.cursor);
+        EXPECT_EQ(place.versions, c.versions) << "class 0, cursor " << c.cursor;
+        EXPECT_EQ(place.position, c.position) << "class 0, cursor " << c.cursor;
+    }
+    h.kit.writeHalfAt(kVariant, 1);
+    // Without its second version the last car offers one.
+    h.career.carState[17] = 1;
+    const CarLists fewer = buildCarLists(h.kit, 2);
+    EXPECT_EQ(carListPosition(h.kit, fewer, 5).versions, 1);
+    EXPECT_EQ(carListPosition(h.kit, fewer, 5).position, 10);
+}
+
+// The car step's row of nine class-2 cars: the cursor stops on the last car
+// and on the first (no wrap), and the prompt names the car it rests on.
+TEST(CarSelection, TheCarRowStopsAtItsLastAndFirstCar) {
+    struct Case {
+        std::uint32_t cursor;
+        std::uint16_t button;
+        std::uint32_t after;
+    };
+    const std::vector<Case> cases = {
+        {8, 0x2000, 8}, // the last car stays
+        {7, 0x2000, 8}, // up to the last
+        {8, 0x8000, 7}, // back from the last
+        {0, 0x8000, 0}, // the first stays
+    };
+    for (const Case& c : cases) {
+        SelectRig rig;
+        ownEveryCar(rig.h);
+        rig.h.kit.writeHalfAt(kVariant, 2);
+        // Car 18 + i of model group 12 + i.
+        for (std::uint32_t i = 0; i < 9; ++i) rig.h.exe.setByte(kCarTable + 12 * (18 + i), 12 + i);
+        rig.h.kit.setUpCarChoice(rig.row, {3, 0, 0});
+        rig.h.work.word(2) = 7;
+        rig.h.work.word(7) = 300;
+        rig.h.work.word(10) = 1;
+        rig.h.work.word(11) = c.cursor;
+        rig.h.pads[0].repeat = c.button;
+        rig.frame();
+        EXPECT_EQ(rig.h.work.word(11), c.after) << "from " << c.cursor;
+        EXPECT_EQ(rig.h.work.word(15), 12 + c.cursor + 1) << "the prompt is read before the move; from " << c.cursor;
+        EXPECT_EQ(rig.h.work.word(473), 1u) << "more than one car";
+    }
+}
+
+// Deciding on the last car takes its colour kind and opens its versions.
+TEST(CarSelection, DecidingOnTheLastCarTakesItsRow) {
+    SelectRig rig;
+    ownEveryCar(rig.h);
+    rig.h.kit.writeHalfAt(kVariant, 2);
+    rig.h.exe.setByte(kCarTable + 12 * 26 + 8, 7);
+    rig.h.kit.setUpCarChoice(rig.row, {3, 0, 0});
+    rig.h.work.word(2) = 7;
+    rig.h.work.word(7) = 300;
+    rig.h.work.word(10) = 1;
+    rig.h.work.word(11) = 8;
+    rig.h.pads[0].decide = 0x40;
+    rig.frame();
+    EXPECT_EQ(rig.h.work.word(2), 8u);
+    EXPECT_EQ(rig.pool(car_pool::chosenPosition), 8u);
+    EXPECT_EQ(rig.pool(car_pool::colourKind), 7u) << "car 26's colour kind";
+    EXPECT_EQ(rig.pool(car_pool::careerColours), 0u) << "a kind of 6 or more keeps the car's own colours";
+}
+
+// The gearbox's two rows wrap both ways; the cursor sprite follows the new
+// row, the prompt the row the frame began on.
+TEST(CarSelection, TheGearboxRowsWrapBothWays) {
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t button;
+        std::uint32_t to;
+        std::int32_t spriteY;
+    };
+    const std::vector<Case> cases = {
+        {1, 0x4000, 0, 112}, // Down from MT wraps to AT
+        {0, 0x1000, 1, 180}, // Up from AT wraps to MT
+        {0, 0x4000, 1, 180},
+        {1, 0x1000, 0, 112},
+    };
+    for (const Case& c : cases) {
+        SelectRig rig;
+        ownEveryCar(rig.h);
+        rig.h.kit.writeHalfAt(kVariant, 2);
+        // Car 26 of model 5, whose gearbox prompt step is 3.
+        rig.h.exe.setByte(kCarTable + 12 * 26 + 2, 5);
+        rig.h.exe.setByte(0x304D89 + 46 * 5 + 35, 3);
+        rig.h.kit.setUpCarChoice(rig.row, {3, 0, 0});
+        rig.pool(car_pool::chosenPosition) = 8;
+        rig.h.work.word(2) = 9;
+        rig.h.work.word(10) = 1;
+        rig.h.work.word(12) = c.from;
+        rig.h.pads[0].repeat = c.button;
+        rig.frame();
+        EXPECT_EQ(rig.h.work.word(12), c.to) << "from " << c.from;
+        std::vector<std::int32_t> ys;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawSprite))
+            if (r.args[0] == 110) ys.push_back(r.args[2]);
+        EXPECT_EQ(ys, (std::vector<std::int32_t>{c.spriteY})) << "from " << c.from;
+        EXPECT_EQ(rig.h.work.word(15), 49 + c.from + 2 * 3) << "from " << c.from;
+    }
+}
+
+// The hint strip's one-car layout: one car only; two cars are a row.
+TEST(CarSelection, OneCarShowsTheLoneLayoutAndTwoARow) {
+    struct Case {
+        std::int32_t type;
+        std::vector<std::size_t> owned;
+        std::uint32_t layout;
+    };
+    for (const Case& c : {Case{5, {}, 12}, Case{3, {18, 26}, 1}, Case{3, {26}, 12}}) {
+        SelectRig rig;
+        for (const std::size_t car : c.owned) rig.h.career.carState[car] = 2;
+        rig.h.kit.writeHalfAt(kVariant, 2);
+        rig.h.kit.setUpCarChoice(rig.row, {c.type, 0, 0});
+        rig.h.work.word(2) = 7;
+        rig.h.work.word(7) = 300;
+        rig.h.work.word(10) = 1;
+        rig.h.pads[0].repeat = 0x2000;
+        rig.frame();
+        EXPECT_EQ(rig.h.work.word(473), c.layout) << "type " << c.type << ", " << c.owned.size() << " owned";
+        EXPECT_EQ(rig.h.work.word(11), c.layout == 12 ? 0u : 1u) << "type " << c.type;
+    }
+}
+
 } // namespace car_selection_test
 } // namespace varnel::ui::menu::screens

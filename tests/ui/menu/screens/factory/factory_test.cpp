@@ -894,5 +894,146 @@ TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStop
     }
 }
 
+// ---- the lists at their ends -----------------------------------------------------------------
+
+// The entry list's last position and the wrap: four entries wrap from 3 to
+// 0 and back; with byte 121 at 0 the list is one shorter and wraps at 2.
+TEST(FactoryMenu, TheCursorWrapsAtTheLastEntry) {
+    struct Case {
+        std::uint8_t byte121;
+        std::uint32_t from;
+        std::uint16_t button;
+        std::uint32_t to;
+        std::uint32_t prompt;
+    };
+    const std::vector<Case> cases = {
+        {1, 3, kDown, 0, 0 + 14}, {1, 0, kUp, 3, 3 + 14}, {1, 2, kDown, 3, 3 + 14},
+        {0, 2, kDown, 0, 0 + 14}, {0, 0, kUp, 2, 3 + 14}, // position 2 holds id 3
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setMenu(h);
+        h.career.countdownDone = c.byte121;
+        h.work.word(10) = 1;
+        h.work.word(12) = c.from;
+        frame(h, c.button);
+        EXPECT_EQ(h.work.word(12), c.to) << "byte 121 " << int{c.byte121} << " from " << c.from;
+        EXPECT_EQ(h.work.word(15), c.prompt) << "byte 121 " << int{c.byte121} << " from " << c.from;
+    }
+}
+
+// A count above four draws the four ids the list holds; the fifth position
+// reads the count itself as its id, as the game's table of five words does.
+TEST(FactoryMenu, AFifthPositionReadsTheCountAsItsId) {
+    MenuHarness h;
+    setMenu(h, 5);
+    h.work.word(10) = 1;
+    h.work.word(12) = 3;
+    frame(h, kDown);
+    EXPECT_EQ(h.work.word(12), 4u) << "five entries";
+    EXPECT_EQ(h.work.word(15), 5u + 14) << "the prompt of id 5, the count";
+    EXPECT_EQ(h.recordsOf(kinds::drawTextTwice).size(), 4u) << "four rows at most";
+    h.work.word(12) = 4;
+    EXPECT_EQ(factorySelectedId(h.kit, factoryEntryList(h.kit)), 5);
+    h.work.word(12) = 5;
+    EXPECT_EQ(factorySelectedId(h.kit, factoryEntryList(h.kit)), 0) << "past the five words: position 0";
+}
+
+// Every car of the first eighteen owned, and car 18 too: the list holds the
+// twelve cars that are not third versions, ending on car 16, and no more.
+void ownEveryCar(MenuHarness& h) {
+    h.career.carState.fill(2);
+    for (std::size_t j = 0; j < 32; ++j) h.ext.halfRows[j][0] = static_cast<std::uint16_t>(100 + j);
+}
+
+TEST(FactoryCustomise, AFullOwnedListEndsOnCarSixteen) {
+    MenuHarness h;
+    setCustomisation(h);
+    ownEveryCar(h);
+    const OwnedCars owned = ownedCarList(h.kit);
+    ASSERT_EQ(owned.count, 12);
+    EXPECT_EQ(std::vector<std::int32_t>(owned.cars.begin(), owned.cars.begin() + owned.count),
+              (std::vector<std::int32_t>{0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 16}));
+    EXPECT_EQ(owned.codes[11], 116);
+    struct Case {
+        std::int32_t position;
+        bool found;
+        std::int32_t car;
+    };
+    for (const Case c : {Case{11, true, 16}, Case{12, false, 0}, Case{0, true, 0}, Case{-1, false, 0}}) {
+        const OwnedCar at = ownedCarAt(h.kit, c.position);
+        EXPECT_EQ(at.found, c.found) << "position " << c.position;
+        if (c.found) {
+            EXPECT_EQ(at.car, c.car) << "position " << c.position;
+        }
+    }
+}
+
+// The car choice's list: the cursor wraps at its last car, and choosing
+// the last car loads it by its own code.
+TEST(FactoryCustomise, TheCarChoiceWrapsAtTheLastCarAndLoadsIt) {
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t button;
+        std::uint32_t to;
+    };
+    for (const Case c : {Case{11, kDown, 0}, Case{0, kUp, 11}, Case{10, kDown, 11}}) {
+        MenuHarness h;
+        setCustomisation(h);
+        ownEveryCar(h);
+        CustomisePage page;
+        page.type = 5;
+        putPage(h, page);
+        h.work.word(12) = c.from;
+        h.work.word(7) = 9;
+        h.work.word(24) = 9; // only word 25 holds the cursor
+        h.work.word(26) = 9;
+        frame(h, c.button);
+        EXPECT_EQ(h.work.word(12), c.to) << "from " << c.from;
+        EXPECT_EQ(h.work.word(7), 0u) << "a move restarts the slide; from " << c.from;
+        const auto moves = h.recordsOf(kinds::moveCursor);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(std::vector<std::int32_t>(moves[0].args, moves[0].args + 4), (std::vector<std::int32_t>{12, 0, 0, 0}))
+            << "vertical, wrapping, the first pad, sound 0";
+    }
+    MenuHarness h;
+    setCustomisation(h);
+    ownEveryCar(h);
+    CustomisePage page;
+    page.type = 5;
+    putPage(h, page);
+    h.work.word(27) = 0;
+    h.work.word(12) = 11;
+    frame(h, kCross);
+    EXPECT_EQ(h.work.word(27), 11u);
+    EXPECT_EQ(h.work.word(25), 1u) << "loading the chosen car";
+    const auto asked = h.services.of(0x274240);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().args, (std::vector<std::int32_t>{116, 0, 0, 0})) << "car 16's code, step 0";
+}
+
+// Each of the four id words is read, the first as well as the last.
+TEST(FactoryMenu, EachOfTheFourIdWordsIsRead) {
+    MenuHarness h;
+    setMenu(h);
+    const std::uint32_t ids[4] = {2, 0, 3, 1};
+    for (std::uint32_t i = 0; i < 4; ++i) h.exe.setWord(0x32ED10 + 4 * i, ids[i]);
+    const FactoryEntries e = factoryEntryList(h.kit);
+    EXPECT_EQ(std::vector<std::int32_t>(e.ids.begin(), e.ids.end()), (std::vector<std::int32_t>{2, 0, 3, 1}));
+    EXPECT_EQ(e.count, 4);
+}
+
+// Without the kit's car table the full list keeps its cars, each of code 0.
+TEST(FactoryCustomise, WithoutTheCarTableEveryCodeIsZero) {
+    MenuHarness h;
+    setCustomisation(h);
+    ownEveryCar(h);
+    h.tables.ext = nullptr;
+    const OwnedCars owned = ownedCarList(h.kit);
+    ASSERT_EQ(owned.count, 12);
+    EXPECT_EQ(owned.cars[11], 16);
+    for (std::int32_t i = 0; i < owned.count; ++i) EXPECT_EQ(owned.codes[static_cast<std::size_t>(i)], 0) << i;
+}
+
 } // namespace factory_test
 } // namespace varnel::ui::menu::screens

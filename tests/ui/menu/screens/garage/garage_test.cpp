@@ -678,5 +678,166 @@ TEST(GarageCamera, AnAnaloguePadTurnsTheSecondAngleWithItsStick) {
     }
 }
 
+// ---- the lists at their ends -----------------------------------------------------------------
+
+// A career that owns every car and every item. The bytes just past the
+// lists are set too (record byte 120 after the cars, the first byte after
+// the second items; the second items follow the first), so a list read one
+// place too far would count them.
+void ownEverything(MenuHarness& h) {
+    h.career.carState.fill(2);
+    h.career.countdown = 2;
+    h.career.marksA.fill(1);
+    h.career.marksB.fill(1);
+    h.career.controlBlocks[0] = 1;
+    for (std::size_t j = 0; j < 32; ++j) {
+        h.ext.halfRows[j][0] = static_cast<std::uint16_t>(100 + j);
+        h.ext.halfRows[j][1] = static_cast<std::uint16_t>(200 + j);
+    }
+}
+
+std::vector<std::uint32_t> carsOf(const std::array<std::uint32_t, 27>& cars, std::uint32_t n) {
+    return {cars.begin(), cars.begin() + n};
+}
+
+TEST(GarageList, AFullCareerEndsOnCarTwentySixAndItemSeven) {
+    MenuHarness h;
+    ownEverything(h);
+    struct Case {
+        std::int32_t kind;
+        std::vector<std::uint32_t> cars;
+    };
+    const std::vector<Case> cases = {
+        {0, {0, 3, 6, 9, 12, 15}},
+        {1, {1, 4, 7, 10, 13, 16}},
+        {2, {18, 19, 20, 21, 22, 23, 24, 25, 26}},
+    };
+    for (const Case& c : cases) {
+        const GarageList list = buildGarageList(h.career, c.kind);
+        EXPECT_EQ(carsOf(list.kindCars, list.kindCount), c.cars) << "kind " << c.kind;
+        ASSERT_EQ(list.ownedCount, 27u) << "every car, and not byte 120";
+        EXPECT_EQ(list.ownedCars[26], 26u);
+        EXPECT_EQ(list.kindsWithCars, 3u);
+        EXPECT_EQ(list.firstCount, 8u) << "the second items are not first items";
+        EXPECT_EQ(list.secondCount, 8u) << "nor is the byte after them";
+        EXPECT_EQ(list.firstItems[7], 7u);
+        EXPECT_EQ(list.secondItems[7], 7u);
+    }
+}
+
+// All 27 cars load one picture each, the last one car 26's, then the viewer
+// has 27 places: it stops on the last, steps back from it, and names it.
+TEST(GarageLoads, AFullAllCarsLoadAsksEveryCarsPictureUpToTheLast) {
+    MenuHarness h;
+    ownEverything(h);
+    h.work.word(1) = 2;
+    constexpr std::uint32_t kPicture = 0x222258;
+    h.services.standing[kPicture] = 1;
+    for (int f = 0; f < 27; ++f) frame(h);
+    const auto asked = h.services.of(kPicture);
+    ASSERT_EQ(asked.size(), 27u);
+    for (std::size_t j = 0; j < 27; ++j)
+        EXPECT_EQ(asked[j].args, (std::vector<std::int32_t>{0, 742 + static_cast<std::int32_t>(j), 0}))
+            << "car " << j << ": 542 + its row's value 1";
+    EXPECT_EQ(poolWord(h, 2), 1u) << "the pictures are in after the 27th";
+    EXPECT_EQ(poolWord(h, 1), 27u);
+    EXPECT_EQ(poolWord(h, 0), 0u);
+}
+
+TEST(GarageViewer, TheLastPlaceHoldsTheLastCarOrItem) {
+    struct Case {
+        const char* what;
+        std::uint32_t state, loaded, cursor;
+        std::uint16_t button;
+        std::uint32_t after;
+        std::uint32_t prompt;
+    };
+    const std::vector<Case> cases = {
+        {"all cars: the last stays", 16, 27, 26, kRight, 26, 26 + 35},
+        {"all cars: back from the last", 16, 27, 26, kLeft, 25, 25 + 35},
+        {"all cars: up to the last", 16, 27, 25, kRight, 26, 26 + 35},
+        {"all cars: the first stays", 16, 27, 0, kLeft, 0, 0 + 35},
+        {"kind 2: the last stays", 17, 9, 8, kRight, 8, 126 + 12},
+        {"kind 2: up to the last", 17, 9, 7, kRight, 8, 126 + 12},
+        {"first items: the last stays", 18, 8, 7, kRight, 7, 7 + 65},
+        {"second items: up to the last", 19, 8, 6, kRight, 7, 7 + 89},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        ownEverything(h);
+        h.career.difficulty = 0;
+        h.work.word(91) = 2;
+        inViewer(h, c.state, c.loaded, c.cursor);
+        h.work.word(8) = 50;
+        frame(h, c.button);
+        EXPECT_EQ(h.work.word(11), c.after) << c.what;
+        EXPECT_EQ(h.work.word(15), c.prompt) << c.what;
+        EXPECT_EQ(h.work.word(473), 13u) << c.what;
+        // The frame counts one, and the item viewers' drawing one more.
+        const std::uint32_t counted = c.state == 17 ? 1u : 2u;
+        EXPECT_EQ(h.work.word(8), (c.after == c.cursor ? 50u : 0u) + counted)
+            << c.what << ": a move restarts the count";
+        const auto moves = h.recordsOf(kinds::moveCursor);
+        ASSERT_EQ(moves.size(), 1u) << c.what;
+        EXPECT_EQ(std::vector<std::int32_t>(moves[0].args, moves[0].args + 4),
+                  (std::vector<std::int32_t>{static_cast<std::int32_t>(c.loaded), 3, 0, 3}))
+            << c.what << ": horizontal, no wrap, cue 3";
+    }
+}
+
+// Start on the last place chooses the last car of the list.
+TEST(GarageViewer, StartOnTheLastPlaceChoosesTheLastCar) {
+    struct Case {
+        std::uint32_t state, loaded, cursor;
+        std::uint16_t car;
+    };
+    for (const Case c : {Case{16, 27, 26, 26}, Case{17, 9, 8, 26}}) {
+        MenuHarness h;
+        ownEverything(h);
+        h.work.word(91) = 2;
+        inViewer(h, c.state, c.loaded, c.cursor);
+        frame(h, kStart);
+        EXPECT_EQ(h.career.lastCar, c.car) << "state " << c.state;
+    }
+}
+
+// The kind's models load up to its last car: kind 2's nine, the ninth being
+// car 26's, and the viewer opens on nine places.
+TEST(GarageLoads, TheLastKindsModelsEndOnItsNinthCar) {
+    MenuHarness h;
+    ownEverything(h);
+    h.work.word(1) = 6;
+    h.work.word(91) = 2;
+    constexpr std::uint32_t kGate = 0x274240;
+    for (std::int32_t i = 1; i <= 9; ++i) h.services.queued[kGate].push_back(i);
+    for (int f = 0; f < 9; ++f) frame(h);
+    const auto asked = h.services.of(kGate);
+    ASSERT_EQ(asked.size(), 9u);
+    EXPECT_EQ(asked[8].args, (std::vector<std::int32_t>{126, -1, -1, 8})) << "car 26's row value 0, place 8";
+    EXPECT_EQ(h.work.word(1), 17u);
+    EXPECT_EQ(poolWord(h, 1), 9u);
+}
+
+// One item short of each full set, with the next byte set: the set ends on
+// its seventh item, and the byte after it (the other set's first, or the
+// byte after the second set) is not taken for an eighth.
+TEST(GarageList, ASetOneShortEndsOnItsSeventhItem) {
+    MenuHarness h;
+    h.career.marksA.fill(1);
+    h.career.marksA[7] = 0;
+    h.career.marksB[0] = 1;
+    const GarageList first = buildGarageList(h.career, 0);
+    EXPECT_EQ(first.firstCount, 7u);
+    EXPECT_EQ(first.firstItems[6], 6u);
+
+    MenuHarness g;
+    g.career.marksB.fill(1);
+    g.career.marksB[7] = 0;
+    g.career.controlBlocks[0] = 1;
+    const GarageList second = buildGarageList(g.career, 0);
+    EXPECT_EQ(second.secondCount, 7u);
+    EXPECT_EQ(second.secondItems[6], 6u);
+}
+
 } // namespace garage_test
 } // namespace varnel::ui::menu::screens

@@ -395,5 +395,130 @@ TEST(RecordsWheel, OneOrTwoPagesFillTheRowsAndALastToFirstMoveSlidesForward) {
     }
 }
 
+// ---- the pages at their ends -----------------------------------------------------------------
+
+constexpr std::uint16_t kUp = 0x1000;
+constexpr std::uint16_t kLeft = 0x8000;
+
+// The race history's count: a page from one race, capped at 30 races.
+TEST(RecordsPageList, TheHistoryCountsOneToThirtyRaces) {
+    struct Case {
+        std::uint32_t races;
+        bool shown;
+        std::int32_t entries;
+    };
+    const std::vector<Case> cases = {
+        {0, false, 0},  {1, true, 1},           {29, true, 29},         {30, true, 30},
+        {31, true, 30}, {0x7FFFFFFF, true, 30}, {0x80000000, false, 0}, {0xFFFFFFFF, false, 0},
+    };
+    for (const Case& c : cases) {
+        career::SaveImage image{};
+        putU32(image, 36, c.races);
+        const RecordsPages pages = recordsPageList(image);
+        EXPECT_EQ(pages.count, c.shown ? 4 : 3) << c.races << " races";
+        if (c.shown) {
+            EXPECT_EQ(pages.ids[1], 1) << c.races << " races";
+            EXPECT_EQ(pages.entries[1], c.entries) << c.races << " races";
+        }
+    }
+}
+
+// Every page shown: ten, the closing page last; counts are unsigned bytes,
+// and the last of bytes 122..125 alone opens the third course records.
+career::SaveImage everyPage() {
+    career::SaveImage image{};
+    putU32(image, 36, 2);
+    image[93] = 255;
+    image[86] = 3;
+    image[30] = 2;
+    image[125] = 1;
+    image[69] = 200;
+    image[70] = 1;
+    return image;
+}
+
+TEST(RecordsPageList, EveryPageShownMakesTenWithTheClosingPageLast) {
+    const RecordsPages pages = recordsPageList(everyPage());
+    EXPECT_EQ(ids(pages), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(std::vector<std::int32_t>(pages.entries.begin(), pages.entries.end()),
+              (std::vector<std::int32_t>{1, 2, 1, 255, 3, 3, 3, 200, 1, 1}));
+}
+
+// The page wheel of ten pages wraps at its last page; a cursor one past the
+// last page stops the screen.
+TEST(RecordsReport, TheWheelWrapsAtTheLastOfTenPages) {
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t button;
+        std::uint32_t to;
+        std::uint32_t prompt;
+    };
+    for (const Case c : {Case{9, kDown, 0, 3}, Case{0, kUp, 9, 12}, Case{8, kDown, 9, 12}}) {
+        MenuHarness h;
+        settle(h, everyPage());
+        h.work.word(12) = c.from;
+        frame(h, c.button);
+        EXPECT_EQ(h.work.word(12), c.to) << "from " << c.from;
+        const auto wheel = h.recordsOf(kinds::moveCursor);
+        ASSERT_FALSE(wheel.empty());
+        EXPECT_EQ(std::vector<std::int32_t>(wheel[0].args, wheel[0].args + 4), (std::vector<std::int32_t>{10, 0, 0, 0}))
+            << "ten pages, vertical and wrapping, the first pad, sound 0";
+        frame(h);
+        EXPECT_EQ(h.work.word(15), c.prompt) << "the page's id + 3; from " << c.from;
+        EXPECT_EQ(h.work.word(473), c.to == 9 ? 2u : 15u) << "the closing page's hint strip; from " << c.from;
+    }
+    MenuHarness h;
+    settle(h, everyPage());
+    h.work.word(12) = 9;
+    EXPECT_EQ(frame(h).kind, 0) << "the last page";
+    h.work.word(12) = 10;
+    const MenuResult past = frame(h);
+    EXPECT_EQ(past.kind, 3) << "one past the last page";
+    EXPECT_EQ(past.word(4), 1u);
+}
+
+// The history's entries wrap at the thirtieth race, and the indicator counts
+// from 1 to the entry count.
+TEST(RecordsReport, TheEntriesWrapAtTheLastRaceAndTheIndicatorCountsIt) {
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t button;
+        std::uint32_t to;
+    };
+    for (const Case c : {Case{29, kRight, 0}, Case{0, kLeft, 29}, Case{28, kRight, 29}}) {
+        career::SaveImage image{};
+        putU32(image, 36, 40);
+        MenuHarness h;
+        settle(h, image);
+        h.work.word(12) = 1;
+        h.work.word(11) = c.from;
+        frame(h, c.button);
+        EXPECT_EQ(h.work.word(11), c.to) << "from " << c.from;
+        const auto moves = h.recordsOf(kinds::moveCursor);
+        ASSERT_EQ(moves.size(), 2u) << "the wheel, then the entries";
+        EXPECT_EQ(std::vector<std::int32_t>(moves[1].args, moves[1].args + 4), (std::vector<std::int32_t>{30, 1, 0, 0}))
+            << "thirty races, horizontal and wrapping, the first pad, sound 0";
+        const auto shown = drawnFormats(h, 0x32EC40);
+        ASSERT_EQ(shown.size(), 1u) << "from " << c.from;
+        EXPECT_EQ(shown[0].values, (std::vector<std::uint32_t>{c.to + 1, 30})) << "from " << c.from;
+    }
+}
+
+// Each of bytes 122..125 alone opens the third course records; the bytes
+// either side of them do not.
+TEST(RecordsPageList, EachOfBytes122To125AloneOpensTheThirdCourseRecords) {
+    for (std::size_t at = 121; at <= 126; ++at) {
+        career::SaveImage image{};
+        image[86] = 2;
+        image[at] = 1;
+        const RecordsPages pages = recordsPageList(image);
+        const bool opens = at >= 122 && at <= 125;
+        EXPECT_EQ(ids(pages),
+                  opens ? (std::vector<std::int32_t>{0, 2, 4, 6, 9}) : (std::vector<std::int32_t>{0, 2, 4, 9}))
+            << "byte " << at;
+        EXPECT_EQ(pages.entries[6], opens ? 2 : 0) << "byte " << at;
+    }
+}
+
 } // namespace records_report_test
 } // namespace varnel::ui::menu::screens

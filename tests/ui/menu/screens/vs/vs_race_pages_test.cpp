@@ -139,5 +139,116 @@ TEST(VsRaceOptionsPage, TheCaptionIsTheNameOfTheKindsCourse) {
     }
 }
 
+// The course codes 0..13 wrap at both ends; kind 0 steps over courses 3
+// and 5 of either set, kind 1 over every course not available to it.
+TEST(VsCoursePage, TheCourseCodesWrapAtTheirEnds) {
+    struct Case {
+        std::uint8_t kind;
+        std::uint8_t from;
+        std::uint16_t way;
+        std::uint32_t to;
+    };
+    const std::vector<Case> cases = {
+        {0, 13, kRight, 0},
+        {0, 0, kLeft, 13},
+        {0, 12, kRight, 13},
+        {0, 1, kLeft, 0},
+        {0, 2, kRight, 4},
+        {0, 4, kLeft, 2},
+        {0, 9, kRight, 11},
+        {0, 11, kLeft, 9},
+        {0, 6, kRight, 7},
+        {0, 7, kLeft, 6},
+        // Kind 1 with courses 0 and 6 available.
+        {1, 13, kRight, 0},
+        {1, 0, kLeft, 13},
+        {1, 0, kRight, 6},
+        {1, 6, kRight, 7},
+        {1, 7, kLeft, 6},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        h.exe.setByte(0x3142E8 + 0, 1);
+        h.exe.setByte(0x3142E8 + 6, 1);
+        VsBytes pool{vsPool(h.work)};
+        pool.setByte(vs_at::raceKind, c.kind);
+        pool.setByte(40 + 4 * c.kind, c.from);
+        openCoursePage(h, pool);
+        ASSERT_EQ(pool.word(223), c.from);
+        frame(h, vsCoursePage, pool, c.way);
+        EXPECT_EQ(pool.word(223), c.to) << "kind " << int{c.kind} << " from " << int{c.from};
+    }
+}
+
+// The edits inside their ranges move by one; at their ends they wrap.
+TEST(VsRaceOptionsPage, EditsMoveByOneInsideTheirRanges) {
+    struct Case {
+        std::uint8_t kind;
+        std::uint8_t stored;
+        std::uint16_t way;
+        std::uint32_t want;
+    };
+    const std::vector<Case> cases = {
+        {0, 8, kRight, 9}, {0, 9, kLeft, 8}, {0, 2, kLeft, 1}, {0, 1, kRight, 2}, {0, 5, kRight, 6},
+        {1, 1, kRight, 2}, {1, 1, kLeft, 0}, {1, 2, kLeft, 1}, {1, 0, kRight, 1},
+    };
+    for (const Case c : cases) {
+        MenuHarness h;
+        VsBytes pool{vsPool(h.work)};
+        pool.setByte(vs_at::raceKind, c.kind);
+        pool.setByte(c.kind == 0 ? 42 : 46, c.stored);
+        frame(h, vsRaceOptionsPage, pool);
+        frame(h, vsRaceOptionsPage, pool, c.way);
+        EXPECT_EQ(pool.word(c.kind == 0 ? 216 : 218), c.want) << int(c.kind) << " " << int(c.stored);
+    }
+}
+
+// The two-way option edits over 0..1: each move from either end wraps.
+TEST(VsRaceOptionsPage, TheOptionWrapsEitherWay) {
+    struct Case {
+        std::uint8_t stored;
+        std::uint16_t way;
+        std::uint32_t want;
+    };
+    for (const Case c : {Case{0, kRight, 1}, Case{1, kRight, 0}, Case{0, kLeft, 1}, Case{1, kLeft, 0}}) {
+        MenuHarness h;
+        VsBytes pool{vsPool(h.work)};
+        pool.setByte(43, c.stored);
+        frame(h, vsRaceOptionsPage, pool);
+        frame(h, vsRaceOptionsPage, pool, kDown);
+        ASSERT_EQ(pool.word(219), 1u);
+        frame(h, vsRaceOptionsPage, pool, c.way);
+        EXPECT_EQ(pool.word(217), c.want) << int(c.stored);
+    }
+}
+
+// With nothing available the search gives up after one round: kind 1 with
+// no course available moves one code a step, and a course with no variant
+// available keeps the variant it has.
+TEST(VsCoursePage, WithNothingAvailableTheSearchEndsAfterOneRound) {
+    for (const std::uint8_t from : {0, 6, 13}) {
+        MenuHarness h;
+        VsBytes pool{vsPool(h.work)};
+        pool.setByte(vs_at::raceKind, 1);
+        pool.setByte(44, from);
+        openCoursePage(h, pool);
+        frame(h, vsCoursePage, pool, kRight);
+        EXPECT_EQ(pool.word(223), (from + 1u) % 14) << "from " << int{from};
+    }
+    MenuHarness h;
+    VsBytes pool{vsPool(h.work)};
+    pool.setByte(40, 1);
+    pool.setByte(41, 1);
+    openCoursePage(h, pool);
+    frame(h, vsCoursePage, pool, kCross);
+    for (int i = 0; i < 30 && pool.byte(vs_at::subState) != 4; ++i) frame(h, vsCoursePage, pool);
+    ASSERT_EQ(pool.byte(vs_at::subState), 4);
+    EXPECT_EQ(pool.word(224), 1u) << "the stored variant stays";
+    frame(h, vsCoursePage, pool, kRight);
+    EXPECT_EQ(pool.word(224), 1u) << "three tries bring it back";
+    frame(h, vsCoursePage, pool, kLeft);
+    EXPECT_EQ(pool.word(224), 1u);
+}
+
 } // namespace vs_race_pages_test
 } // namespace varnel::ui::menu::screens
