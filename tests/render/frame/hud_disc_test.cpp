@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace varnel::render {
 namespace {
@@ -233,6 +234,40 @@ TEST(HudOnTheDisc, TheCarsMarkersRunOnTheCourseMapsRoad) {
         EXPECT_GE(bottom - top + 1, 24) << "digit " << d;
     }
     EXPECT_GE(covered * 4, ink) << covered << " of " << ink;
+}
+
+// The common sprites the layouts draw beside their figures are pictures, not
+// plain cells: the two-player lap tab's heading (245), the extra time's mark
+// (254) and the end panel's sign (253, from its fourth cell) each hold ink
+// and clear texels.
+TEST(HudOnTheDisc, TheLabelsAndTheEndPanelsSignArePictures) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const host::RaceSetUp setUp = test::defaultDiscRaceSetUp();
+    auto game = load::openDiscGame(dir.path() / "disc", {});
+    ASSERT_TRUE(game.ok) << game.error;
+    const auto alphaOf = [](const assets::RgbaSheet& sheet, std::int64_t x, std::int64_t y) {
+        return sheet.rgba[(static_cast<std::size_t>(y) * sheet.width + static_cast<std::size_t>(x)) * 4 + 3];
+    };
+    const auto art = load::hudArt(*game.value, setUp.start, 0);
+    ASSERT_TRUE(art.ok) << art.error;
+    for (const auto& [sprite, column] : {std::pair{245, 0}, std::pair{254, 0}, std::pair{253, 3}}) {
+        const auto& s = art.value.sprites.at(static_cast<std::size_t>(sprite));
+        ASSERT_GE(s.unlitPicture, 0) << sprite;
+        const auto& sheet = art.value.pictures.at(static_cast<std::size_t>(s.unlitPicture));
+        const std::int64_t w = s.recordWords[4], h = s.recordWords[5];
+        const std::int64_t u = s.recordWords[2] + column * w, v = s.recordWords[3];
+        ASSERT_LE(static_cast<std::uint64_t>(u + w), sheet.width) << sprite;
+        ASSERT_LE(static_cast<std::uint64_t>(v + h), sheet.height) << sprite;
+        std::uint32_t ink = 0, clear = 0;
+        for (std::int64_t y = v; y < v + h; ++y)
+            for (std::int64_t x = u; x < u + w; ++x) {
+                ink += alphaOf(sheet, x, y) >= 200 ? 1 : 0;
+                clear += alphaOf(sheet, x, y) < 64 ? 1 : 0;
+            }
+        EXPECT_GE(ink, 12u) << sprite;
+        EXPECT_GE(clear, 12u) << sprite;
+    }
 }
 
 } // namespace
