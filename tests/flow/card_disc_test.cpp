@@ -6,10 +6,12 @@
 #include "career/career_file.hpp"
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
 #include "loaded_menus_suite.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
+#include "support/menu_text_builders.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/menu/screens/card/card_load.hpp"
 #include "ui/menu/screens/card/card_save.hpp"
@@ -39,6 +41,7 @@ protected:
         MenuTables& tables;
         FileSaveStore store;
         std::size_t row;
+        bool prelude = false; // the prelude (the message line) before each step
 
         Card(MenuAssets& a, const std::string& path, const char* screen)
             : tables(*a.tables), store(path), row(ui::menu::findScreenRowByName(screen)) {
@@ -57,6 +60,8 @@ protected:
             h.newFrame();
             h.pads[0].decide = decide;
             h.pads[0].repeat = repeat;
+            // As the menus' frame runs it, before the screen's own step.
+            if (prelude && h.work.word(3) != 0) h.kit.runPrelude();
             const ui::menu::MenuResult r = ui::menu::screenRows()[row].handler(h.kit, row);
             h.pads[0] = {};
             return r;
@@ -125,6 +130,54 @@ TEST_F(CardOnTheDisc, ACareerSavedHereLoadsBackByteForByte) {
     EXPECT_EQ(career::encodeCareerRecord(load.h.career), career::encodeCareerRecord(saved));
     load.frame(0x40);
     EXPECT_EQ(load.h.work.word(4), 20u) << "on to the status report";
+}
+
+// The card screens type their prompts from the card's own bank (work word
+// 105's message): the load's file list and the page after a file is read,
+// the save's file list, its question over a used file and its end, each the
+// bank's entry typed in full, in words rather than the entry's number.
+TEST_F(CardOnTheDisc, TheCardScreensTypeTheirPromptsFromTheCardsBank) {
+    ASSERT_NE(assets_->textBank, nullptr);
+    const auto card = test::menu::syntheticLayoutTexts()[test::menu::kCardBank];
+    test::TempDir dir;
+    const std::string path = (dir / "career.vcar").string();
+    writeFresh(path);
+    struct Case {
+        const char* screen;
+        std::uint32_t state;  // the page waited for
+        std::uint16_t decide; // pressed on it, then the page waited for next
+        std::uint32_t then;
+        std::uint32_t prompt;
+    };
+    const Case cases[] = {
+        {"load_game", 4, 0, 4, 48},
+        {"load_game", 4, 0x40, 12, 49},
+        {"memory_card", 5, 0, 5, 33},
+        {"memory_card", 5, 0x40, 6, 35}, // the cursor on NO: the question's own prompt for 121 frames
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + std::to_string(c.prompt));
+        Card k(*assets_, path, c.screen);
+        k.h.career = freshRecord();
+        k.prelude = true;
+        k.h.work.word(105) = MenuTextBank::kMessageBase + test::menu::kCardBank;
+        assets_->textBank->messageWord = reinterpret_cast<const std::int32_t*>(&k.h.work.word(488));
+        const bool load = std::string(c.screen) == "load_game";
+        const auto state = [&] { return load ? k.loadState() : k.state(); };
+        for (int i = 0; i < 400 && state() != c.state; ++i) k.frame();
+        for (int i = 0; i < 16; ++i) k.frame();
+        if (c.decide != 0) k.frame(c.decide);
+        for (int i = 0; i < 80; ++i) k.frame();
+        assets_->textBank->messageWord = nullptr;
+        ASSERT_EQ(state(), c.then);
+        EXPECT_EQ(k.h.work.word(15), c.prompt);
+        std::string typed;
+        for (const ui::menu::kit::CallRecord& r : k.h.trace.calls)
+            if (r.kind == ui::menu::kit::kinds::typedCharacter) typed.push_back(static_cast<char>(32 + r.args[0]));
+        EXPECT_EQ(typed, card[c.prompt]);
+        const std::string number = "13." + std::to_string(c.prompt);
+        EXPECT_GT(typed.size(), number.size() + 1) << "words after the entry's number " << typed;
+    }
 }
 
 // The factory's number changed over the disc's executable (the menu's third

@@ -204,6 +204,47 @@ void addStatusReportPrompts(std::vector<std::string>& report) {
     for (const auto& [entry, text] : prompts) report[entry] = text;
 }
 
+void addCardPrompts(std::vector<std::string>& card) {
+    const std::pair<std::size_t, const char*> prompts[] = {
+        {0, "The memory card"},
+        // The save's question before leaving: first, then with the cursor
+        // on YES and on NO.
+        {21, "Leave the card without saving the career?"},
+        {22, "Yes: leave without saving"},
+        {23, "No: back to the card"},
+        // The load's question when the card holds no career, likewise.
+        {24, "No career on this card: stop loading?"},
+        {25, "Yes: back without loading"},
+        {26, "No: check the card again"},
+        {27, "The card holds no career: press decide"},
+        // The save's question when the card has no career folder.
+        {28, "The card has no career folder: make one?"},
+        {29, "Yes: make the career folder"},
+        {30, "No: nothing is saved"},
+        {31, "No folder was made: nothing is saved"},
+        {32, "This file is empty: choose another"},
+        {33, "Choose a file to save the career in"},
+        // The save's question over a used file.
+        {35, "This file holds a career: save over it?"},
+        {36, "Yes: save over this file"},
+        {37, "No: choose another file"},
+        {38, "Saving: leave the card in its slot"},
+        {39, "The career is saved: press decide"},
+        {48, "Choose the file to load"},
+        {49, "The career is loaded: press decide to go on"},
+        {62, "Checking the memory card"},
+        // The VS menu's players' loads.
+        {71, "No career on this player's card: stop?"},
+        {72, "Yes: back without loading"},
+        {73, "No: check the card again"},
+        {75, "This player's card holds no career"},
+        {79, "Choose the file of this player's career"},
+        {80, "This player's career is loaded: press decide"},
+    };
+    if (card.size() < kCardPromptCount) card.resize(kCardPromptCount);
+    for (const auto& [entry, text] : prompts) card[entry] = text;
+}
+
 std::vector<std::vector<std::string>> syntheticLayoutTexts() {
     std::vector<std::vector<std::string>> words = {
         // Bank 0: the information line under the menus.
@@ -228,10 +269,16 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
         {},
         // Bank 10: the status report's news.
         {},
+        // Banks 11 and 12: none of their entries yet.
+        {},
+        {},
+        // Bank 13: the memory card's prompts.
+        {},
     };
     addModeScreenPrompts(words[0]);
     addOptionsPrompts(words[kOptionsBank]);
     addStatusReportPrompts(words[kStatusReportBank]);
+    addCardPrompts(words[kCardBank]);
     std::vector<std::vector<std::string>> banks;
     for (std::size_t b = 0; b < words.size(); ++b) {
         std::vector<std::string> bank;

@@ -57,6 +57,16 @@ void addOptionsPrompts(std::vector<std::string>& options);
 inline constexpr std::size_t kStatusReportBank = 10;
 inline constexpr std::size_t kStatusReportPromptCount = 62;
 void addStatusReportPrompts(std::vector<std::string>& report);
+// The memory card's prompts in their bank (bank 13, the card screens'
+// message, work word 105): the save's leave question (21 to 23), the load's
+// no-career question and page (24 to 27), the save's folder question and
+// page (28 to 31), an empty file (32), the save's file list (33), its
+// overwrite question (35 to 37), its write and end (38, 39), the load's file
+// list (48) and its loaded page (49), the card check (62) and the VS
+// players' load prompts (71 to 80). The others up to 80 are made empty.
+inline constexpr std::size_t kCardBank = 13;
+inline constexpr std::size_t kCardPromptCount = 81;
+void addCardPrompts(std::vector<std::string>& card);
 // The mode bank of race mode word `mode` (0 to 7), each entry a help line
 // that names the mode.
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode);

@@ -246,14 +246,14 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     for (const auto& c : cells) {
         disc.putBytes(row.hudSpriteTable + 24 * c.sprite, hud::textureRecord(sheetTex0, {0, 0, c.u, c.v, c.w, c.h}));
     }
-    // The other common sprites the layouts reach (the end panel's sign, the
-    // extra time's mark, the messages' cells), which this page would cover:
-    // plain translucent white cells of their 8 x 8 on a plate at its right.
+    // The other common sprites the layouts reach (the messages' cells),
+    // which this page would cover: plain translucent white cells of their
+    // 8 x 8 on a plate at its right.
     for (std::int64_t y = 0; y < 32; ++y)
         for (std::int64_t x = 192; x < 256; ++x) sheet.mark(x, y, 96);
     for (std::uint32_t i = 239; i <= 273; ++i) {
-        if (i == 240 || i == 241 || (i >= 242 && i <= 249 && i != 245 && i != 247) || i == row.resultsBoxRow ||
-            i == row.resultsBoxRow2 || i == row.raceSideBoxRow)
+        if (i == 240 || i == 241 || (i >= 242 && i <= 249 && i != 247) || i == 253 || i == 254 ||
+            i == row.resultsBoxRow || i == row.resultsBoxRow2 || i == row.raceSideBoxRow)
             continue;
         const auto u = static_cast<std::uint16_t>(192 + ((i - 237) % 4) * 8);
         const auto v = static_cast<std::uint16_t>(((i - 237) / 4 % 4) * 8);
@@ -261,20 +261,33 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
                       hud::textureRecord(sheetTex0, {static_cast<std::uint16_t>(i), 0, u, v, 8, 8}));
     }
     // The labels the layout places at their records' offsets: the lap
-    // count, over the lap rows and on the left tabs.
+    // count, over the lap rows and on the left tabs; the two-player lap
+    // tab's heading at the top right, above its digits as TIME is above the
+    // clock's; the extra time's mark after its seconds on the TIME tab.
     const struct {
         std::uint32_t sprite;
         const char* word;
         std::int16_t x, y;
         std::uint16_t u, v;
-    } labels[] = {{242, "LAP", 420, 30, 0, 34}, {243, "LAP", 420, 30, 40, 34}, {244, "LAPS", 470, 80, 80, 34},
-                  {246, "BEST", 6, 98, 0, 43},  {248, "LAST", 6, 134, 40, 43}, {249, "TIME", 6, 170, 80, 43}};
+    } labels[] = {{242, "LAP", 420, 30, 0, 34},   {243, "LAP", 420, 30, 40, 34}, {244, "LAPS", 470, 80, 80, 34},
+                  {245, "LAP", 494, 11, 120, 34}, {246, "BEST", 6, 98, 0, 43},   {248, "LAST", 6, 134, 40, 43},
+                  {249, "TIME", 6, 170, 80, 43},  {254, "SEC", 0, 0, 120, 43}};
     for (const auto& l : labels) {
         drawWord(face, sheet, l.word, l.u, l.v, 39, 9, 9);
         disc.putBytes(row.hudSpriteTable + 24 * l.sprite,
                       hud::textureRecord(sheetTex0, {static_cast<std::uint16_t>(l.x), static_cast<std::uint16_t>(l.y),
                                                      l.u, l.v, 39, 9}));
     }
+
+    // The end panel's sign, drawn from its fourth 24 x 24 cell at the
+    // panel's left: a chequered flag on its pole.
+    constexpr std::uint16_t kSignV = 168, kSignCell = 24;
+    for (std::int64_t y = 0; y < 16; ++y)
+        for (std::int64_t x = 0; x < 18; ++x)
+            sheet.mark(3 * kSignCell + 5 + x, kSignV + 3 + y, ((x / 3 + y / 4) % 2 == 0) ? 255 : 72);
+    for (std::int64_t y = 0; y < 20; ++y) sheet.fill(3 * kSignCell + 3, kSignV + 3 + y, 2, 1);
+    disc.putBytes(row.hudSpriteTable + 24 * 253,
+                  hud::textureRecord(sheetTex0, {0, 0, 0, kSignV, kSignCell, kSignCell}));
 
     addSpeedPanels(disc, face);
 

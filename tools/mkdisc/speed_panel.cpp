@@ -5,6 +5,7 @@
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -92,6 +93,55 @@ void putNeedles(varnel::test::SyntheticDisc& disc) {
     }
 }
 
+// The tachometer kinds' sweep gauge (sprites 225 to 236, one for each row of
+// the kinds' sweep table), drawn additively over the dial from the
+// tachometer file's own texture: a band of twelve segments round the dial's
+// upper half, from the left through the top to the right. A texel shows
+// while its alpha is at most the gauge's sweep position, so the alpha rises
+// along the band from 0 to 128; the segments run from green to red. Under
+// them a faint track of alpha 0, shown at every position.
+constexpr std::uint32_t kSweepTrack = 1, kSweepFirst = 2;
+constexpr std::uint32_t kFirstSweepSprite = 225, kSweepSprites = 12, kSweepSegments = 12;
+constexpr double kSweepInner = 24.0, kSweepOuter = 31.0;
+
+void addSweepGauges(varnel::test::SyntheticDisc& disc) {
+    const assets::ReleaseRow& row = disc.row();
+    Page page(kPanelWidth, kPanelHeight);
+    for (std::uint32_t j = 0; j < kDialH; ++j)
+        for (std::uint32_t i = 0; i < kDialW; ++i) {
+            const double dx = i + 0.5 - kDialMiddleX, dy = j + 0.5 - kDialMiddleY;
+            const double d = std::hypot(dx, dy);
+            if (d < kSweepInner || d > kSweepOuter || dy > 0.0) continue;
+            const double angle = std::atan2(-dy, -dx) * 180.0 / std::numbers::pi; // 0 left, 90 top, 180 right
+            const double segment = 180.0 / kSweepSegments;
+            const double within = std::fmod(angle, segment);
+            std::uint32_t v = kSweepTrack;
+            if (within > 1.5 && within < segment - 1.5) {
+                const auto alpha =
+                    static_cast<std::uint32_t>(std::lround(std::clamp(angle, 0.0, 180.0) / 180.0 * 128.0));
+                v = kSweepFirst + alpha;
+            }
+            page.texels[std::size_t{kDialV + j} * kPanelWidth + kDialU + i] = v;
+        }
+    std::vector<std::uint32_t> palette(256, 0);
+    palette[kSweepTrack] = 0x00101010u;
+    for (std::uint32_t a = 0; a <= 128; ++a) {
+        const std::uint32_t red = 0x10 + a * 0x70 / 128, green = 0x70 - a * 0x60 / 128;
+        palette[kSweepFirst + a] = a << 24 | 0x08u << 16 | green << 8 | red;
+    }
+    const std::uint32_t block = row.hudSpriteOffset;
+    const std::uint32_t paletteBlock = block + 128;
+    hud::Bytes upload = emit::imageTransfer(block, 4, emit::kPSMT8, 0, 0, kPanelWidth, kPanelHeight, page.texels);
+    const hud::Bytes colours = emit::paletteTransfer(paletteBlock, palette);
+    upload.insert(upload.end(), colours.begin(), colours.end());
+    // The tachometer files every tachometer kind names (words 0, 7 and 8).
+    for (const std::uint32_t word : {0u, 7u, 8u}) disc.setEntry(row.hudKindEntry2 + word, hud::hudChain(upload));
+    const std::uint64_t tex0 = emit::tex0(block, 4, emit::kPSMT8, 8, 7, paletteBlock);
+    for (std::uint32_t k = 0; k < kSweepSprites; ++k)
+        disc.putBytes(row.hudSpriteTable + 24 * (kFirstSweepSprite + k),
+                      hud::textureRecord(tex0, {kDialX, kDialY, kDialU, kDialV, kDialW, kDialH}));
+}
+
 } // namespace
 
 void addSpeedPanels(varnel::test::SyntheticDisc& disc, Face& face) {
@@ -139,6 +189,7 @@ void addSpeedPanels(varnel::test::SyntheticDisc& disc, Face& face) {
     }
     put(kGaugeSprite, kGaugeX, kGaugeY, 0, kGaugeV, kGaugeW, kGaugeH);
     putNeedles(disc);
+    addSweepGauges(disc);
 }
 
 } // namespace varnel::mkdisc

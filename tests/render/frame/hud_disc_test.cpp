@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace varnel::render {
 namespace {
@@ -233,6 +234,83 @@ TEST(HudOnTheDisc, TheCarsMarkersRunOnTheCourseMapsRoad) {
         EXPECT_GE(bottom - top + 1, 24) << "digit " << d;
     }
     EXPECT_GE(covered * 4, ink) << covered << " of " << ink;
+}
+
+// The common sprites the layouts draw beside their figures are pictures, not
+// plain cells: the two-player lap tab's heading (245), the extra time's mark
+// (254) and the end panel's sign (253, from its fourth cell) each hold ink
+// and clear texels.
+TEST(HudOnTheDisc, TheLabelsAndTheEndPanelsSignArePictures) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const host::RaceSetUp setUp = test::defaultDiscRaceSetUp();
+    auto game = load::openDiscGame(dir.path() / "disc", {});
+    ASSERT_TRUE(game.ok) << game.error;
+    const auto alphaOf = [](const assets::RgbaSheet& sheet, std::int64_t x, std::int64_t y) {
+        return sheet.rgba[(static_cast<std::size_t>(y) * sheet.width + static_cast<std::size_t>(x)) * 4 + 3];
+    };
+    const auto art = load::hudArt(*game.value, setUp.start, 0);
+    ASSERT_TRUE(art.ok) << art.error;
+    for (const auto& [sprite, column] : {std::pair{245, 0}, std::pair{254, 0}, std::pair{253, 3}}) {
+        const auto& s = art.value.sprites.at(static_cast<std::size_t>(sprite));
+        ASSERT_GE(s.unlitPicture, 0) << sprite;
+        const auto& sheet = art.value.pictures.at(static_cast<std::size_t>(s.unlitPicture));
+        const std::int64_t w = s.recordWords[4], h = s.recordWords[5];
+        const std::int64_t u = s.recordWords[2] + column * w, v = s.recordWords[3];
+        ASSERT_LE(static_cast<std::uint64_t>(u + w), sheet.width) << sprite;
+        ASSERT_LE(static_cast<std::uint64_t>(v + h), sheet.height) << sprite;
+        std::uint32_t ink = 0, clear = 0;
+        for (std::int64_t y = v; y < v + h; ++y)
+            for (std::int64_t x = u; x < u + w; ++x) {
+                ink += alphaOf(sheet, x, y) >= 200 ? 1 : 0;
+                clear += alphaOf(sheet, x, y) < 64 ? 1 : 0;
+            }
+        EXPECT_GE(ink, 12u) << sprite;
+        EXPECT_GE(clear, 12u) << sprite;
+    }
+}
+
+// A tachometer kind's sweep gauge (225 to 236) is a band whose alpha (the
+// sweep position a texel shows from) rises from the dial's left through its
+// top to its right, over a track of alpha 0 that shows at every position.
+TEST(HudOnTheDisc, TheSweepGaugeRisesRoundTheDial) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const host::RaceSetUp setUp = test::defaultDiscRaceSetUp();
+    auto game = load::openDiscGame(dir.path() / "disc", {});
+    ASSERT_TRUE(game.ok) << game.error;
+    const auto tachometer = load::hudArt(*game.value, setUp.start, 6);
+    ASSERT_TRUE(tachometer.ok) << tachometer.error;
+    for (std::size_t sprite = 225; sprite <= 236; ++sprite) {
+        const auto& s = tachometer.value.sprites.at(sprite);
+        ASSERT_GE(s.unlitPicture, 0) << sprite;
+        const auto& sheet = tachometer.value.pictures.at(static_cast<std::size_t>(s.unlitPicture));
+        const std::int64_t w = s.recordWords[4], h = s.recordWords[5];
+        const std::int64_t u = s.recordWords[2], v = s.recordWords[3];
+        // The band's mean alpha in each third of the picture's width, and its track.
+        double sum[3] = {}, count[3] = {};
+        std::uint32_t track = 0, top = 0;
+        for (std::int64_t y = v; y < v + h; ++y)
+            for (std::int64_t x = u; x < u + w; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * sheet.width + static_cast<std::size_t>(x)) * 4;
+                const bool lit = sheet.rgba[at] != 0 || sheet.rgba[at + 1] != 0 || sheet.rgba[at + 2] != 0;
+                if (!lit) continue;
+                const std::uint8_t a = sheet.rgba[at + 3];
+                if (a == 0) {
+                    ++track;
+                    continue;
+                }
+                top = std::max<std::uint32_t>(top, a);
+                const auto third = static_cast<std::size_t>(std::min<std::int64_t>(2, 3 * (x - u) / w));
+                sum[third] += a;
+                count[third] += 1;
+            }
+        ASSERT_GT(count[0] * count[1] * count[2], 0.0) << sprite;
+        EXPECT_LT(sum[0] / count[0], sum[1] / count[1]) << sprite;
+        EXPECT_LT(sum[1] / count[1], sum[2] / count[2]) << sprite;
+        EXPECT_GE(top, 240u) << sprite << ": the band's end shows only near the sweep's last position";
+        EXPECT_GT(track, 20u) << sprite;
+    }
 }
 
 } // namespace
