@@ -585,6 +585,7 @@ ui::menu::MenuResult MenuFlowScreen::runHostRow(int row, const Pads& pads, flow:
     trace_.clear();
     counters_.clear();
     ui::menu::kit::KitServices kitServices = beginFrame(context);
+    kitServices.keysLast = context.keysLast;
     MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
     ui::menu::kit::Kit kit{work_.get(), &kitPads, &kitServices, 0};
     ui::menu::kit::CallTrace* tracedBefore = std::exchange(tables_.trace, &trace_);

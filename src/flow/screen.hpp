@@ -35,6 +35,10 @@ struct ScreenContext {
     std::uint64_t flowTick = 0;
     // May be null: the screen then neither hands it to its race nor takes it back.
     CameraCarry* cameraCarry = nullptr;
+    // The live controls' last press came from the keyboard: the rows the
+    // flow's screens run (the results, the replay offer, the music room, the
+    // ending) name its keys in their help lines, as the menus' frames do.
+    bool keysLast = false;
 };
 
 class Screen {

@@ -45,7 +45,7 @@ void ScreenFlow::tick(const host::FlowTickInput& input) {
         if (!input.start) holdStart_ = false;
         seen.start = false;
     }
-    ScreenContext context{&randomState, lastExitWord, tickCount, &cameraCarry_};
+    ScreenContext context{&randomState, lastExitWord, tickCount, &cameraCarry_, input.keysLast};
     const std::uint8_t done = current->tick(seen, context);
     ++tickCount;
     if (done != 1) return;

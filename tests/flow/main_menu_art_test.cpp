@@ -76,7 +76,9 @@ TEST_F(MainMenuArtOnTheDisc, EveryEntryTheLogoAndTheMarksHaveAPictureOfTheirOwn)
         EXPECT_EQ(static_cast<std::int32_t>(sheet.height), s.r3);
         // Drawn where the main menu places it: the rectangle's corner words
         // are 1 (a selected entry's first word, below, moves it right).
-        if (c.sprite < 151 || c.sprite > 155) EXPECT_EQ(s.r0, 1);
+        if (c.sprite < 151 || c.sprite > 155) {
+            EXPECT_EQ(s.r0, 1);
+        }
         EXPECT_EQ(s.r1, 1);
         EXPECT_GT(ink(sheet), sheet.width * sheet.height / 40) << "inked";
         if (c.solid) {

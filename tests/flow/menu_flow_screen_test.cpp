@@ -254,6 +254,7 @@ TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
         bool soundTick = false;
         bool traced = false;
         int row = -1;
+        bool keys = false;
     };
     struct Case {
         const char* name;
@@ -297,7 +298,8 @@ TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
                     (*kit.pads)[0].presence,
                     sound->randomWord == &rig.random,
                     menus.tables().trace != nullptr,
-                    r};
+                    r,
+                    kit.services->keysLast};
             kit.services->trace->calls.push_back({});
             out.kind = 2;
             out.word(1) = 77;
@@ -305,7 +307,8 @@ TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
         ui::menu::RaceFacts facts;
         for (std::size_t k = 0; k < facts.words.size(); ++k) facts.words[k] = 100 + static_cast<std::uint32_t>(k);
         facts.words[4] = 7;
-        flow::ScreenContext context{&rig.random, 0, rig.flowTick, nullptr};
+        // Played with the keyboard: the row names its keys in the help lines.
+        flow::ScreenContext context{&rig.random, 0, rig.flowTick, nullptr, true};
         const MenuSteps::Pads pads{};
         ui::menu::MenuResult result;
         if (c.step == 'h') result = menus.stepHandler(row, pads, c.word, context);
@@ -319,6 +322,7 @@ TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
         EXPECT_EQ(seen.soundTick, c.soundTick);
         EXPECT_EQ(sound->randomWord, nullptr) << "the sound tick is closed after the row";
         EXPECT_TRUE(seen.traced);
+        EXPECT_TRUE(seen.keys) << "the keyboard's use reaches the row";
         EXPECT_EQ(menus.tables().trace, nullptr);
         if (c.step == 'r') {
             EXPECT_EQ(std::vector<std::uint32_t>({seen.word106, seen.word107, seen.word108, seen.word109}),

@@ -22,6 +22,7 @@ struct Seen {
     std::uint8_t start;
     std::uint8_t lastExitWord;
     std::uint64_t flowTick;
+    bool keys;
 };
 
 class ScriptedScreen final : public Screen {
@@ -29,7 +30,7 @@ public:
     ScriptedScreen(K kind, std::deque<std::uint8_t>& words, std::vector<Seen>& seen)
         : kind_(kind), words_(words), seen_(seen) {}
     std::uint8_t tick(const FlowTickInput& input, ScreenContext& context) override {
-        seen_.push_back({kind_, input.start, context.lastExitWord, context.flowTick});
+        seen_.push_back({kind_, input.start, context.lastExitWord, context.flowTick, context.keysLast});
         EXPECT_NE(context.randomState, nullptr);
         EXPECT_NE(context.cameraCarry, nullptr);
         if (words_.empty()) return 0;
@@ -191,6 +192,14 @@ TEST(ScreenFlow, EachScreenSeesTheWordItWasEnteredWithAndTheTickCount) {
     EXPECT_EQ(f.seen[4].lastExitWord, 2);
     EXPECT_EQ(f.flow->tickCount, 5u);
     EXPECT_EQ(f.flow->randomState, 0x1234u);
+    EXPECT_FALSE(f.seen[4].keys);
+    // A tick whose last press came from the keyboard says so to its screen.
+    FlowTickInput keys;
+    keys.keysLast = true;
+    f.words.assign({255});
+    f.flow->tick(keys);
+    ASSERT_EQ(f.seen.size(), 6u);
+    EXPECT_TRUE(f.seen[5].keys);
 }
 
 // A demo ended by start hands over to a title that sees no start until the

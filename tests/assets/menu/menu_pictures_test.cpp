@@ -398,7 +398,9 @@ TEST(MenuPictures, TheSyntheticDiscReadsAlikeWithOneAndSixteenThreads) {
         for (std::size_t c = 0; c < 7; ++c) {
             const ChainSource source = p.sources[static_cast<std::size_t>(uses[c].source)];
             EXPECT_EQ(source, chainSource(681, static_cast<std::int32_t>(7 + c))) << c;
-            if (c == k) EXPECT_EQ(p.pictures[static_cast<std::size_t>(uses[c].picture)].rgba, course.rgba);
+            if (c == k) {
+                EXPECT_EQ(p.pictures[static_cast<std::size_t>(uses[c].picture)].rgba, course.rgba);
+            }
         }
     }
     // And the large pictures, sections 14 to 20, into sprite 41's cell.
