@@ -81,6 +81,7 @@ RacePauseResult GamePause::runFrame(const PauseFacts& facts) {
         kitServices.trace = &trace_;
         kitServices.services = &services_;
         kitServices.counters = &counters_;
+        kitServices.keysLast = facts.keysLast;
         kitServices.career = parts_.career != nullptr ? &career_ : nullptr;
         if (parts_.menuTables != nullptr) {
             kitServices.tables = &parts_.menuTables->kit();

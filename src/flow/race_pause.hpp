@@ -39,6 +39,9 @@ struct PauseFacts {
     std::int32_t first = 0;
     std::int32_t second = 0;
     ui::menu::RaceFacts block;
+    // The live controls' last press came from the keyboard: the pause's help
+    // lines name its keys.
+    bool keysLast = false;
 };
 
 class RacePause {

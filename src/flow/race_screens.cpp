@@ -158,8 +158,10 @@ std::uint8_t PlayerRaceFlowScreen::finish(std::uint8_t word, int endReason) {
     return 1;
 }
 
-sim::PauseInput PlayerRaceFlowScreen::pauseStep(RaceSession& session) {
-    const RacePauseResult answer = pause_.runFrame(pauseRaceFacts(session.state()));
+sim::PauseInput PlayerRaceFlowScreen::pauseStep(RaceSession& session, bool keysLast) {
+    PauseFacts facts = pauseRaceFacts(session.state());
+    facts.keysLast = keysLast;
+    const RacePauseResult answer = pause_.runFrame(facts);
     switch (answer.kind) {
         case kPauseClosed:
             if (answer.code == 0) {
@@ -206,7 +208,7 @@ std::uint8_t PlayerRaceFlowScreen::tick(const FlowTickInput&, flow::ScreenContex
     pause_.step(controls, paused_);
     if (paused_) {
         stage.waitIdle();
-        pauseInput = pauseStep(stage.session());
+        pauseInput = pauseStep(stage.session(), context.keysLast);
         if (controls) {
             clearStart(*controls);
             controls->fields[kSecondStartField] = 0;

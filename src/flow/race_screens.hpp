@@ -49,7 +49,7 @@ private:
     // Ends the screen with `word`; `endReason` the race's (1 to 4), 0 when
     // the race did not end by itself.
     std::uint8_t finish(std::uint8_t word, int endReason = 0);
-    sim::PauseInput pauseStep(RaceSession& session);
+    sim::PauseInput pauseStep(RaceSession& session, bool keysLast);
     void fail(const std::string& text);
     void say(const std::string& line);
 

@@ -19,6 +19,7 @@ struct PauseRegistry {
     MenuResult result;
     std::uint32_t music = 0;
     std::vector<std::uint32_t> seen;
+    bool keys = false;
     ui::menu::KitTables tables;
 
     PauseRegistry() {
@@ -28,6 +29,7 @@ struct PauseRegistry {
                                    seen = {work.word(64),    work.word(106),        work.word(107),   work.word(109),
                                            work.word(21059), work.word(21059 + 87), work.pool(row, 8)};
                                    EXPECT_EQ(tables.trace, kit.services->trace);
+                                   keys = kit.services->keysLast;
                                    work.pool(row, 8) = music;
                                    work.word(1) = 21;
                                    work.word(10) = 22;
@@ -63,9 +65,12 @@ TEST(GamePause, TurnsEachResultKindIntoTheRacesAnswerAndReportsAnUnknownOneOnce)
         PauseFacts facts{5, 6, {}};
         facts.block.words[0] = 0xA0;
         facts.block.words[87] = 0xA7;
+        // Every other case is played with the keyboard.
+        facts.keysLast = (&c - cases) % 2 == 1;
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(pause.runFrame(facts), c.expected);
         EXPECT_EQ(pause.runFrame(facts), c.expected);
+        EXPECT_EQ(registry.keys, facts.keysLast) << "the keyboard's use reaches the pause's row";
         const std::string err = ::testing::internal::GetCapturedStderr();
         const bool unknown = c.result.kind == 1 || (c.result.kind == 2 && c.result.word(1) == 9);
         EXPECT_EQ(err, unknown ? "pause: the screen ended with a result the race does not know (" +

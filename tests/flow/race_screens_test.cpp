@@ -59,9 +59,10 @@ struct Rig {
         s.hub[sim::hub::countdown] = 0;
     }
     sim::RaceState& state() { return races.stage()->session().state(); }
+    bool keysLast = false;
     std::uint8_t tick(const std::optional<ControlState>& c) {
         controls.current = c;
-        flow::ScreenContext context{&random, 9, flowTick++, nullptr};
+        flow::ScreenContext context{&random, 9, flowTick++, nullptr, keysLast};
         return screen->tick(FlowTickInput{}, context);
     }
     // Ticks with neutral controls until the race pauses; false when it does not within `most`.
@@ -134,6 +135,8 @@ TEST(PlayerRaceFlowScreen, ThePausesAnswersBecomeTheRacesPauseInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(false);
+        // Played with the keyboard: the pause's help lines name its keys.
+        rig.keysLast = true;
         rig.tick(ControlState::neutral());
         rig.tick(withFields({kEscape}));
         ASSERT_TRUE(rig.tickUntilPaused(10));
@@ -162,6 +165,7 @@ TEST(PlayerRaceFlowScreen, ThePausesAnswersBecomeTheRacesPauseInput) {
         EXPECT_EQ(facts.block.words[9], 1234u);
         EXPECT_EQ(facts.block.words[11], 99u);
         EXPECT_EQ(facts.block.words[1], 4u) << "one more than the place of the last lap time";
+        EXPECT_TRUE(facts.keysLast) << "the keyboard's use reaches the pause";
         if (rig.screen->paused()) {
             const RacePicture picture = rig.screen->picture(LeadIn{});
             ASSERT_NE(picture.overlay, nullptr) << "the pause's layer over the race";
