@@ -54,6 +54,8 @@ TEST(CarPage, NeighbourLabelsNameTheCarsEitherSideAndOneCarHasNone) {
         {3, 0, 1, 2}, // first car: the next one only, the other row blank
         {3, 1, 2, 2}, // in the middle: both
         {3, 2, 1, 2}, // last car: the previous one only
+        {2, 0, 1, 2}, // two cars, the first: the next one only
+        {2, 1, 1, 2}, // two cars, the last: the previous one only
     };
     for (const Case& c : cases) {
         PageRig rig;
@@ -64,6 +66,38 @@ TEST(CarPage, NeighbourLabelsNameTheCarsEitherSideAndOneCarHasNone) {
         std::size_t labels = 0;
         for (const auto& r : rig.h.recordsOf(kit::kinds::drawText)) labels += r.args[0] == 5 && r.args[2] < 60;
         EXPECT_EQ(labels, c.labels) << c.count << " cars at " << c.cursor;
+    }
+}
+
+TEST(CarPage, AVersionPageHeadsEachClassOfSixAndPointsToTheOtherVersion) {
+    // Models 0..5, 6..11 and 12..17 are the three classes; a version page
+    // of two points from models 0..11 to m + 6 (right, row 0) and from 12 on
+    // back to m - 6 (left, row 1); one choice has no neighbours at all.
+    constexpr std::int32_t kNone = 0;
+    struct Case {
+        std::int32_t model;
+        std::int32_t count;
+        std::int32_t heading;
+        std::vector<std::int32_t> arrowsAt;
+    };
+    const std::vector<Case> cases = {
+        {0, 2, 0x32C540, {615}},  {5, 2, 0x32C540, {615}},  {6, 2, 0x32C550, {615}},
+        {11, 2, 0x32C550, {615}}, {12, 2, 0x32C560, {475}}, {17, 2, 0x32C560, {475}},
+        {18, 2, kNone, {475}},    {11, 1, 0x32C550, {}},    {12, 1, 0x32C560, {}},
+    };
+    for (const Case& c : cases) {
+        PageRig rig;
+        rig.cars({0, 3});
+        rig.h.newFrame();
+        rig.h.work.word(7) = 300;
+        carPageStep(rig.h.kit, rig.pool.data(), rig.lists, 0, 1, c.model, c.count, CarPageForm::version);
+        std::int32_t heading = kNone;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawText))
+            if (r.args[0] == 7) heading = r.args[3];
+        EXPECT_EQ(heading, c.heading) << "model " << c.model;
+        std::vector<std::int32_t> arrows;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawArrow)) arrows.push_back(r.args[0]);
+        EXPECT_EQ(arrows, c.arrowsAt) << "model " << c.model << " of " << c.count;
     }
 }
 
