@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -79,11 +80,12 @@ TEST(CarPage, AVersionPageHeadsEachClassOfSixAndPointsToTheOtherVersion) {
         std::int32_t count;
         std::int32_t heading;
         std::vector<std::int32_t> arrowsAt;
+        std::int32_t named; // the model the neighbour label names, -1 none
     };
     const std::vector<Case> cases = {
-        {0, 2, 0x32C540, {615}},  {5, 2, 0x32C540, {615}},  {6, 2, 0x32C550, {615}},
-        {11, 2, 0x32C550, {615}}, {12, 2, 0x32C560, {475}}, {17, 2, 0x32C560, {475}},
-        {18, 2, kNone, {475}},    {11, 1, 0x32C550, {}},    {12, 1, 0x32C560, {}},
+        {0, 2, 0x32C540, {615}, 6},   {5, 2, 0x32C540, {615}, 11}, {6, 2, 0x32C550, {615}, 12},
+        {11, 2, 0x32C550, {615}, 17}, {12, 2, 0x32C560, {475}, 6}, {17, 2, 0x32C560, {475}, 11},
+        {18, 2, kNone, {475}, 12},    {11, 1, 0x32C550, {}, -1},   {12, 1, 0x32C560, {}, -1},
     };
     for (const Case& c : cases) {
         PageRig rig;
@@ -98,6 +100,14 @@ TEST(CarPage, AVersionPageHeadsEachClassOfSixAndPointsToTheOtherVersion) {
         std::vector<std::int32_t> arrows;
         for (const auto& r : rig.h.recordsOf(kit::kinds::drawArrow)) arrows.push_back(r.args[0]);
         EXPECT_EQ(arrows, c.arrowsAt) << "model " << c.model << " of " << c.count;
+        // The label's format takes the other model's name row as its text.
+        std::vector<std::uint32_t> texts;
+        const std::vector<std::uint8_t>& t = rig.h.trace.text;
+        for (std::size_t i = 0; i + 5 <= t.size(); ++i)
+            if (t[i] == 's')
+                texts.push_back(t[i + 1] | t[i + 2] << 8 | t[i + 3] << 16 | static_cast<std::uint32_t>(t[i + 4]) << 24);
+        const bool named = std::find(texts.begin(), texts.end(), carModelRow(c.named)) != texts.end();
+        EXPECT_EQ(named, c.named >= 0) << "model " << c.model << " names model " << c.named;
     }
 }
 
