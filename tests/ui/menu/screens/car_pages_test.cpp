@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -54,6 +55,8 @@ TEST(CarPage, NeighbourLabelsNameTheCarsEitherSideAndOneCarHasNone) {
         {3, 0, 1, 2}, // first car: the next one only, the other row blank
         {3, 1, 2, 2}, // in the middle: both
         {3, 2, 1, 2}, // last car: the previous one only
+        {2, 0, 1, 2}, // two cars, the first: the next one only
+        {2, 1, 1, 2}, // two cars, the last: the previous one only
     };
     for (const Case& c : cases) {
         PageRig rig;
@@ -64,6 +67,47 @@ TEST(CarPage, NeighbourLabelsNameTheCarsEitherSideAndOneCarHasNone) {
         std::size_t labels = 0;
         for (const auto& r : rig.h.recordsOf(kit::kinds::drawText)) labels += r.args[0] == 5 && r.args[2] < 60;
         EXPECT_EQ(labels, c.labels) << c.count << " cars at " << c.cursor;
+    }
+}
+
+TEST(CarPage, AVersionPageHeadsEachClassOfSixAndPointsToTheOtherVersion) {
+    // Models 0..5, 6..11 and 12..17 are the three classes; a version page
+    // of two points from models 0..11 to m + 6 (right, row 0) and from 12 on
+    // back to m - 6 (left, row 1); one choice has no neighbours at all.
+    constexpr std::int32_t kNone = 0;
+    struct Case {
+        std::int32_t model;
+        std::int32_t count;
+        std::int32_t heading;
+        std::vector<std::int32_t> arrowsAt;
+        std::int32_t named; // the model the neighbour label names, -1 none
+    };
+    const std::vector<Case> cases = {
+        {0, 2, 0x32C540, {615}, 6},   {5, 2, 0x32C540, {615}, 11}, {6, 2, 0x32C550, {615}, 12},
+        {11, 2, 0x32C550, {615}, 17}, {12, 2, 0x32C560, {475}, 6}, {17, 2, 0x32C560, {475}, 11},
+        {18, 2, kNone, {475}, 12},    {11, 1, 0x32C550, {}, -1},   {12, 1, 0x32C560, {}, -1},
+    };
+    for (const Case& c : cases) {
+        PageRig rig;
+        rig.cars({0, 3});
+        rig.h.newFrame();
+        rig.h.work.word(7) = 300;
+        carPageStep(rig.h.kit, rig.pool.data(), rig.lists, 0, 1, c.model, c.count, CarPageForm::version);
+        std::int32_t heading = kNone;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawText))
+            if (r.args[0] == 7) heading = r.args[3];
+        EXPECT_EQ(heading, c.heading) << "model " << c.model;
+        std::vector<std::int32_t> arrows;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawArrow)) arrows.push_back(r.args[0]);
+        EXPECT_EQ(arrows, c.arrowsAt) << "model " << c.model << " of " << c.count;
+        // The label's format takes the other model's name row as its text.
+        std::vector<std::uint32_t> texts;
+        const std::vector<std::uint8_t>& t = rig.h.trace.text;
+        for (std::size_t i = 0; i + 5 <= t.size(); ++i)
+            if (t[i] == 's')
+                texts.push_back(t[i + 1] | t[i + 2] << 8 | t[i + 3] << 16 | static_cast<std::uint32_t>(t[i + 4]) << 24);
+        const bool named = std::find(texts.begin(), texts.end(), carModelRow(c.named)) != texts.end();
+        EXPECT_EQ(named, c.named >= 0) << "model " << c.model << " names model " << c.named;
     }
 }
 
