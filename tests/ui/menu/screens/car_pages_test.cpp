@@ -100,6 +100,14 @@ TEST(CarPage, AVersionPageHeadsEachClassOfSixAndPointsToTheOtherVersion) {
         std::vector<std::int32_t> arrows;
         for (const auto& r : rig.h.recordsOf(kit::kinds::drawArrow)) arrows.push_back(r.args[0]);
         EXPECT_EQ(arrows, c.arrowsAt) << "model " << c.model << " of " << c.count;
+        // Both neighbour rows' labels, in font 5 on their rows' lines (y 24 and 44).
+        std::int32_t onRow0 = 0, onRow1 = 0;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawText)) {
+            onRow0 += r.args[0] == 5 && r.args[2] == 24;
+            onRow1 += r.args[0] == 5 && r.args[2] == 44;
+        }
+        EXPECT_EQ(onRow0, c.count >= 2 ? 1 : 0) << "model " << c.model << " of " << c.count;
+        EXPECT_EQ(onRow1, c.count >= 2 ? 1 : 0) << "model " << c.model << " of " << c.count;
         // The label's format takes the other model's name row as its text.
         std::vector<std::uint32_t> texts;
         const std::vector<std::uint8_t>& t = rig.h.trace.text;
