@@ -988,20 +988,29 @@ VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __
     out[3] = bilinear8<24>(a, b, c, d, at);
 }
 
-// Eight probes' bilinear reads of the near level at (pu, pv), mixed by f
-// toward the far level's where both are read (a + (b - a) f, lane by lane),
-// as one texel a probe: probes j and j + 4 in the halves of texel[j].
-template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE void probeTexels8(const LevelAt& near, const LevelAt& far,
-                                                                        const LevelLanes& nearLanes,
-                                                                        const LevelLanes& farLanes, bool both, __m256 f,
-                                                                        __m256 pu, __m256 pv, __m256 (&texel)[4]) {
-    __m256 c[4];
+// Eight bilinear reads of the near level at (pu, pv), mixed by f toward the
+// far level's where both are read (a + (b - a) f, lane by lane), a channel
+// a register.
+template <bool kWide, bool kPlane>
+VARNEL_AVX2_INLINE void mixedProbeReads8(const LevelAt& near, const LevelAt& far, const LevelLanes& nearLanes,
+                                         const LevelLanes& farLanes, bool both, __m256 f, __m256 pu, __m256 pv,
+                                         __m256 (&c)[4]) {
     probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
     if (both) {
         __m256 g[4];
         probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
         for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), f));
     }
+}
+
+// Eight probes' mixed reads (mixedProbeReads8) as one texel a probe: probes
+// j and j + 4 in the halves of texel[j].
+template <bool kWide, bool kPlane> VARNEL_AVX2_INLINE void probeTexels8(const LevelAt& near, const LevelAt& far,
+                                                                        const LevelLanes& nearLanes,
+                                                                        const LevelLanes& farLanes, bool both, __m256 f,
+                                                                        __m256 pu, __m256 pv, __m256 (&texel)[4]) {
+    __m256 c[4];
+    mixedProbeReads8<kWide, kPlane>(near, far, nearLanes, farLanes, both, f, pu, pv, c);
     const __m256 rg0 = _mm256_unpacklo_ps(c[0], c[1]), rg1 = _mm256_unpackhi_ps(c[0], c[1]);
     const __m256 ba0 = _mm256_unpacklo_ps(c[2], c[3]), ba1 = _mm256_unpackhi_ps(c[2], c[3]);
     texel[0] = _mm256_shuffle_ps(rg0, ba0, 0x44);
@@ -1073,12 +1082,7 @@ VARNEL_AVX2_INLINE void probeSums8(const LevelAt& near, const LevelAt& far, cons
             _mm256_sub_ps(_mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), half), R), half);
         const __m256 pu = _mm256_add_ps(U, _mm256_mul_ps(DU, step)), pv = _mm256_add_ps(V, _mm256_mul_ps(DV, step));
         __m256 c[4];
-        probeReads8<kWide, kPlane>(near, probePlaces8(nearLanes, pu, pv), c);
-        if (both) {
-            __m256 g[4];
-            probeReads8<kWide, kPlane>(far, probePlaces8(farLanes, pu, pv), g);
-            for (int q = 0; q < 4; ++q) c[q] = _mm256_add_ps(c[q], _mm256_mul_ps(_mm256_sub_ps(g[q], c[q]), F));
-        }
+        mixedProbeReads8<kWide, kPlane>(near, far, nearLanes, farLanes, both, F, pu, pv, c);
         if (i < fewest) {
             for (int q = 0; q < 4; ++q) sum[q] = _mm256_add_ps(sum[q], c[q]);
         } else {
