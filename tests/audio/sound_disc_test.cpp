@@ -13,8 +13,7 @@
 #include "audio/sound_loading.hpp"
 #include "audio/sound_tables_reader.hpp"
 #include "audio/stream_layout.hpp"
-#include "support/process.hpp"
-#include "support/temp_dir.hpp"
+#include "support/demo_disc_game.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,37 +25,11 @@
 namespace varnel::audio {
 namespace {
 
-class SoundDisc : public testing::Test {
+class SoundDisc : public test::DemoDiscGameSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-        auto game = assets::openGame(dir_->path() / "disc", {});
-        ASSERT_TRUE(game.ok) << game.error;
-        game_ = std::move(game.value);
-        auto boot = assets::readGameFile(*game_->files, game_->release->bootFile);
-        ASSERT_TRUE(boot.ok) << boot.error;
-        auto image = assets::parseExecutable(std::move(boot.value));
-        ASSERT_TRUE(image.ok) << image.error;
-        image_ = std::make_unique<assets::ExecutableImage>(std::move(image.value));
-    }
-    static void TearDownTestSuite() {
-        image_.reset();
-        game_.reset();
-        dir_.reset();
-    }
-    void SetUp() override {
-        if (game_ == nullptr || image_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    }
-
     static SoundEntryReader reader() {
         return [](std::uint32_t entry) { return game_->archive->readUnpacked(entry); };
     }
-
-    static inline std::unique_ptr<test::TempDir> dir_;
-    static inline std::unique_ptr<assets::GameFiles> game_;
-    static inline std::unique_ptr<assets::ExecutableImage> image_;
 };
 
 struct Race {

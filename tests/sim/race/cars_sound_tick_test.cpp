@@ -11,10 +11,9 @@
 #include "sim/race/race_sound.hpp"
 #include "sim/sound_driver/sound_driver.hpp"
 #include "support/allocation_count.hpp"
-#include "support/process.hpp"
+#include "support/demo_disc_game.hpp"
 #include "support/sim_builders.hpp"
 #include "support/sound_builders.hpp"
-#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -192,30 +191,8 @@ TEST(CarsSoundRun, SixHundredTicksTwiceGiveOneHashAndAllocateNothing) {
 
 // The same runs on the synthetic disc's default race: its sound tables from
 // the executable and the archive, and its samples.
-class DiscRaceSound : public testing::Test {
+class DiscRaceSound : public test::DemoDiscGameSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-        auto game = assets::openGame(dir_->path() / "disc", {});
-        ASSERT_TRUE(game.ok) << game.error;
-        game_ = std::move(game.value);
-        auto boot = assets::readGameFile(*game_->files, game_->release->bootFile);
-        ASSERT_TRUE(boot.ok) << boot.error;
-        auto image = assets::parseExecutable(std::move(boot.value));
-        ASSERT_TRUE(image.ok) << image.error;
-        image_ = std::make_unique<assets::ExecutableImage>(std::move(image.value));
-    }
-    static void TearDownTestSuite() {
-        image_.reset();
-        game_.reset();
-        dir_.reset();
-    }
-    void SetUp() override {
-        if (game_ == nullptr || image_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    }
-
     // The default race: 14 cars, car d of model d and class d % 3.
     static SoundTables tables() {
         RaceSoundRequest request;
@@ -230,10 +207,6 @@ protected:
         EXPECT_TRUE(read.ok) << read.error;
         return std::move(read.value);
     }
-
-    static inline std::unique_ptr<test::TempDir> dir_;
-    static inline std::unique_ptr<assets::GameFiles> game_;
-    static inline std::unique_ptr<assets::ExecutableImage> image_;
 };
 
 TEST_F(DiscRaceSound, TheDefaultRaceSoundsTheSameTwice) {
