@@ -389,7 +389,7 @@ inline rhi::cpu::Float4 float4Of(Quad q) { return {q.v[0], q.v[1], q.v[2], q.v[3
     const __m128i zero = _mm_setzero_si128();
     const __m128i n =
         _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<std::int32_t>(word)), zero), zero);
-    return {_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(255.0f))};
+    return {rhi::cpu::lanes::byteUnits(_mm_cvtepi32_ps(n))};
 #else
     return quadOf(kSceneByteFloats[word & 0xFF], kSceneByteFloats[(word >> 8) & 0xFF],
                   kSceneByteFloats[(word >> 16) & 0xFF], kSceneByteFloats[word >> 24]);
@@ -932,6 +932,57 @@ VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i row, __m256i co
     return word;
 }
 
+// A row's pairs of neighbouring RGBA8 texels at eight byte offsets (each
+// the first texel's): the first texels in lane order, and the second. Lanes
+// 0, 1, 4 and 5 are read in the first read of four pairs, 2, 3, 6 and 7 in
+// the second: the two's even words are then the first texels in lane
+// order, their odd words the second.
+VARNEL_AVX2_INLINE void texelPairs8(const std::uint8_t* data, __m256i offsets, __m256i& first, __m256i& second) {
+    const __m256i order = _mm256_permutevar8x32_epi32(offsets, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const auto* base = reinterpret_cast<const long long*>(data);
+    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(order), 1));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(order, 1), 1));
+    first = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88));
+    second = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xDD));
+}
+
+// A row's pairs of neighbouring R8 plane bytes at eight byte offsets (each
+// the first byte's, 2 or more) as the top bytes of the pairs' texel words:
+// the word of bytes x0 - 2 to x0 + 1 holds x0's byte third, x1's on top.
+VARNEL_AVX2_INLINE void planePairs8(const std::uint8_t* plane, __m256i offsets, __m256i& first, __m256i& second) {
+    const __m256i top = _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+    const __m256i word =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(plane), _mm256_sub_epi32(offsets, _mm256_set1_epi32(2)), 1);
+    first = _mm256_blendv_epi8(first, _mm256_slli_epi32(word, 8), top);
+    second = _mm256_blendv_epi8(second, word, top);
+}
+
+// texelWords8's four texels of eight probes' bilinear reads (RGBA8 colour,
+// with an R8 alpha plane where kPlane) by pairs, where every lane's two
+// columns neighbour (x1 = x0 + 1): each row's two colour texels one read of
+// eight bytes and its two plane bytes one word, so that a level's read
+// gathers half the words. False, nothing read, where a lane's columns do
+// not neighbour or a plane byte lies in the plane's first two. texel[0] to
+// [3]: (x0, y0), (x1, y0), (x0, y1), (x1, y1).
+template <bool kPlane> VARNEL_AVX2_INLINE bool pairedTexelWords8(const LevelAt& l, const ProbePlaces8& at,
+                                                                 const TexelOffsets8& o, __m256i (&texel)[4]) {
+    const __m256i neighbours = _mm256_cmpeq_epi32(at.x1, _mm256_add_epi32(at.x0, _mm256_set1_epi32(1)));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(neighbours)) != 0xFF) return false;
+    if constexpr (kPlane) {
+        if (l.alpha.bytes != 1) return false;
+        const __m256i least = _mm256_add_epi32(_mm256_min_epi32(o.planeRow0, o.planeRow1), o.planeColumn0);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(least, _mm256_set1_epi32(1)))) != 0xFF)
+            return false;
+    }
+    texelPairs8(l.colour.data, _mm256_add_epi32(o.row0, o.column0), texel[0], texel[1]);
+    texelPairs8(l.colour.data, _mm256_add_epi32(o.row1, o.column0), texel[2], texel[3]);
+    if constexpr (kPlane) {
+        planePairs8(l.alpha.data, _mm256_add_epi32(o.planeRow0, o.planeColumn0), texel[0], texel[1]);
+        planePairs8(l.alpha.data, _mm256_add_epi32(o.planeRow1, o.planeColumn0), texel[2], texel[3]);
+    }
+    return true;
+}
+
 // Byte `kShift / 8` of eight texel words as rgba8Quad converts it, n / 255.
 template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
     __m256i n;
@@ -941,7 +992,7 @@ template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
         n = _mm256_and_si256(word, _mm256_set1_epi32(0xFF));
     else
         n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
-    return _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(255.0f));
+    return rhi::cpu::lanes::byteUnits8(_mm256_cvtepi32_ps(n));
 }
 
 // One component of eight probes' bilinear reads: probeRead's mix.
@@ -959,6 +1010,16 @@ VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, 
 template <bool kWide, bool kPlane>
 VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
     const TexelOffsets8 o = texelOffsets8<kWide, kPlane>(l, at);
+    if constexpr (kWide) {
+        __m256i texel[4];
+        if (pairedTexelWords8<kPlane>(l, at, o, texel)) {
+            out[0] = bilinear8<0>(texel[0], texel[1], texel[2], texel[3], at);
+            out[1] = bilinear8<8>(texel[0], texel[1], texel[2], texel[3], at);
+            out[2] = bilinear8<16>(texel[0], texel[1], texel[2], texel[3], at);
+            out[3] = bilinear8<24>(texel[0], texel[1], texel[2], texel[3], at);
+            return;
+        }
+    }
     __m256i a, b, c, d;
     // The plane's bytes each the top byte of the word ending at it where
     // none lies in the plane's first three bytes (the least offset is the
@@ -1420,8 +1481,7 @@ template <bool kWide, bool kPlane, bool kLinear> void groupTexels(const LevelAt&
         for (std::uint32_t i = 0; i < 4; ++i)
             if ((reads & (1u << i)) != 0) words[i] = texelWordOf<kWide, kPlane>(l, at.x0[i], at.y0[i]);
         const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(words)), byte = _mm_set1_epi32(0xFF);
-        const __m128 scale = _mm_set1_ps(255.0f);
-        const auto plane = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
+        const auto plane = [&](__m128i n) { return rhi::cpu::lanes::byteUnits(_mm_cvtepi32_ps(n)); };
         _mm_storeu_ps(texels[0] + j, plane(_mm_and_si128(w, byte)));
         _mm_storeu_ps(texels[1] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 8), byte)));
         _mm_storeu_ps(texels[2] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 16), byte)));

@@ -105,6 +105,37 @@ TEST(CpuLanes, TheProcessorsInstructionSetsAreTheOnesTheSystemNames) {
     for (const auto& set : sets) EXPECT_EQ(set.has, flags.count(set.flag) == 1) << set.flag;
 }
 
+#if defined(__SSE2__)
+// Every byte over 255 by two multiplies and an add, four and eight lanes at
+// a time: the bits of the division (hand-worked: 1 / 255 is 0x1.010102p-8,
+// 128 / 255 0x1.010102p-1, 255 / 255 exactly 1).
+[[gnu::target("avx2")]] void byteUnitsEightAtATime(const float* n, float* out) {
+    _mm256_storeu_ps(out, lanes::byteUnits8(_mm256_loadu_ps(n)));
+}
+
+TEST(CpuLanes, BytesOverTwoHundredFiftyFiveWithoutADivisionGiveTheQuotientsBits) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(1.0f / 255.0f), std::bit_cast<std::uint32_t>(0x1.010102p-8f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(128.0f / 255.0f), std::bit_cast<std::uint32_t>(0x1.010102p-1f));
+    alignas(16) float n[256], four[256], eight[256];
+    for (int i = 0; i < 256; ++i) n[i] = static_cast<float>(i);
+    for (int i = 0; i < 256; i += 4) _mm_store_ps(four + i, lanes::byteUnits(_mm_load_ps(n + i)));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(four[1]), std::bit_cast<std::uint32_t>(0x1.010102p-8f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(four[128]), std::bit_cast<std::uint32_t>(0x1.010102p-1f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(four[255]), std::bit_cast<std::uint32_t>(1.0f));
+    const bool avx2 = lanes::processorHasAvx2();
+    if (avx2)
+        for (int i = 0; i < 256; i += 8) byteUnitsEightAtATime(n + i, eight + i);
+    for (int i = 0; i < 256; ++i) {
+        const float want = static_cast<float>(i) / 255.0f;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(four[i]), std::bit_cast<std::uint32_t>(want)) << i;
+        if (avx2) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(eight[i]), std::bit_cast<std::uint32_t>(want)) << i;
+        }
+    }
+    if (!avx2) GTEST_SKIP() << "the processor has no AVX2: eight at a time not checked";
+}
+#endif
+
 // A screen coordinate in 1/256 pixels: v x 256 rounded to the nearest,
 // ties to even, as std::nearbyint rounds it; on x86-64 a value out of
 // int64's range, an infinity or NaN gives the lowest int64.
