@@ -2131,12 +2131,25 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
         lane.lightColour = lightColour;
         alignas(16) float normal[3][rhi::cpu::kPixelBatch];
         sceneLanes(k, b, lane, normal);
-        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5)
+        const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
+        const std::uint32_t shown = b.kept & ~b.discard & counted;
+        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5 && shown != 0) {
+            // The picture's reads for the batch at once, each sampleLevel's
+            // bits; the pixels not shown (their normals not worked out) read
+            // where the first shown one does.
+            alignas(16) float eu[rhi::cpu::kPixelBatch], ev[rhi::cpu::kPixelBatch];
+            alignas(16) float seen[4][rhi::cpu::kPixelBatch];
+            const auto firstShown = static_cast<std::uint32_t>(std::countr_zero(shown));
             for (std::uint32_t j = 0; j < b.count; ++j) {
-                if ((b.discard & (1u << j)) != 0 || (b.kept & (1u << j)) == 0) continue;
+                const std::uint32_t from = (shown & (1u << j)) != 0 ? j : firstShown;
+                eu[j] = normal[0][from] * 0.5f + 0.5f;
+                ev[j] = normal[1][from] * 0.5f + 0.5f;
+            }
+            k.sampleLevels(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f, b.count, seen);
+            for (std::uint32_t left = shown; left != 0; left &= left - 1) {
+                const auto j = static_cast<std::uint32_t>(std::countr_zero(left));
                 const float n[3] = {normal[0][j], normal[1][j], normal[2][j]};
-                const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
-                rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
+                rhi::cpu::Float4 e = {seen[0][j], seen[1][j], seen[2][j], seen[3][j]};
                 if (traced) {
                     const float p[3] = {b.varyings[kWorld][j], b.varyings[kWorld + 1][j], b.varyings[kWorld + 2][j]};
                     reflect(k, tracing, p, n, e);
@@ -2145,6 +2158,7 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
                 b.colour[0][1][j] = b.colour[0][1][j] + e.y * e.w;
                 b.colour[0][2][j] = b.colour[0][2][j] + e.z * e.w;
             }
+        }
         sceneLanesFinish(b, lane);
         motion(b);
         return;
@@ -2349,14 +2363,40 @@ void fillVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu:
     out.position[3] = 1.0f;
 }
 
-void fillPixel(const KernelContext& k, PixelBatch& b) {
+// The fill's colour, the same for every pixel of a draw: made once a draw
+// on a thread (prepareFill) or, where the device prepares nothing, once a
+// batch.
+struct FillColour {
+    float rgba[4];
+};
+static_assert(sizeof(FillColour) <= rhi::cpu::kPixelStateBytes);
+
+void prepareFill(const KernelContext& k, void* state) {
+    FillColour& f = *::new (state) FillColour;
     const std::uint32_t colour = k.constant(0, 0);
-    const float alpha = k.constantFloat(0, 3);
-    const float rgb[3] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                          static_cast<float>((colour >> 16) & 0xFF) / 255.0f};
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = rgb[q];
-        b.colour[0][3][j] = alpha;
+    f.rgba[0] = static_cast<float>(colour & 0xFF) / 255.0f;
+    f.rgba[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+    f.rgba[2] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    f.rgba[3] = k.constantFloat(0, 3);
+}
+
+// Every lane of the batch's groups of four that hold its pixels (the lanes
+// past the count are never stored).
+void fillPixel(const KernelContext& k, PixelBatch& b) {
+    FillColour own;
+    const auto* fill = static_cast<const FillColour*>(b.prepared);
+    if (fill == nullptr) {
+        prepareFill(k, &own);
+        fill = &own;
+    }
+    const std::uint32_t end = std::min<std::uint32_t>((b.count + 3) & ~3u, rhi::cpu::kPixelBatch);
+    for (std::uint32_t q = 0; q < 4; ++q) {
+#if defined(__SSE2__)
+        const __m128 value = _mm_set1_ps(fill->rgba[q]);
+        for (std::uint32_t j = 0; j < end; j += 4) _mm_storeu_ps(b.colour[0][q] + j, value);
+#else
+        for (std::uint32_t j = 0; j < end; ++j) b.colour[0][q][j] = fill->rgba[q];
+#endif
     }
 }
 
@@ -2402,7 +2442,8 @@ void registerSceneKernels() {
         {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards, hits, reads},
         {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards, hits, light},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
-        {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives,
+         prepareFill},
     };
     rhi::cpu::registerKernels(kernels);
 }
