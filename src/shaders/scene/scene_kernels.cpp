@@ -792,34 +792,46 @@ Quad anisotropicLanes(const LevelAt& near, const LevelAt& far, const LevelLanes&
 // places it floors are finite).
 VARNEL_AVX2_INLINE __m256 floors8(__m256 x) { return _mm256_floor_ps(x); }
 
-// axisPlaces of eight integers.
-VARNEL_AVX2_INLINE __m256i axisPlaces8(const AxisLanes& a, __m256i x) {
+// axisPlaces of eight integers x and of x + 1 (a bilinear read's two
+// columns or rows), the axis's mode found and its bounds loaded once.
+VARNEL_AVX2_INLINE void axisPlaces8(const AxisLanes& a, __m256i x, __m256i& first, __m256i& second) {
+    __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(1));
     switch (a.mode) {
         case 1:
-        case 2:
-            x = _mm256_min_epi32(_mm256_max_epi32(x, _mm256_broadcastsi128_si256(a.lo)),
-                                 _mm256_broadcastsi128_si256(a.hi));
+        case 2: {
+            const __m256i lo = _mm256_broadcastsi128_si256(a.lo), hi = _mm256_broadcastsi128_si256(a.hi);
+            x = _mm256_min_epi32(_mm256_max_epi32(x, lo), hi);
+            y = _mm256_min_epi32(_mm256_max_epi32(y, lo), hi);
             break;
-        case 3:
-            x = _mm256_or_si256(_mm256_and_si256(x, _mm256_broadcastsi128_si256(a.lo)),
-                                _mm256_broadcastsi128_si256(a.hi));
+        }
+        case 3: {
+            const __m256i lo = _mm256_broadcastsi128_si256(a.lo), hi = _mm256_broadcastsi128_si256(a.hi);
+            x = _mm256_or_si256(_mm256_and_si256(x, lo), hi);
+            y = _mm256_or_si256(_mm256_and_si256(y, lo), hi);
+        }
             [[fallthrough]];
         default:
             if (a.mask >= 0) {
-                x = _mm256_and_si256(x, _mm256_set1_epi32(a.mask));
+                const __m256i mask = _mm256_set1_epi32(a.mask);
+                x = _mm256_and_si256(x, mask);
+                y = _mm256_and_si256(y, mask);
             } else {
-                alignas(32) std::int32_t v[8];
+                alignas(32) std::int32_t v[16];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(v), x);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(v + 8), y);
                 for (std::int32_t& e : v) {
                     const std::int32_t m = e % a.size;
                     e = m < 0 ? m + a.size : m;
                 }
                 x = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+                y = _mm256_load_si256(reinterpret_cast<const __m256i*>(v + 8));
             }
             break;
     }
-    x = _mm256_sub_epi32(x, _mm256_broadcastsi128_si256(a.cut));
-    return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), _mm256_broadcastsi128_si256(a.last));
+    const __m256i cut = _mm256_broadcastsi128_si256(a.cut), last = _mm256_broadcastsi128_si256(a.last);
+    const __m256i zero = _mm256_setzero_si256();
+    first = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(x, cut), zero), last);
+    second = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(y, cut), zero), last);
 }
 
 // probePlaces of eight probes; inside: all ones in the lanes of the probes
@@ -856,11 +868,8 @@ VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m
     const __m256 x0 = floors8(fx), y0 = floors8(fy);
     out.wx = _mm256_sub_ps(fx, x0);
     out.wy = _mm256_sub_ps(fy, y0);
-    const __m256i ix = _mm256_cvttps_epi32(x0), iy = _mm256_cvttps_epi32(y0), one = _mm256_set1_epi32(1);
-    out.x0 = axisPlaces8(l.u, ix);
-    out.x1 = axisPlaces8(l.u, _mm256_add_epi32(ix, one));
-    out.y0 = axisPlaces8(l.v, iy);
-    out.y1 = axisPlaces8(l.v, _mm256_add_epi32(iy, one));
+    axisPlaces8(l.u, _mm256_cvttps_epi32(x0), out.x0, out.x1);
+    axisPlaces8(l.v, _mm256_cvttps_epi32(y0), out.y0, out.y1);
     return out;
 }
 
@@ -895,11 +904,16 @@ VARNEL_AVX2_INLINE TexelOffsets8 texelOffsets8(const LevelAt& l, const ProbePlac
     o.column1 = kWide ? _mm256_slli_epi32(at.x1, 2) : at.x1;
     if constexpr (kPlane) {
         const __m256i planePitch = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.pitch));
-        const __m256i planeBytes = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.bytes));
         o.planeRow0 = _mm256_mullo_epi32(at.y0, planePitch);
         o.planeRow1 = _mm256_mullo_epi32(at.y1, planePitch);
-        o.planeColumn0 = _mm256_mullo_epi32(at.x0, planeBytes);
-        o.planeColumn1 = _mm256_mullo_epi32(at.x1, planeBytes);
+        if (l.alpha.bytes == 1) {
+            o.planeColumn0 = at.x0;
+            o.planeColumn1 = at.x1;
+        } else {
+            const __m256i planeBytes = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.bytes));
+            o.planeColumn0 = _mm256_mullo_epi32(at.x0, planeBytes);
+            o.planeColumn1 = _mm256_mullo_epi32(at.x1, planeBytes);
+        }
     } else {
         o.planeRow0 = o.planeRow1 = o.planeColumn0 = o.planeColumn1 = _mm256_setzero_si256();
     }
