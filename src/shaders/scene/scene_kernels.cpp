@@ -1736,6 +1736,149 @@ void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch&
     }
 }
 
+// The scene body's two halves eight lanes at a time in AVX2, where the
+// processor has it: each lane's operations the four lanes' below (the same
+// selects, comparisons, IEEE square roots and divisions, maxps' and minps'
+// second operand for a NaN). Each works the batch's first groups of eight
+// within `end` and gives the lane it stopped at for the groups of four.
+#define VARNEL_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// alphaSteps of eight alphas.
+VARNEL_AVX2_INLINE __m256i alphaSteps8(__m256 a) {
+    const __m256 positive = _mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OS); // false for NaN
+    const __m256 capped = _mm256_min_ps(a, _mm256_set1_ps(2.0f));
+    const __m256i step =
+        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(capped, _mm256_set1_ps(128.0f)), _mm256_set1_ps(0.5f)));
+    return _mm256_and_si256(_mm256_castps_si256(positive), step);
+}
+
+// alphaTestLanes of eight steps.
+VARNEL_AVX2_INLINE __m256i alphaTestLanes8(std::uint32_t word, __m256i a) {
+    const __m256i all = _mm256_set1_epi32(-1);
+    if ((word & 1) == 0) return all;
+    const __m256i ref = _mm256_set1_epi32(static_cast<std::int32_t>((word >> 8) & 0xFF));
+    switch ((word >> 1) & 7) {
+        case 0:
+            return _mm256_setzero_si256();
+        case 2:
+            return _mm256_cmpgt_epi32(ref, a);
+        case 3:
+            return _mm256_xor_si256(_mm256_cmpgt_epi32(a, ref), all);
+        case 4:
+            return _mm256_cmpeq_epi32(a, ref);
+        case 5:
+            return _mm256_xor_si256(_mm256_cmpgt_epi32(ref, a), all);
+        case 6:
+            return _mm256_cmpgt_epi32(a, ref);
+        case 7:
+            return _mm256_xor_si256(_mm256_cmpeq_epi32(a, ref), all);
+        default:
+            return all;
+    }
+}
+
+// clampUnit of eight.
+VARNEL_AVX2_INLINE __m256 clampUnit8(__m256 v) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    v = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OS));
+    return _mm256_blendv_ps(v, one, _mm256_cmp_ps(one, v, _CMP_LT_OS));
+}
+
+// sceneLanes' groups eight at a time; `discard` gains their dropped lanes.
+[[gnu::target("avx2")]] std::uint32_t sceneGroups8(PixelBatch& b, const LaneSetup& s,
+                                                   const float (*texels)[rhi::cpu::kPixelBatch],
+                                                   float (*normal)[rhi::cpu::kPixelBatch], std::uint32_t end,
+                                                   std::uint32_t& discard) {
+    const __m256i all = _mm256_set1_epi32(-1), mark = _mm256_set1_epi32(127);
+    const __m256 scale = _mm256_set1_ps(s.constantScale), zero = _mm256_setzero_ps();
+    __m256 ambient[3], direction[4][3], colour[4][3];
+    for (std::uint32_t l = 0; l < s.lights; ++l)
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            direction[l][q] = _mm256_set1_ps(s.direction[l][q]);
+            colour[l][q] = _mm256_set1_ps(s.lightColour[l][q]);
+        }
+    for (std::uint32_t q = 0; q < 3; ++q) ambient[q] = _mm256_set1_ps(s.lights != 0 ? s.ambient[q] : 0.0f);
+    std::uint32_t j = 0;
+    for (; j + 8 <= end; j += 8) {
+        __m256 c[4];
+        for (std::uint32_t q = 0; q < 4; ++q) c[q] = _mm256_loadu_ps(b.varyings[kRed + q] + j);
+        if (s.texture != nullptr) {
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm256_mul_ps(c[q], _mm256_loadu_ps(texels[q] + j));
+            if ((s.alphaWord & 1) != 0)
+                c[3] = _mm256_loadu_ps(texels[3] + j);
+            else if ((s.alphaWord & 2) != 0)
+                c[3] = _mm256_mul_ps(c[3], _mm256_loadu_ps(texels[3] + j));
+        }
+        const __m256i step = alphaSteps8(c[3]);
+        const __m256i passes = alphaTestLanes8(s.testWord, step);
+        const __m256i opaque = _mm256_cmpgt_epi32(step, mark);
+        __m256i drop = _mm256_setzero_si256();
+        if ((s.test & 3) == 1) drop = _mm256_or_si256(drop, _mm256_xor_si256(passes, all));
+        if ((s.test & 3) == 2) drop = _mm256_or_si256(drop, passes);
+        if ((s.test & kDiscardBelowOne) != 0) drop = _mm256_or_si256(drop, _mm256_xor_si256(opaque, all));
+        if ((s.test & kDiscardFromOne) != 0) drop = _mm256_or_si256(drop, opaque);
+        const auto dropped = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(drop)));
+        discard |= dropped << j;
+        if (s.constantColour)
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm256_mul_ps(c[q], scale);
+        const std::uint32_t inGroup = (b.count - j >= 8 ? 0xFFu : (1u << (b.count - j)) - 1u) & (b.kept >> j);
+        if (s.lights != 0 && (inGroup & ~dropped) != 0) {
+            __m256 n[3];
+            for (std::uint32_t q = 0; q < 3; ++q) n[q] = _mm256_loadu_ps(b.varyings[kNormal + q] + j);
+            const __m256 l2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(n[0], n[0]), _mm256_mul_ps(n[1], n[1])),
+                                            _mm256_mul_ps(n[2], n[2]));
+            const __m256 inverse = _mm256_and_ps(_mm256_cmp_ps(l2, zero, _CMP_GT_OS),
+                                                 _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(l2)));
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                n[q] = _mm256_mul_ps(n[q], inverse);
+                _mm256_storeu_ps(normal[q] + j, n[q]);
+            }
+            __m256 light[3] = {ambient[0], ambient[1], ambient[2]};
+            for (std::uint32_t l = 0; l < s.lights; ++l) {
+                const __m256* d = direction[l];
+                const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(n[0], d[0]), _mm256_mul_ps(n[1], d[1])),
+                                                 _mm256_mul_ps(n[2], d[2]));
+                const __m256 facing = _mm256_max_ps(dot, zero);
+                for (std::uint32_t q = 0; q < 3; ++q)
+                    light[q] = _mm256_add_ps(light[q], _mm256_mul_ps(facing, colour[l][q]));
+            }
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm256_mul_ps(c[q], light[q]);
+        }
+        for (std::uint32_t q = 0; q < 4; ++q) _mm256_storeu_ps(b.colour[0][q] + j, c[q]);
+    }
+    return j;
+}
+
+// sceneLanesFinish's groups eight at a time.
+[[gnu::target("avx2")]] std::uint32_t sceneFinish8(PixelBatch& b, const LaneSetup& s, std::uint32_t end) {
+    const __m256i mark = _mm256_set1_epi32(127);
+    const __m256 fogStart = _mm256_set1_ps(s.fogStart), fogSpan = _mm256_set1_ps(s.fogEnd - s.fogStart);
+    std::uint32_t j = 0;
+    for (; j + 8 <= end; j += 8) {
+        const __m256 alpha = _mm256_loadu_ps(b.colour[0][3] + j);
+        if (s.fog) {
+            const __m256 f =
+                clampUnit8(_mm256_div_ps(_mm256_sub_ps(_mm256_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                const __m256 c = _mm256_loadu_ps(b.colour[0][q] + j);
+                _mm256_storeu_ps(b.colour[0][q] + j,
+                                 _mm256_add_ps(c, _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(s.fogColour[q]), c), f)));
+            }
+        }
+        _mm256_storeu_ps(b.colour[1][2] + j, _mm256_setzero_ps());
+        _mm256_storeu_ps(b.colour[1][3] + j, _mm256_setzero_ps());
+        _mm256_storeu_ps(b.colour[2][0] + j, s.blended ? clampUnit8(alpha) : _mm256_setzero_ps());
+        if (s.stencilRef) {
+            const __m256i opaque = _mm256_cmpgt_epi32(alphaSteps8(alpha), mark);
+            alignas(32) std::int32_t marks[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(marks), _mm256_and_si256(opaque, _mm256_set1_epi32(0x80)));
+            for (std::uint32_t i = 0; i < 8; ++i) b.stencilRef[j + i] = static_cast<std::uint8_t>(marks[i]);
+        }
+    }
+    return j;
+}
+#undef VARNEL_AVX2_INLINE
+
 // The scene body's first half for the lanes of the batch's groups of four
 // that hold its pixels: texel x colour, alpha by word 9, the pass's
 // discards, the constant colour and a lit row's lights, the colour left in
@@ -1759,7 +1902,9 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
         }
     for (std::uint32_t q = 0; q < 3; ++q) ambient[q] = _mm_set1_ps(s.lights != 0 ? s.ambient[q] : 0.0f);
     std::uint32_t discard = 0;
-    for (std::uint32_t j = 0; j < end; j += 4) {
+    const std::uint32_t eights =
+        rhi::cpu::lanes::processorAvx2On() ? sceneGroups8(b, s, texels, normal, end, discard) : 0;
+    for (std::uint32_t j = eights; j < end; j += 4) {
         __m128 c[4];
         for (std::uint32_t q = 0; q < 4; ++q) c[q] = _mm_loadu_ps(b.varyings[kRed + q] + j);
         if (s.texture != nullptr) {
@@ -1821,7 +1966,8 @@ void sceneLanesFinish(PixelBatch& b, const LaneSetup& s) {
     const std::uint32_t end = laneGroupsEnd(b);
     const __m128i mark = _mm_set1_epi32(127);
     const __m128 fogStart = _mm_set1_ps(s.fogStart), fogSpan = _mm_set1_ps(s.fogEnd - s.fogStart);
-    for (std::uint32_t j = 0; j < end; j += 4) {
+    const std::uint32_t eights = rhi::cpu::lanes::processorAvx2On() ? sceneFinish8(b, s, end) : 0;
+    for (std::uint32_t j = eights; j < end; j += 4) {
         const __m128 alpha = _mm_loadu_ps(b.colour[0][3] + j);
         if (s.fog) {
             const __m128 f = clampUnit(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
