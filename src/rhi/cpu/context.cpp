@@ -182,7 +182,8 @@ const float* Context::unpackedRgba8(const TextureImpl& texture, std::uint32_t le
         if (u.texture == &texture && u.level == level) return u.texels.data();
     const Plane& p = texture.planes[level];
     const std::size_t count = std::size_t{p.width} * p.height;
-    if (count > kUnpackedTexels) return nullptr;
+    const Rgba8Level texels = rgba8Level(texture, level);
+    if (count > kUnpackedTexels || texels.data == nullptr) return nullptr;
     Unpacked& u = unpacked_[unpackedNext_];
     unpackedNext_ = (unpackedNext_ + 1) % static_cast<std::uint32_t>(unpacked_.size());
     // Every slot holds the largest level once: no allocation after the first.
@@ -190,7 +191,7 @@ const float* Context::unpackedRgba8(const TextureImpl& texture, std::uint32_t le
     u.texels.resize(count * 4);
     float* out = u.texels.data();
     for (std::uint32_t y = 0; y < p.height; ++y) {
-        const std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch;
+        const std::uint8_t* row = texels.data + std::size_t{y} * texels.pitch;
         for (std::size_t i = 0; i < std::size_t{p.width} * 4; ++i) *out++ = kUnormToFloat[row[i]];
     }
     u.texture = &texture;
@@ -752,6 +753,15 @@ Float4 bilinear(const TextureImpl& t, std::uint32_t level, float u, float v, boo
 
 } // namespace
 
+// The RGBA8 texels readTexel reads of a level: an RGBA8 level's own, a BC7
+// level's decoded ones; none for other formats or blocks not decoded.
+Context::Rgba8Level Context::rgba8Level(const TextureImpl& t, std::uint32_t level) {
+    const Plane& p = t.planes[level];
+    if (t.desc().format == Format::RGBA8) return {p.data.get(), p.pitch};
+    if (t.desc().format == Format::BC7 && p.decoded) return {p.decoded.get(), std::size_t{p.width} * 4};
+    return {};
+}
+
 Float4 Context::sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const {
     const View& view = this->view(index, false);
     if (!view.usable || view.texture == nullptr || sampler > 5) return {};
@@ -822,9 +832,12 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
     const float lf = lod == 0.0f ? 0.0f : std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
     const Format format = t.desc().format;
     // Linear sampling of one RGBA8 level, clamp or wrap (the screens'
-    // pictures and their repeated masks): lanes at a time. Lanes past
-    // `count` repeat the first and are not written out.
-    if (sampler >= 2 && (lf == 0.0f || l0 + 1 >= levels) && format == Format::RGBA8 && count > 0) {
+    // pictures and their repeated masks, a lit row's environment picture,
+    // whose BC7 blocks are read as their decoded RGBA8 texels): lanes at a
+    // time. Lanes past `count` repeat the first and are not written out.
+    const Rgba8Level rgba8 =
+        sampler >= 2 && (lf == 0.0f || l0 + 1 >= levels) && count > 0 ? rgba8Level(t, first + l0) : Rgba8Level{};
+    if (rgba8.data != nullptr) {
         const Plane& p = t.planes[first + l0];
         const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
         float us[kPixelBatch], vs[kPixelBatch];
@@ -841,7 +854,7 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
             if (const float* unpacked = unpackedRgba8(t, first + l0))
                 lanes::bilinearUnpacked(unpacked, w, places, to);
             else
-                lanes::bilinearRgba8(p.data.get(), p.pitch, places, to);
+                lanes::bilinearRgba8(rgba8.data, rgba8.pitch, places, to);
             if (count < kPixelBatch)
                 for (std::uint32_t c = 0; c < 4; ++c) std::memcpy(out[c], texels[c], count * sizeof(float));
             return;

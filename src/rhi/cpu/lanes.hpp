@@ -82,6 +82,22 @@ inline std::atomic<bool>& processorAvx2Setting() {
 inline void setProcessorAvx2(bool on) { processorAvx2Setting().store(on, std::memory_order_relaxed); }
 inline bool processorAvx2On() { return processorAvx2Setting().load(std::memory_order_relaxed) && processorHasAvx2(); }
 
+#if defined(__SSE2__)
+// Bytes n (whole floats 0 to 255) as n / 255 without a division: 1 / 255 is
+// 2^-8 (1 + 2^-8 + 2^-16 + ...), and n x 0x1.01p-8 (exact: n x 257 has at
+// most 17 bits) plus n x 0x1.010102p-24 rounds once to the quotient's own
+// bits for every byte (the lanes tests check all 256). A division is
+// several times the cost of a multiply and an add.
+[[gnu::always_inline]] inline __m128 byteUnits(__m128 n) {
+    return _mm_add_ps(_mm_mul_ps(n, _mm_set1_ps(0x1.01p-8f)), _mm_mul_ps(n, _mm_set1_ps(0x1.010102p-24f)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 byteUnits8(__m256 n) {
+    return _mm256_add_ps(_mm256_mul_ps(n, _mm256_set1_ps(0x1.01p-8f)),
+                         _mm256_mul_ps(n, _mm256_set1_ps(0x1.010102p-24f)));
+}
+#endif
+
 // A float to UNORM8 (NaN 0, clamped, x 255 + 0.5 truncated), as a word.
 inline std::uint32_t unorm8Bits(float v) {
     v = v > 0.0f ? v : 0.0f; // NaN to 0 as well
@@ -969,7 +985,6 @@ inline bool bilinearPlaces(std::int32_t w, std::int32_t h, bool wrap, const floa
 inline void bilinearRgba8(const std::uint8_t* data, std::size_t pitch, const BilinearPlaces& at,
                           float (*out)[kPixelBatch]) {
 #if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(255.0f);
     const __m128i mask = _mm_set1_epi32(0xFF);
     for (std::uint32_t g = 0; g < kPixelBatch; g += 4) {
         const auto texels = [&](const std::int32_t* col, const std::int32_t* row) {
@@ -985,7 +1000,7 @@ inline void bilinearRgba8(const std::uint8_t* data, std::size_t pitch, const Bil
         for (std::uint32_t c = 0; c < 4; ++c) {
             const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * c));
             const auto plane = [&](__m128i t) {
-                return _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(t, shift), mask)), scale);
+                return byteUnits(_mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(t, shift), mask)));
             };
             const __m128 a = plane(ta), b = plane(tb), cc = plane(tc), d = plane(td);
             const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fx));

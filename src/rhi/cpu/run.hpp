@@ -151,6 +151,11 @@ private:
     // A small RGBA8 level as four floats a texel (n / 255), unpacked the
     // first time the command samples it linearly; null for a larger level.
     const float* unpackedRgba8(const TextureImpl& texture, std::uint32_t level) const;
+    struct Rgba8Level {
+        const std::uint8_t* data = nullptr;
+        std::size_t pitch = 0;
+    };
+    static Rgba8Level rgba8Level(const TextureImpl& texture, std::uint32_t level);
     struct Unpacked {
         const TextureImpl* texture = nullptr; // none: the slot is free
         std::uint32_t level = 0;

@@ -389,7 +389,7 @@ inline rhi::cpu::Float4 float4Of(Quad q) { return {q.v[0], q.v[1], q.v[2], q.v[3
     const __m128i zero = _mm_setzero_si128();
     const __m128i n =
         _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<std::int32_t>(word)), zero), zero);
-    return {_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(255.0f))};
+    return {rhi::cpu::lanes::byteUnits(_mm_cvtepi32_ps(n))};
 #else
     return quadOf(kSceneByteFloats[word & 0xFF], kSceneByteFloats[(word >> 8) & 0xFF],
                   kSceneByteFloats[(word >> 16) & 0xFF], kSceneByteFloats[word >> 24]);
@@ -792,34 +792,46 @@ Quad anisotropicLanes(const LevelAt& near, const LevelAt& far, const LevelLanes&
 // places it floors are finite).
 VARNEL_AVX2_INLINE __m256 floors8(__m256 x) { return _mm256_floor_ps(x); }
 
-// axisPlaces of eight integers.
-VARNEL_AVX2_INLINE __m256i axisPlaces8(const AxisLanes& a, __m256i x) {
+// axisPlaces of eight integers x and of x + 1 (a bilinear read's two
+// columns or rows), the axis's mode found and its bounds loaded once.
+VARNEL_AVX2_INLINE void axisPlaces8(const AxisLanes& a, __m256i x, __m256i& first, __m256i& second) {
+    __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(1));
     switch (a.mode) {
         case 1:
-        case 2:
-            x = _mm256_min_epi32(_mm256_max_epi32(x, _mm256_broadcastsi128_si256(a.lo)),
-                                 _mm256_broadcastsi128_si256(a.hi));
+        case 2: {
+            const __m256i lo = _mm256_broadcastsi128_si256(a.lo), hi = _mm256_broadcastsi128_si256(a.hi);
+            x = _mm256_min_epi32(_mm256_max_epi32(x, lo), hi);
+            y = _mm256_min_epi32(_mm256_max_epi32(y, lo), hi);
             break;
-        case 3:
-            x = _mm256_or_si256(_mm256_and_si256(x, _mm256_broadcastsi128_si256(a.lo)),
-                                _mm256_broadcastsi128_si256(a.hi));
+        }
+        case 3: {
+            const __m256i lo = _mm256_broadcastsi128_si256(a.lo), hi = _mm256_broadcastsi128_si256(a.hi);
+            x = _mm256_or_si256(_mm256_and_si256(x, lo), hi);
+            y = _mm256_or_si256(_mm256_and_si256(y, lo), hi);
+        }
             [[fallthrough]];
         default:
             if (a.mask >= 0) {
-                x = _mm256_and_si256(x, _mm256_set1_epi32(a.mask));
+                const __m256i mask = _mm256_set1_epi32(a.mask);
+                x = _mm256_and_si256(x, mask);
+                y = _mm256_and_si256(y, mask);
             } else {
-                alignas(32) std::int32_t v[8];
+                alignas(32) std::int32_t v[16];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(v), x);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(v + 8), y);
                 for (std::int32_t& e : v) {
                     const std::int32_t m = e % a.size;
                     e = m < 0 ? m + a.size : m;
                 }
                 x = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+                y = _mm256_load_si256(reinterpret_cast<const __m256i*>(v + 8));
             }
             break;
     }
-    x = _mm256_sub_epi32(x, _mm256_broadcastsi128_si256(a.cut));
-    return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), _mm256_broadcastsi128_si256(a.last));
+    const __m256i cut = _mm256_broadcastsi128_si256(a.cut), last = _mm256_broadcastsi128_si256(a.last);
+    const __m256i zero = _mm256_setzero_si256();
+    first = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(x, cut), zero), last);
+    second = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(y, cut), zero), last);
 }
 
 // probePlaces of eight probes; inside: all ones in the lanes of the probes
@@ -856,11 +868,8 @@ VARNEL_AVX2_INLINE ProbePlaces8 probePlaces8(const LevelLanes& l, __m256 pu, __m
     const __m256 x0 = floors8(fx), y0 = floors8(fy);
     out.wx = _mm256_sub_ps(fx, x0);
     out.wy = _mm256_sub_ps(fy, y0);
-    const __m256i ix = _mm256_cvttps_epi32(x0), iy = _mm256_cvttps_epi32(y0), one = _mm256_set1_epi32(1);
-    out.x0 = axisPlaces8(l.u, ix);
-    out.x1 = axisPlaces8(l.u, _mm256_add_epi32(ix, one));
-    out.y0 = axisPlaces8(l.v, iy);
-    out.y1 = axisPlaces8(l.v, _mm256_add_epi32(iy, one));
+    axisPlaces8(l.u, _mm256_cvttps_epi32(x0), out.x0, out.x1);
+    axisPlaces8(l.v, _mm256_cvttps_epi32(y0), out.y0, out.y1);
     return out;
 }
 
@@ -895,11 +904,16 @@ VARNEL_AVX2_INLINE TexelOffsets8 texelOffsets8(const LevelAt& l, const ProbePlac
     o.column1 = kWide ? _mm256_slli_epi32(at.x1, 2) : at.x1;
     if constexpr (kPlane) {
         const __m256i planePitch = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.pitch));
-        const __m256i planeBytes = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.bytes));
         o.planeRow0 = _mm256_mullo_epi32(at.y0, planePitch);
         o.planeRow1 = _mm256_mullo_epi32(at.y1, planePitch);
-        o.planeColumn0 = _mm256_mullo_epi32(at.x0, planeBytes);
-        o.planeColumn1 = _mm256_mullo_epi32(at.x1, planeBytes);
+        if (l.alpha.bytes == 1) {
+            o.planeColumn0 = at.x0;
+            o.planeColumn1 = at.x1;
+        } else {
+            const __m256i planeBytes = _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.bytes));
+            o.planeColumn0 = _mm256_mullo_epi32(at.x0, planeBytes);
+            o.planeColumn1 = _mm256_mullo_epi32(at.x1, planeBytes);
+        }
     } else {
         o.planeRow0 = o.planeRow1 = o.planeColumn0 = o.planeColumn1 = _mm256_setzero_si256();
     }
@@ -932,6 +946,57 @@ VARNEL_AVX2_INLINE __m256i texelWords8(const LevelAt& l, __m256i row, __m256i co
     return word;
 }
 
+// A row's pairs of neighbouring RGBA8 texels at eight byte offsets (each
+// the first texel's): the first texels in lane order, and the second. Lanes
+// 0, 1, 4 and 5 are read in the first read of four pairs, 2, 3, 6 and 7 in
+// the second: the two's even words are then the first texels in lane
+// order, their odd words the second.
+VARNEL_AVX2_INLINE void texelPairs8(const std::uint8_t* data, __m256i offsets, __m256i& first, __m256i& second) {
+    const __m256i order = _mm256_permutevar8x32_epi32(offsets, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const auto* base = reinterpret_cast<const long long*>(data);
+    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(order), 1));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(order, 1), 1));
+    first = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88));
+    second = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xDD));
+}
+
+// A row's pairs of neighbouring R8 plane bytes at eight byte offsets (each
+// the first byte's, 2 or more) as the top bytes of the pairs' texel words:
+// the word of bytes x0 - 2 to x0 + 1 holds x0's byte third, x1's on top.
+VARNEL_AVX2_INLINE void planePairs8(const std::uint8_t* plane, __m256i offsets, __m256i& first, __m256i& second) {
+    const __m256i top = _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+    const __m256i word =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(plane), _mm256_sub_epi32(offsets, _mm256_set1_epi32(2)), 1);
+    first = _mm256_blendv_epi8(first, _mm256_slli_epi32(word, 8), top);
+    second = _mm256_blendv_epi8(second, word, top);
+}
+
+// texelWords8's four texels of eight probes' bilinear reads (RGBA8 colour,
+// with an R8 alpha plane where kPlane) by pairs, where every lane's two
+// columns neighbour (x1 = x0 + 1): each row's two colour texels one read of
+// eight bytes and its two plane bytes one word, so that a level's read
+// gathers half the words. False, nothing read, where a lane's columns do
+// not neighbour or a plane byte lies in the plane's first two. texel[0] to
+// [3]: (x0, y0), (x1, y0), (x0, y1), (x1, y1).
+template <bool kPlane> VARNEL_AVX2_INLINE bool pairedTexelWords8(const LevelAt& l, const ProbePlaces8& at,
+                                                                 const TexelOffsets8& o, __m256i (&texel)[4]) {
+    const __m256i neighbours = _mm256_cmpeq_epi32(at.x1, _mm256_add_epi32(at.x0, _mm256_set1_epi32(1)));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(neighbours)) != 0xFF) return false;
+    if constexpr (kPlane) {
+        if (l.alpha.bytes != 1) return false;
+        const __m256i least = _mm256_add_epi32(_mm256_min_epi32(o.planeRow0, o.planeRow1), o.planeColumn0);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(least, _mm256_set1_epi32(1)))) != 0xFF)
+            return false;
+    }
+    texelPairs8(l.colour.data, _mm256_add_epi32(o.row0, o.column0), texel[0], texel[1]);
+    texelPairs8(l.colour.data, _mm256_add_epi32(o.row1, o.column0), texel[2], texel[3]);
+    if constexpr (kPlane) {
+        planePairs8(l.alpha.data, _mm256_add_epi32(o.planeRow0, o.planeColumn0), texel[0], texel[1]);
+        planePairs8(l.alpha.data, _mm256_add_epi32(o.planeRow1, o.planeColumn0), texel[2], texel[3]);
+    }
+    return true;
+}
+
 // Byte `kShift / 8` of eight texel words as rgba8Quad converts it, n / 255.
 template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
     __m256i n;
@@ -941,7 +1006,7 @@ template <int kShift> VARNEL_AVX2_INLINE __m256 byteFloats8(__m256i word) {
         n = _mm256_and_si256(word, _mm256_set1_epi32(0xFF));
     else
         n = _mm256_and_si256(_mm256_srli_epi32(word, kShift), _mm256_set1_epi32(0xFF));
-    return _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(255.0f));
+    return rhi::cpu::lanes::byteUnits8(_mm256_cvtepi32_ps(n));
 }
 
 // One component of eight probes' bilinear reads: probeRead's mix.
@@ -959,6 +1024,16 @@ VARNEL_AVX2_INLINE __m256 bilinear8(__m256i a, __m256i b, __m256i c, __m256i d, 
 template <bool kWide, bool kPlane>
 VARNEL_AVX2_INLINE void probeReads8(const LevelAt& l, const ProbePlaces8& at, __m256 (&out)[4]) {
     const TexelOffsets8 o = texelOffsets8<kWide, kPlane>(l, at);
+    if constexpr (kWide) {
+        __m256i texel[4];
+        if (pairedTexelWords8<kPlane>(l, at, o, texel)) {
+            out[0] = bilinear8<0>(texel[0], texel[1], texel[2], texel[3], at);
+            out[1] = bilinear8<8>(texel[0], texel[1], texel[2], texel[3], at);
+            out[2] = bilinear8<16>(texel[0], texel[1], texel[2], texel[3], at);
+            out[3] = bilinear8<24>(texel[0], texel[1], texel[2], texel[3], at);
+            return;
+        }
+    }
     __m256i a, b, c, d;
     // The plane's bytes each the top byte of the word ending at it where
     // none lies in the plane's first three bytes (the least offset is the
@@ -1420,8 +1495,7 @@ template <bool kWide, bool kPlane, bool kLinear> void groupTexels(const LevelAt&
         for (std::uint32_t i = 0; i < 4; ++i)
             if ((reads & (1u << i)) != 0) words[i] = texelWordOf<kWide, kPlane>(l, at.x0[i], at.y0[i]);
         const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(words)), byte = _mm_set1_epi32(0xFF);
-        const __m128 scale = _mm_set1_ps(255.0f);
-        const auto plane = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
+        const auto plane = [&](__m128i n) { return rhi::cpu::lanes::byteUnits(_mm_cvtepi32_ps(n)); };
         _mm_storeu_ps(texels[0] + j, plane(_mm_and_si128(w, byte)));
         _mm_storeu_ps(texels[1] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 8), byte)));
         _mm_storeu_ps(texels[2] + j, plane(_mm_and_si128(_mm_srli_epi32(w, 16), byte)));
@@ -1662,6 +1736,149 @@ void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch&
     }
 }
 
+// The scene body's two halves eight lanes at a time in AVX2, where the
+// processor has it: each lane's operations the four lanes' below (the same
+// selects, comparisons, IEEE square roots and divisions, maxps' and minps'
+// second operand for a NaN). Each works the batch's first groups of eight
+// within `end` and gives the lane it stopped at for the groups of four.
+#define VARNEL_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// alphaSteps of eight alphas.
+VARNEL_AVX2_INLINE __m256i alphaSteps8(__m256 a) {
+    const __m256 positive = _mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OS); // false for NaN
+    const __m256 capped = _mm256_min_ps(a, _mm256_set1_ps(2.0f));
+    const __m256i step =
+        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(capped, _mm256_set1_ps(128.0f)), _mm256_set1_ps(0.5f)));
+    return _mm256_and_si256(_mm256_castps_si256(positive), step);
+}
+
+// alphaTestLanes of eight steps.
+VARNEL_AVX2_INLINE __m256i alphaTestLanes8(std::uint32_t word, __m256i a) {
+    const __m256i all = _mm256_set1_epi32(-1);
+    if ((word & 1) == 0) return all;
+    const __m256i ref = _mm256_set1_epi32(static_cast<std::int32_t>((word >> 8) & 0xFF));
+    switch ((word >> 1) & 7) {
+        case 0:
+            return _mm256_setzero_si256();
+        case 2:
+            return _mm256_cmpgt_epi32(ref, a);
+        case 3:
+            return _mm256_xor_si256(_mm256_cmpgt_epi32(a, ref), all);
+        case 4:
+            return _mm256_cmpeq_epi32(a, ref);
+        case 5:
+            return _mm256_xor_si256(_mm256_cmpgt_epi32(ref, a), all);
+        case 6:
+            return _mm256_cmpgt_epi32(a, ref);
+        case 7:
+            return _mm256_xor_si256(_mm256_cmpeq_epi32(a, ref), all);
+        default:
+            return all;
+    }
+}
+
+// clampUnit of eight.
+VARNEL_AVX2_INLINE __m256 clampUnit8(__m256 v) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    v = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OS));
+    return _mm256_blendv_ps(v, one, _mm256_cmp_ps(one, v, _CMP_LT_OS));
+}
+
+// sceneLanes' groups eight at a time; `discard` gains their dropped lanes.
+[[gnu::target("avx2")]] std::uint32_t sceneGroups8(PixelBatch& b, const LaneSetup& s,
+                                                   const float (*texels)[rhi::cpu::kPixelBatch],
+                                                   float (*normal)[rhi::cpu::kPixelBatch], std::uint32_t end,
+                                                   std::uint32_t& discard) {
+    const __m256i all = _mm256_set1_epi32(-1), mark = _mm256_set1_epi32(127);
+    const __m256 scale = _mm256_set1_ps(s.constantScale), zero = _mm256_setzero_ps();
+    __m256 ambient[3], direction[4][3], colour[4][3];
+    for (std::uint32_t l = 0; l < s.lights; ++l)
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            direction[l][q] = _mm256_set1_ps(s.direction[l][q]);
+            colour[l][q] = _mm256_set1_ps(s.lightColour[l][q]);
+        }
+    for (std::uint32_t q = 0; q < 3; ++q) ambient[q] = _mm256_set1_ps(s.lights != 0 ? s.ambient[q] : 0.0f);
+    std::uint32_t j = 0;
+    for (; j + 8 <= end; j += 8) {
+        __m256 c[4];
+        for (std::uint32_t q = 0; q < 4; ++q) c[q] = _mm256_loadu_ps(b.varyings[kRed + q] + j);
+        if (s.texture != nullptr) {
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm256_mul_ps(c[q], _mm256_loadu_ps(texels[q] + j));
+            if ((s.alphaWord & 1) != 0)
+                c[3] = _mm256_loadu_ps(texels[3] + j);
+            else if ((s.alphaWord & 2) != 0)
+                c[3] = _mm256_mul_ps(c[3], _mm256_loadu_ps(texels[3] + j));
+        }
+        const __m256i step = alphaSteps8(c[3]);
+        const __m256i passes = alphaTestLanes8(s.testWord, step);
+        const __m256i opaque = _mm256_cmpgt_epi32(step, mark);
+        __m256i drop = _mm256_setzero_si256();
+        if ((s.test & 3) == 1) drop = _mm256_or_si256(drop, _mm256_xor_si256(passes, all));
+        if ((s.test & 3) == 2) drop = _mm256_or_si256(drop, passes);
+        if ((s.test & kDiscardBelowOne) != 0) drop = _mm256_or_si256(drop, _mm256_xor_si256(opaque, all));
+        if ((s.test & kDiscardFromOne) != 0) drop = _mm256_or_si256(drop, opaque);
+        const auto dropped = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(drop)));
+        discard |= dropped << j;
+        if (s.constantColour)
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm256_mul_ps(c[q], scale);
+        const std::uint32_t inGroup = (b.count - j >= 8 ? 0xFFu : (1u << (b.count - j)) - 1u) & (b.kept >> j);
+        if (s.lights != 0 && (inGroup & ~dropped) != 0) {
+            __m256 n[3];
+            for (std::uint32_t q = 0; q < 3; ++q) n[q] = _mm256_loadu_ps(b.varyings[kNormal + q] + j);
+            const __m256 l2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(n[0], n[0]), _mm256_mul_ps(n[1], n[1])),
+                                            _mm256_mul_ps(n[2], n[2]));
+            const __m256 inverse = _mm256_and_ps(_mm256_cmp_ps(l2, zero, _CMP_GT_OS),
+                                                 _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(l2)));
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                n[q] = _mm256_mul_ps(n[q], inverse);
+                _mm256_storeu_ps(normal[q] + j, n[q]);
+            }
+            __m256 light[3] = {ambient[0], ambient[1], ambient[2]};
+            for (std::uint32_t l = 0; l < s.lights; ++l) {
+                const __m256* d = direction[l];
+                const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(n[0], d[0]), _mm256_mul_ps(n[1], d[1])),
+                                                 _mm256_mul_ps(n[2], d[2]));
+                const __m256 facing = _mm256_max_ps(dot, zero);
+                for (std::uint32_t q = 0; q < 3; ++q)
+                    light[q] = _mm256_add_ps(light[q], _mm256_mul_ps(facing, colour[l][q]));
+            }
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm256_mul_ps(c[q], light[q]);
+        }
+        for (std::uint32_t q = 0; q < 4; ++q) _mm256_storeu_ps(b.colour[0][q] + j, c[q]);
+    }
+    return j;
+}
+
+// sceneLanesFinish's groups eight at a time.
+[[gnu::target("avx2")]] std::uint32_t sceneFinish8(PixelBatch& b, const LaneSetup& s, std::uint32_t end) {
+    const __m256i mark = _mm256_set1_epi32(127);
+    const __m256 fogStart = _mm256_set1_ps(s.fogStart), fogSpan = _mm256_set1_ps(s.fogEnd - s.fogStart);
+    std::uint32_t j = 0;
+    for (; j + 8 <= end; j += 8) {
+        const __m256 alpha = _mm256_loadu_ps(b.colour[0][3] + j);
+        if (s.fog) {
+            const __m256 f =
+                clampUnit8(_mm256_div_ps(_mm256_sub_ps(_mm256_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                const __m256 c = _mm256_loadu_ps(b.colour[0][q] + j);
+                _mm256_storeu_ps(b.colour[0][q] + j,
+                                 _mm256_add_ps(c, _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(s.fogColour[q]), c), f)));
+            }
+        }
+        _mm256_storeu_ps(b.colour[1][2] + j, _mm256_setzero_ps());
+        _mm256_storeu_ps(b.colour[1][3] + j, _mm256_setzero_ps());
+        _mm256_storeu_ps(b.colour[2][0] + j, s.blended ? clampUnit8(alpha) : _mm256_setzero_ps());
+        if (s.stencilRef) {
+            const __m256i opaque = _mm256_cmpgt_epi32(alphaSteps8(alpha), mark);
+            alignas(32) std::int32_t marks[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(marks), _mm256_and_si256(opaque, _mm256_set1_epi32(0x80)));
+            for (std::uint32_t i = 0; i < 8; ++i) b.stencilRef[j + i] = static_cast<std::uint8_t>(marks[i]);
+        }
+    }
+    return j;
+}
+#undef VARNEL_AVX2_INLINE
+
 // The scene body's first half for the lanes of the batch's groups of four
 // that hold its pixels: texel x colour, alpha by word 9, the pass's
 // discards, the constant colour and a lit row's lights, the colour left in
@@ -1685,7 +1902,9 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
         }
     for (std::uint32_t q = 0; q < 3; ++q) ambient[q] = _mm_set1_ps(s.lights != 0 ? s.ambient[q] : 0.0f);
     std::uint32_t discard = 0;
-    for (std::uint32_t j = 0; j < end; j += 4) {
+    const std::uint32_t eights =
+        rhi::cpu::lanes::processorAvx2On() ? sceneGroups8(b, s, texels, normal, end, discard) : 0;
+    for (std::uint32_t j = eights; j < end; j += 4) {
         __m128 c[4];
         for (std::uint32_t q = 0; q < 4; ++q) c[q] = _mm_loadu_ps(b.varyings[kRed + q] + j);
         if (s.texture != nullptr) {
@@ -1747,7 +1966,8 @@ void sceneLanesFinish(PixelBatch& b, const LaneSetup& s) {
     const std::uint32_t end = laneGroupsEnd(b);
     const __m128i mark = _mm_set1_epi32(127);
     const __m128 fogStart = _mm_set1_ps(s.fogStart), fogSpan = _mm_set1_ps(s.fogEnd - s.fogStart);
-    for (std::uint32_t j = 0; j < end; j += 4) {
+    const std::uint32_t eights = rhi::cpu::lanes::processorAvx2On() ? sceneFinish8(b, s, end) : 0;
+    for (std::uint32_t j = eights; j < end; j += 4) {
         const __m128 alpha = _mm_loadu_ps(b.colour[0][3] + j);
         if (s.fog) {
             const __m128 f = clampUnit(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
@@ -2071,12 +2291,25 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
         lane.lightColour = lightColour;
         alignas(16) float normal[3][rhi::cpu::kPixelBatch];
         sceneLanes(k, b, lane, normal);
-        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5)
+        const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
+        const std::uint32_t shown = b.kept & ~b.discard & counted;
+        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5 && shown != 0) {
+            // The picture's reads for the batch at once, each sampleLevel's
+            // bits; the pixels not shown (their normals not worked out) read
+            // where the first shown one does.
+            alignas(16) float eu[rhi::cpu::kPixelBatch], ev[rhi::cpu::kPixelBatch];
+            alignas(16) float seen[4][rhi::cpu::kPixelBatch];
+            const auto firstShown = static_cast<std::uint32_t>(std::countr_zero(shown));
             for (std::uint32_t j = 0; j < b.count; ++j) {
-                if ((b.discard & (1u << j)) != 0 || (b.kept & (1u << j)) == 0) continue;
+                const std::uint32_t from = (shown & (1u << j)) != 0 ? j : firstShown;
+                eu[j] = normal[0][from] * 0.5f + 0.5f;
+                ev[j] = normal[1][from] * 0.5f + 0.5f;
+            }
+            k.sampleLevels(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f, b.count, seen);
+            for (std::uint32_t left = shown; left != 0; left &= left - 1) {
+                const auto j = static_cast<std::uint32_t>(std::countr_zero(left));
                 const float n[3] = {normal[0][j], normal[1][j], normal[2][j]};
-                const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
-                rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
+                rhi::cpu::Float4 e = {seen[0][j], seen[1][j], seen[2][j], seen[3][j]};
                 if (traced) {
                     const float p[3] = {b.varyings[kWorld][j], b.varyings[kWorld + 1][j], b.varyings[kWorld + 2][j]};
                     reflect(k, tracing, p, n, e);
@@ -2085,6 +2318,7 @@ void shadeScene(const KernelContext& k, PixelBatch& b, Body body, const SceneSet
                 b.colour[0][1][j] = b.colour[0][1][j] + e.y * e.w;
                 b.colour[0][2][j] = b.colour[0][2][j] + e.z * e.w;
             }
+        }
         sceneLanesFinish(b, lane);
         motion(b);
         return;
@@ -2289,14 +2523,40 @@ void fillVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu:
     out.position[3] = 1.0f;
 }
 
-void fillPixel(const KernelContext& k, PixelBatch& b) {
+// The fill's colour, the same for every pixel of a draw: made once a draw
+// on a thread (prepareFill) or, where the device prepares nothing, once a
+// batch.
+struct FillColour {
+    float rgba[4];
+};
+static_assert(sizeof(FillColour) <= rhi::cpu::kPixelStateBytes);
+
+void prepareFill(const KernelContext& k, void* state) {
+    FillColour& f = *::new (state) FillColour;
     const std::uint32_t colour = k.constant(0, 0);
-    const float alpha = k.constantFloat(0, 3);
-    const float rgb[3] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                          static_cast<float>((colour >> 16) & 0xFF) / 255.0f};
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = rgb[q];
-        b.colour[0][3][j] = alpha;
+    f.rgba[0] = static_cast<float>(colour & 0xFF) / 255.0f;
+    f.rgba[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+    f.rgba[2] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    f.rgba[3] = k.constantFloat(0, 3);
+}
+
+// Every lane of the batch's groups of four that hold its pixels (the lanes
+// past the count are never stored).
+void fillPixel(const KernelContext& k, PixelBatch& b) {
+    FillColour own;
+    const auto* fill = static_cast<const FillColour*>(b.prepared);
+    if (fill == nullptr) {
+        prepareFill(k, &own);
+        fill = &own;
+    }
+    const std::uint32_t end = std::min<std::uint32_t>((b.count + 3) & ~3u, rhi::cpu::kPixelBatch);
+    for (std::uint32_t q = 0; q < 4; ++q) {
+#if defined(__SSE2__)
+        const __m128 value = _mm_set1_ps(fill->rgba[q]);
+        for (std::uint32_t j = 0; j < end; j += 4) _mm_storeu_ps(b.colour[0][q] + j, value);
+#else
+        for (std::uint32_t j = 0; j < end; ++j) b.colour[0][q][j] = fill->rgba[q];
+#endif
     }
 }
 
@@ -2342,7 +2602,8 @@ void registerSceneKernels() {
         {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards, hits, reads},
         {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards, hits, light},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
-        {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives,
+         prepareFill},
     };
     rhi::cpu::registerKernels(kernels);
 }

@@ -105,6 +105,37 @@ TEST(CpuLanes, TheProcessorsInstructionSetsAreTheOnesTheSystemNames) {
     for (const auto& set : sets) EXPECT_EQ(set.has, flags.count(set.flag) == 1) << set.flag;
 }
 
+#if defined(__SSE2__)
+// Every byte over 255 by two multiplies and an add, four and eight lanes at
+// a time: the bits of the division (hand-worked: 1 / 255 is 0x1.010102p-8,
+// 128 / 255 0x1.010102p-1, 255 / 255 exactly 1).
+[[gnu::target("avx2")]] void byteUnitsEightAtATime(const float* n, float* out) {
+    _mm256_storeu_ps(out, lanes::byteUnits8(_mm256_loadu_ps(n)));
+}
+
+TEST(CpuLanes, BytesOverTwoHundredFiftyFiveWithoutADivisionGiveTheQuotientsBits) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(1.0f / 255.0f), std::bit_cast<std::uint32_t>(0x1.010102p-8f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(128.0f / 255.0f), std::bit_cast<std::uint32_t>(0x1.010102p-1f));
+    alignas(16) float n[256], four[256], eight[256];
+    for (int i = 0; i < 256; ++i) n[i] = static_cast<float>(i);
+    for (int i = 0; i < 256; i += 4) _mm_store_ps(four + i, lanes::byteUnits(_mm_load_ps(n + i)));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(four[1]), std::bit_cast<std::uint32_t>(0x1.010102p-8f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(four[128]), std::bit_cast<std::uint32_t>(0x1.010102p-1f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(four[255]), std::bit_cast<std::uint32_t>(1.0f));
+    const bool avx2 = lanes::processorHasAvx2();
+    if (avx2)
+        for (int i = 0; i < 256; i += 8) byteUnitsEightAtATime(n + i, eight + i);
+    for (int i = 0; i < 256; ++i) {
+        const float want = static_cast<float>(i) / 255.0f;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(four[i]), std::bit_cast<std::uint32_t>(want)) << i;
+        if (avx2) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(eight[i]), std::bit_cast<std::uint32_t>(want)) << i;
+        }
+    }
+    if (!avx2) GTEST_SKIP() << "the processor has no AVX2: eight at a time not checked";
+}
+#endif
+
 // A screen coordinate in 1/256 pixels: v x 256 rounded to the nearest,
 // ties to even, as std::nearbyint rounds it; on x86-64 a value out of
 // int64's range, an infinity or NaN gives the lowest int64.
@@ -676,7 +707,8 @@ TEST(CpuLanes, CopiedRowsWriteWhatLoadedRowsWrite) {
 // Linear samples of RGBA8 batches, clamped and wrapped, against the same
 // samples taken one at a time: the same bits, also for short runs and for
 // batches holding a NaN or a far coordinate (which take the one-at-a-time
-// path whole).
+// path whole). BC7 pictures (blocks of random bytes) read their decoded
+// texels the same way.
 std::atomic<std::uint32_t> linearMismatches{0}, linearBatches{0};
 
 TEST(CpuLanes, LinearSampledBatchesMatchOneSampleAtATime) {
@@ -715,23 +747,40 @@ TEST(CpuLanes, LinearSampledBatchesMatchOneSampleAtATime) {
                      0};
         registerKernels({&k, 1});
     });
+    // A decoder of the test's own: each texel a word of its block's bytes,
+    // turned by the texel's place (the device's own comes with the shaders).
+    const rhi::cpu::BlockDecoder kept = rhi::cpu::blockDecoder(Format::BC7);
+    rhi::cpu::registerBlockDecoder(Format::BC7, [](const std::uint8_t* block, std::uint32_t texels[16]) {
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, block + (i % 4) * 4, 4);
+            texels[i] = std::rotl(word, static_cast<int>(i * 5));
+        }
+    });
     Fixture f;
     Device& d = *f.device;
-    // Pictures of 16 x 16 (a power of two: wrapping masks) and 37 x 23, read
-    // from floats unpacked for the draw, and of 200 x 90, too large for
-    // that, read from its bytes.
-    for (const auto& [w, h] : {std::pair{16u, 16u}, std::pair{37u, 23u}, std::pair{200u, 90u}}) {
+    // Pictures of 16 x 16 (a power of two: wrapping masks) and 37 x 23 (36 x
+    // 24 in blocks), read from floats unpacked for the draw, and of 200 x 90
+    // (200 x 88), too large for that, read from its bytes.
+    const struct {
+        Format format;
+        std::uint32_t w, h;
+    } pictures[] = {{Format::RGBA8, 16, 16}, {Format::RGBA8, 37, 23}, {Format::RGBA8, 200, 90},
+                    {Format::BC7, 16, 16},   {Format::BC7, 36, 24},   {Format::BC7, 200, 88}};
+    for (const auto& [format, w, h] : pictures) {
         TextureDesc t;
-        t.format = Format::RGBA8;
+        t.format = format;
         t.width = w;
         t.height = h;
         t.usage = UseCopyDest | UseShaderRead;
         t.initialUse = UseCopyDest;
         t.name = "bytes";
         auto source = d.createTexture(t);
-        const CopyLayout layout = d.copyLayout(Format::RGBA8, w, h, 0);
+        const CopyLayout layout = d.copyLayout(format, w, h, 0);
         std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
-        for (std::uint32_t y = 0; y < h; ++y)
+        // A row of RGBA8 texels or of BC7 blocks (16 bytes for 4 x 4 texels).
+        const std::uint32_t rows = format == Format::BC7 ? h / 4 : h;
+        for (std::uint32_t y = 0; y < rows; ++y)
             for (std::uint32_t x = 0; x < w * 4; ++x)
                 staged[layout.offset + y * layout.rowPitch + x] = static_cast<std::uint8_t>(x * 37 + y * 101 + x * y);
         auto up = f.upload(staged.data(), staged.size(), "bytes upload");
@@ -754,9 +803,11 @@ TEST(CpuLanes, LinearSampledBatchesMatchOneSampleAtATime) {
                 f.draw(target.get(), nullptr, f.pipeline("t-batch-linear-ps", Format::RGBA8), tris,
                        [&](CommandList& l) { l.setConstants(0, words, 3, 0); });
                 EXPECT_GT(linearBatches - before, 200u) << "sampler " << sampler;
-                EXPECT_EQ(linearMismatches.load(), 0u) << w << " x " << h << " sampler " << sampler << " zoom " << zoom;
+                EXPECT_EQ(linearMismatches.load(), 0u) << w << " x " << h << (format == Format::BC7 ? " BC7" : "")
+                                                       << " sampler " << sampler << " zoom " << zoom;
             }
     }
+    rhi::cpu::registerBlockDecoder(Format::BC7, kept);
     EXPECT_TRUE(d.debugMessages().empty());
 }
 

@@ -606,6 +606,22 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
                          0.0f,
                          -0.0f,
                          1.0e-30f};
+    // Colours and alphas past the usual: NaN, infinities, zeros of both
+    // signs, negative and huge, and alphas either side of the console's
+    // steps (127.5 / 128 is the first step of 1.0; 2.0 and past it cap).
+    const float oddColours[] = {std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                0.0f,
+                                -0.0f,
+                                -1.0f,
+                                1.0e30f,
+                                127.5f / 128.0f,
+                                std::nextafter(127.5f / 128.0f, 0.0f),
+                                0.5f / 128.0f,
+                                std::nextafter(0.5f / 128.0f, 0.0f),
+                                2.0f,
+                                2.5f};
     std::uint32_t litRows = 0, environments = 0, drops = 0;
     for (int c = 0; c < 800; ++c) {
         const std::uint32_t which = static_cast<std::uint32_t>(c) % 3;
@@ -636,8 +652,10 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
         for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
             batch.varyings[0][j] = uniform(-2.0f, 2.0f);
             batch.varyings[1][j] = uniform(-2.0f, 2.0f);
-            for (std::uint32_t q = 2; q < 6; ++q) batch.varyings[q][j] = uniform(0.0f, 1.2f);
-            batch.varyings[6][j] = uniform(-0.5f, 1.5f); // the depth the fog reads
+            for (std::uint32_t q = 2; q < 6; ++q)
+                batch.varyings[q][j] =
+                    random() % 25 == 0 ? oddColours[random() % std::size(oddColours)] : uniform(0.0f, 1.2f);
+            batch.varyings[6][j] = random() % 40 == 0 ? odd[random() % 3] : uniform(-0.5f, 1.5f); // the fog's depth
             for (std::uint32_t q = 0; q < 2; ++q) {
                 batch.ddx[q][j] = uniform(-0.1f, 0.1f);
                 batch.ddy[q][j] = uniform(-0.1f, 0.1f);
@@ -648,32 +666,41 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
             if (random() % 10 == 0)
                 for (std::uint32_t q = 13; q < 16; ++q) batch.varyings[q][j] = 0.0f;
         }
-        PixelBatch lanes = batch, one = batch;
+        PixelBatch one = batch;
         // A third of the lane batches have pixels that failed their tests
         // already (PixelBatch::kept): the pixels kept give the same bits.
-        if (random() % 3 == 0) lanes.kept = static_cast<std::uint32_t>(random());
-        const std::uint32_t kept = lanes.kept;
+        const std::uint32_t kept = random() % 3 == 0 ? static_cast<std::uint32_t>(random()) : batch.kept;
         scene::setSceneLanes(false);
         kernels[which]->pixel(k, one);
         scene::setSceneLanes(true);
-        kernels[which]->pixel(k, lanes);
-        ASSERT_EQ(lanes.discard & kept, one.discard & kept) << "case " << c;
         drops += one.discard != 0;
-        for (std::uint32_t j = 0; j < batch.count; ++j) {
-            if ((one.discard & (1u << j)) != 0 || (kept & (1u << j)) == 0) continue;
-            const auto same = [&](std::uint32_t target, std::uint32_t q) {
-                return floatWord(lanes.colour[target][q][j]) == floatWord(one.colour[target][q][j]);
-            };
-            for (std::uint32_t q = 0; q < 4; ++q)
-                ASSERT_TRUE(same(0, q)) << "case " << c << " pixel " << j << " colour " << q;
-            for (std::uint32_t q = 0; q < 4; ++q)
-                ASSERT_TRUE(same(1, q)) << "case " << c << " pixel " << j << " motion " << q;
-            ASSERT_TRUE(same(2, 0)) << "case " << c << " pixel " << j << " reactive";
-            if (which == 1) {
-                ASSERT_EQ(lanes.stencilRef[j], one.stencilRef[j]) << "case " << c << " pixel " << j;
-            }
-            if (which == 2) {
-                for (std::uint32_t q = 0; q < 4; ++q) ASSERT_TRUE(same(3, q)) << "case " << c << " pixel " << j;
+        // In eight lanes at a time (AVX2) and four.
+        for (const bool wide : {true, false}) {
+            if (wide && !rhi::cpu::lanes::processorHasAvx2()) continue;
+            PixelBatch lanes = batch;
+            lanes.kept = kept;
+            rhi::cpu::lanes::setProcessorAvx2(wide);
+            kernels[which]->pixel(k, lanes);
+            rhi::cpu::lanes::setProcessorAvx2(true);
+            const char* how = wide ? ", eight lanes" : ", four lanes";
+            ASSERT_EQ(lanes.discard & kept, one.discard & kept) << "case " << c << how;
+            for (std::uint32_t j = 0; j < batch.count; ++j) {
+                if ((one.discard & (1u << j)) != 0 || (kept & (1u << j)) == 0) continue;
+                const auto same = [&](std::uint32_t target, std::uint32_t q) {
+                    return floatWord(lanes.colour[target][q][j]) == floatWord(one.colour[target][q][j]);
+                };
+                for (std::uint32_t q = 0; q < 4; ++q)
+                    ASSERT_TRUE(same(0, q)) << "case " << c << how << " pixel " << j << " colour " << q;
+                for (std::uint32_t q = 0; q < 4; ++q)
+                    ASSERT_TRUE(same(1, q)) << "case " << c << how << " pixel " << j << " motion " << q;
+                ASSERT_TRUE(same(2, 0)) << "case " << c << how << " pixel " << j << " reactive";
+                if (which == 1) {
+                    ASSERT_EQ(lanes.stencilRef[j], one.stencilRef[j]) << "case " << c << how << " pixel " << j;
+                }
+                if (which == 2) {
+                    for (std::uint32_t q = 0; q < 4; ++q)
+                        ASSERT_TRUE(same(3, q)) << "case " << c << how << " pixel " << j;
+                }
             }
         }
     }
