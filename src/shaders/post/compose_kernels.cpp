@@ -155,6 +155,15 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
     const std::uint8_t* sceneTexels =
         sceneLevel.format == rhi::Format::RGBA16F ? sceneLevel.row(sceneX, qy, b.count) : nullptr;
     if (hudTexels != nullptr && sceneTexels != nullptr && std::endian::native == std::endian::little) {
+        // The same columns two rows down asked for ahead: the device walks
+        // a tile row by row, so they are read a few batches on, each row on
+        // a page of its own that no stream of reads has reached yet.
+        if (const std::uint8_t* ahead = sceneLevel.row(sceneX, qy + 2, b.count))
+            for (std::uint32_t at = 0; at < b.count * 8; at += 64)
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
+        if (const std::uint8_t* ahead = hudLevel.row(qx0, qy + 2, b.count))
+            for (std::uint32_t at = 0; at < b.count * 4; at += 64)
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
         // Straight from the rows' bytes: four clear HUD texels (most of a
         // HUD) are zeros with no division.
         const __m128i byte = _mm_set1_epi32(0xFF);
