@@ -5,6 +5,7 @@
 #include "render/targets/picture_resolve.hpp"
 #include "render/targets/picture_upload.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "shaders/groups.hpp"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace varnel::shaders::hud {
@@ -97,8 +98,8 @@ enum class Output { Opaque, Alpha, Scale, Add };
 
 // std::nearbyint of a varying's `count` values into `out` (kPixelBatch
 // long): once where they all have the same bits, as the flat ones (picture,
-// filter, alpha reference) mostly do.
-void rounded(const float* values, std::uint32_t count, float* out) {
+// filter, alpha reference) mostly do. Whether they all had them.
+bool rounded(const float* values, std::uint32_t count, float* out) {
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
     std::uint32_t same = 0; // a bit per value with the first one's bits
 #if defined(__SSE2__)
@@ -117,10 +118,70 @@ void rounded(const float* values, std::uint32_t count, float* out) {
     if ((same & counted) == counted) {
         const float value = std::nearbyint(values[0]);
         for (std::uint32_t j = 0; j < kBatch; ++j) out[j] = value; // past count too: a loop of fixed length
-        return;
+        return true;
     }
     for (std::uint32_t j = 0; j < count; ++j) out[j] = std::nearbyint(values[j]);
+    return false;
 }
+
+// Whether an alpha-blended pixel of colour c leaves an RGBA8 texel as it
+// was: alpha at most 0 clamps to a factor of +0 and 1 - 0, so the texel's
+// colour d comes back as 0 + d and its alpha as 0 + da; a NaN colour is not
+// taken.
+bool leavesTexel(const float (&c)[4]) { return c[3] <= 0.0f && c[0] == c[0] && c[1] == c[1] && c[2] == c[2]; }
+
+#if defined(__SSE2__)
+// The pixel loop below for a batch of one picture and filter, eight pixels
+// at a time for processors with AVX2: each lane the scalar one's operations
+// (a product, nearbyint as the processor's rounding in its current mode,
+// the comparisons, std::clamp's choices). `texels` null for no picture.
+template <Output kind, bool quad> [[gnu::target("avx2")]] void
+hudLanes8(PixelBatch& b, const float (*texels)[rhi::cpu::kPixelBatch], const float* references) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), steps = _mm256_set1_ps(128.0f);
+    std::uint32_t discard = 0;
+    for (std::uint32_t j = 0; j < b.count; j += 8) {
+        __m256 c[4];
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            c[q] = _mm256_loadu_ps(b.varyings[kRed + q] + j);
+            if (texels != nullptr) c[q] = _mm256_mul_ps(c[q], _mm256_loadu_ps(texels[q] + j));
+        }
+        if (quad) {
+            const __m256 reference = _mm256_loadu_ps(references + j);
+            const __m256 steps8 =
+                _mm256_round_ps(_mm256_mul_ps(c[3], steps), _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC);
+            __m256 out =
+                _mm256_and_ps(_mm256_cmp_ps(reference, zero, _CMP_GE_OQ), _mm256_cmp_ps(steps8, reference, _CMP_GT_OQ));
+            if (kind == Output::Alpha) {
+                const __m256 colours =
+                    _mm256_and_ps(_mm256_cmp_ps(c[0], c[1], _CMP_ORD_Q), _mm256_cmp_ps(c[2], c[2], _CMP_ORD_Q));
+                out = _mm256_or_ps(out, _mm256_and_ps(_mm256_cmp_ps(c[3], zero, _CMP_LE_OQ), colours));
+            }
+            discard |= static_cast<std::uint32_t>(_mm256_movemask_ps(out)) << j;
+        }
+        switch (kind) {
+            case Output::Opaque:
+                c[3] = one;
+                break;
+            case Output::Alpha:
+                break;
+            case Output::Scale: {
+                // std::clamp(a, 0, 1): 0 below 0, 1 above 1, else a itself
+                // (-0 and NaN too).
+                __m256 a = _mm256_blendv_ps(c[3], zero, _mm256_cmp_ps(c[3], zero, _CMP_LT_OQ));
+                a = _mm256_blendv_ps(a, one, _mm256_cmp_ps(one, c[3], _CMP_LT_OQ));
+                c[0] = c[1] = c[2] = a;
+                c[3] = zero;
+                break;
+            }
+            case Output::Add:
+                c[3] = zero;
+                break;
+        }
+        for (std::uint32_t q = 0; q < 4; ++q) _mm256_storeu_ps(b.colour[0][q] + j, c[q]);
+    }
+    b.discard |= discard & (b.count >= 32 ? ~0u : (1u << b.count) - 1u);
+}
+#endif
 
 template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t base = k.constant(0, 0);
@@ -128,23 +189,34 @@ template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBat
     // rounding. A batch of one picture and filter samples it at once.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
     float pictures[kBatch], filters[kBatch], references[kBatch];
-    rounded(b.varyings[kTexture], b.count, pictures);
-    rounded(b.varyings[kFilter], b.count, filters);
+    const bool onePicture = rounded(b.varyings[kTexture], b.count, pictures);
+    const bool oneFilter = rounded(b.varyings[kFilter], b.count, filters);
     if (quad) rounded(b.varyings[kAlphaRef], b.count, references);
     std::int32_t textures[kBatch];
     bool nearest[kBatch];
     bool shared = b.count > 0;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        textures[j] = static_cast<std::int32_t>(pictures[j]);
-        nearest[j] = filters[j] == 1.0f;
-        shared = shared && textures[j] == textures[0] && nearest[j] == nearest[0];
+    if (shared && onePicture && oneFilter) {
+        textures[0] = static_cast<std::int32_t>(pictures[0]);
+        nearest[0] = filters[0] == 1.0f;
+    } else {
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            textures[j] = static_cast<std::int32_t>(pictures[j]);
+            nearest[j] = filters[j] == 1.0f;
+            shared = shared && textures[j] == textures[0] && nearest[j] == nearest[0];
+        }
     }
     float texels[4][kBatch];
     if (shared && textures[0] != -1)
         k.sampleLevels(nearest[0] ? 0 : 2, base + static_cast<std::uint32_t>(textures[0]), b.varyings[kU],
                        b.varyings[kV], 0.0f, b.count, texels);
+#if defined(__SSE2__)
+    if (shared && rhi::cpu::lanes::processorAvx2On()) {
+        hudLanes8<kind, quad>(b, textures[0] != -1 ? texels : nullptr, references);
+        return;
+    }
+#endif
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t texture = textures[j];
+        const std::int32_t texture = shared ? textures[0] : textures[j];
         float c[4] = {b.varyings[kRed][j], b.varyings[kRed + 1][j], b.varyings[kRed + 2][j], b.varyings[kRed + 3][j]};
         if (texture != -1) {
             rhi::cpu::Float4 t;
@@ -160,7 +232,8 @@ template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBat
         }
         if (quad) {
             const float reference = references[j];
-            if (reference >= 0.0f && std::nearbyint(c[3] * 128.0f) > reference) {
+            if ((reference >= 0.0f && std::nearbyint(c[3] * 128.0f) > reference) ||
+                (kind == Output::Alpha && leavesTexel(c))) {
                 b.discard |= 1u << j;
                 continue;
             }

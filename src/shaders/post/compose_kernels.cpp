@@ -155,6 +155,20 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
     const std::uint8_t* sceneTexels =
         sceneLevel.format == rhi::Format::RGBA16F ? sceneLevel.row(sceneX, qy, b.count) : nullptr;
     if (hudTexels != nullptr && sceneTexels != nullptr && std::endian::native == std::endian::little) {
+        // The same columns two rows down asked for ahead: the device walks
+        // a tile row by row, so they are read a few batches on, each row on
+        // a page of its own that no stream of reads has reached yet.
+        if (static_cast<std::uint32_t>(qy) + 2 < sceneLevel.height) {
+            const auto* sceneAhead = reinterpret_cast<const char*>(sceneTexels + 2 * sceneLevel.pitch);
+            _mm_prefetch(sceneAhead, _MM_HINT_T0);
+            _mm_prefetch(sceneAhead + 64, _MM_HINT_T0);
+            _mm_prefetch(sceneAhead + b.count * 8 - 1, _MM_HINT_T0);
+        }
+        if (static_cast<std::uint32_t>(qy) + 2 < hudLevel.height) {
+            const auto* hudAhead = reinterpret_cast<const char*>(hudTexels + 2 * hudLevel.pitch);
+            _mm_prefetch(hudAhead, _MM_HINT_T0);
+            _mm_prefetch(hudAhead + b.count * 4 - 1, _MM_HINT_T0);
+        }
         // Straight from the rows' bytes: four clear HUD texels (most of a
         // HUD) are zeros with no division.
         const __m128i byte = _mm_set1_epi32(0xFF);
