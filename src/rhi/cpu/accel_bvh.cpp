@@ -825,6 +825,36 @@ template <bool wide>
     }
 }
 
+// One leaf of a packet's walk through a bottom level: each lane of `open`
+// not yet blocked tests the leaf's triangles, its triangle test set up at
+// the first leaf it reaches (`ready`; a lane that cannot be sheared is
+// `unusable` and hits nothing here), and an accepted hit blocks it.
+template <std::size_t N> [[gnu::always_inline]] inline void
+packetLeaf(const BvhTrianglePack& p, const BvhTriangle* triangles, const TopLevelInstance& inst, std::uint32_t flags,
+           std::uint32_t open, const float (&origin)[N][3], const float (&direction)[N][3], const float (&tMin)[N],
+           const float (&tMax)[N], ShearedRay (&sheared)[N], PackRay (&packRays)[N], std::uint32_t& ready,
+           std::uint32_t& unusable, std::uint32_t& blocked) {
+    for (std::uint32_t m = open; m != 0; m &= m - 1) {
+        const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+        if ((ready >> r & 1u) == 0) {
+            ready |= 1u << r;
+            if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                unusable |= 1u << r;
+                continue;
+            }
+            packRays[r] = packRayOf(sheared[r]);
+        }
+        PackHits h;
+        hitPack(sheared[r], packRays[r], p, triangles, h);
+        for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
+            const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
+            if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
+            blocked |= 1u << r;
+            break;
+        }
+    }
+}
+
 // The lanes of `lanes` that one instance's bottom level blocks.
 template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
                                                 std::uint32_t flags) {
@@ -839,8 +869,6 @@ template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, co
         tMax[r] = rays[r].tMax;
     }
     const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
-    // A lane's triangle test is set up at the first leaf it reaches (a lane
-    // that cannot be sheared hits nothing here).
     ShearedRay sheared[4];
     PackRay packRays[4];
     std::uint32_t ready = 0, unusable = 0;
@@ -853,26 +881,8 @@ template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, co
         const std::uint32_t open = e.lanes & ~(blocked | unusable);
         if (open == 0) continue;
         if (e.items != 0) {
-            const BvhTrianglePack& p = b.packs[e.child];
-            for (std::uint32_t m = open; m != 0; m &= m - 1) {
-                const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
-                if ((ready >> r & 1u) == 0) {
-                    ready |= 1u << r;
-                    if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
-                        unusable |= 1u << r;
-                        continue;
-                    }
-                    packRays[r] = packRayOf(sheared[r]);
-                }
-                PackHits h;
-                hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
-                for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
-                    const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
-                    if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
-                    blocked |= 1u << r;
-                    break;
-                }
-            }
+            packetLeaf(b.packs[e.child], b.triangles.data(), inst, flags, open, origin, direction, tMin, tMax, sheared,
+                       packRays, ready, unusable, blocked);
             if ((blocked | unusable) == lanes) return blocked;
             continue;
         }
@@ -1268,26 +1278,8 @@ packet8Enters(const RayPacket8& p, const __m256 (&nearPlanes)[3], const __m256 (
             push8Children(packet, b.wide[e.child], open, stack, top);
             continue;
         }
-        const BvhTrianglePack& p = b.packs[e.child];
-        for (std::uint32_t m = open; m != 0; m &= m - 1) {
-            const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
-            if ((ready >> r & 1u) == 0) {
-                ready |= 1u << r;
-                if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
-                    unusable |= 1u << r;
-                    continue;
-                }
-                packRays[r] = packRayOf(sheared[r]);
-            }
-            PackHits h;
-            hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
-            for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
-                const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
-                if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
-                blocked |= 1u << r;
-                break;
-            }
-        }
+        packetLeaf(b.packs[e.child], b.triangles.data(), inst, flags, open, origin, direction, tMin, tMax, sheared,
+                   packRays, ready, unusable, blocked);
         if ((blocked | unusable) == lanes) return blocked;
     }
     return blocked;
