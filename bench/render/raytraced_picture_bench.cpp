@@ -11,6 +11,9 @@
 // with each picture's milliseconds, each picture's device time in its
 // timing scopes (`ms_<scope>` the ray-traced one's, `plain_ms_<scope>` the
 // plain one's, a picture) and allocations per round after the warm-up.
+// `rayTracedShadowsAt1280x720` draws the same rounds at 1280 x 720 with
+// `--ray-shadows`, its goal the ray-traced pictures a second after the
+// warm-up at least the game's 60 (`rt_over_60` at least 1.0).
 
 #include "counting_allocator.hpp"
 #include "race_tick600.hpp"
