@@ -11,6 +11,9 @@
 // with each picture's milliseconds, each picture's device time in its
 // timing scopes (`ms_<scope>` the ray-traced one's, `plain_ms_<scope>` the
 // plain one's, a picture) and allocations per round after the warm-up.
+// `rayTracedShadowsAt1280x720` draws the same rounds at 1280 x 720 with
+// `--ray-shadows`, its goal the ray-traced pictures a second after the
+// warm-up at least the game's 60 (`rt_over_60` at least 1.0).
 
 #include "counting_allocator.hpp"
 #include "race_tick600.hpp"
@@ -25,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -61,10 +65,11 @@ struct RtPictureRound {
     render::StreamCamera camera;
     std::uint64_t frames = 0;
 
-    RtPictureRound(rhi::Device& device, bench::Tick600& r, core::CounterClock& clock)
-        : race(r), recorder(device, r.drawer->scene, r.drawer->hudArt.pictures, kRtWidth, kRtHeight, clock,
+    RtPictureRound(rhi::Device& device, bench::Tick600& r, core::CounterClock& clock, std::uint32_t width = kRtWidth,
+                   std::uint32_t height = kRtHeight)
+        : race(r), recorder(device, r.drawer->scene, r.drawer->hudArt.pictures, width, height, clock,
                             render::AntiAliasing::taa, 2, nullptr),
-          output(bench::pictureTarget(device, kRtWidth, kRtHeight)), camera(r.stream->camera) {
+          output(bench::pictureTarget(device, width, height)), camera(r.stream->camera) {
         recorder.setPictureSeconds(1.0f / 60.0f);
         if (r.rtOptions.enabled) recorder.enableRayTracing(r.drawer->scene, r.rtOptions, r.drawer->rtGeometry);
     }
@@ -85,16 +90,27 @@ struct RtPictureRound {
     }
 };
 
-void rayTracedPictureAgainstPlain(benchmark::State& state) {
-    const bench::Tick600RayTracing asked = rayTracingOf(state.range(0));
-    static std::unique_ptr<bench::Tick600> plains[2];
-    std::unique_ptr<bench::Tick600>& plain = plains[asked.evening ? 1 : 0];
-    bench::Tick600RayTracing none;
-    none.evening = asked.evening;
-    if (!plain) plain = std::make_unique<bench::Tick600>(kRtWidth, kRtHeight, false, false, none);
-    static std::unique_ptr<bench::Tick600> traced[5];
-    std::unique_ptr<bench::Tick600>& race = traced[state.range(0)];
-    if (!race) race = std::make_unique<bench::Tick600>(kRtWidth, kRtHeight, false, false, asked);
+// The plain and the ray-traced race of `kind` at width x height, each
+// loaded once for the whole run.
+bench::Tick600& raceOf(std::int64_t kind, bool traced, std::uint32_t width, std::uint32_t height) {
+    static std::map<std::tuple<std::int64_t, bool, std::uint32_t, std::uint32_t>, std::unique_ptr<bench::Tick600>>
+        races;
+    bench::Tick600RayTracing asked = rayTracingOf(kind);
+    if (!traced) {
+        const bool evening = asked.evening;
+        asked = {};
+        asked.evening = evening;
+        kind = evening ? rtEveningShadows : rtShadows;
+    }
+    std::unique_ptr<bench::Tick600>& race = races[{kind, traced, width, height}];
+    if (!race) race = std::make_unique<bench::Tick600>(width, height, false, false, asked);
+    return *race;
+}
+
+// Each round draws the plain picture, then the ray-traced one.
+void picturesAgainstPlain(benchmark::State& state, std::int64_t kind, std::uint32_t width, std::uint32_t height) {
+    bench::Tick600& plain = raceOf(kind, false, width, height);
+    bench::Tick600& race = raceOf(kind, true, width, height);
 
     auto device = test::cpuDevice({}, kRtThreads);
     if (!device->features().rayTracing) {
@@ -102,15 +118,15 @@ void rayTracedPictureAgainstPlain(benchmark::State& state) {
         return;
     }
     core::CounterClock clock;
-    RtPictureRound without(*device, *plain, clock);
-    RtPictureRound with(*device, *race, clock);
+    RtPictureRound without(*device, plain, clock, width, height);
+    RtPictureRound with(*device, race, clock, width, height);
     device->waitIdle(device->signal());
 
     // Keyed by the names' text without making strings of them once warm.
     std::map<std::string, std::uint64_t, std::less<>> scopes, plainScopes;
     std::vector<rhi::ScopeTime> times;
     times.reserve(256);
-    double plainSeconds = 0, tracedSeconds = 0;
+    double plainSeconds = 0, tracedSeconds = 0, tracedWarm = 0;
     std::uint64_t rounds = 0, allocations = 0;
     for (auto _ : state) {
         const std::uint64_t before = bench::allocationCount();
@@ -128,9 +144,12 @@ void rayTracedPictureAgainstPlain(benchmark::State& state) {
         device->collectScopeTimes(times);
         plainSeconds += without.draw(*device);
         addTimes(plainScopes);
-        tracedSeconds += with.draw(*device);
+        const double traced = with.draw(*device);
+        tracedSeconds += traced;
         addTimes(scopes);
-        if (++rounds > kRtWarmUp) allocations += bench::allocationCount() - before;
+        if (++rounds <= kRtWarmUp) continue;
+        allocations += bench::allocationCount() - before;
+        tracedWarm += traced;
     }
     const double perRound = 1e3 / static_cast<double>(std::max<std::uint64_t>(rounds, 1));
     for (const auto& [name, nanoseconds] : scopes)
@@ -140,11 +159,19 @@ void rayTracedPictureAgainstPlain(benchmark::State& state) {
     state.counters["rtOverPlain"] = tracedSeconds / plainSeconds;
     state.counters["plain_ms"] = plainSeconds * perRound;
     state.counters["rt_ms"] = tracedSeconds * perRound;
-    state.counters["allocs_per_round"] =
-        rounds > kRtWarmUp ? static_cast<double>(allocations) / static_cast<double>(rounds - kRtWarmUp) : 0.0;
+    const double warm = rounds > kRtWarmUp ? static_cast<double>(rounds - kRtWarmUp) : 0.0;
+    state.counters["allocs_per_round"] = warm > 0 ? static_cast<double>(allocations) / warm : 0.0;
+    // The ray-traced pictures a second after the warm-up, and that over the
+    // game's 60.
+    state.counters["rt_pictures_per_second"] = warm > 0 && tracedWarm > 0 ? warm / tracedWarm : 0.0;
+    state.counters["rt_over_60"] = state.counters["rt_pictures_per_second"] / 60.0;
     device->waitIdle(device->signal());
     (void)without.recorder.noteGpuDone();
     (void)with.recorder.noteGpuDone();
+}
+
+void rayTracedPictureAgainstPlain(benchmark::State& state) {
+    picturesAgainstPlain(state, state.range(0), kRtWidth, kRtHeight);
 }
 BENCHMARK(rayTracedPictureAgainstPlain)
     ->ArgName("kind")
@@ -154,6 +181,20 @@ BENCHMARK(rayTracedPictureAgainstPlain)
     ->Arg(rtEveningShadows)
     ->Arg(rtEveningLighting)
     ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same at 1280 x 720 with `--ray-shadows`, in the default race (its
+// street lamps: no sun traced, the frame's top-level build alone) and in the
+// evening (one shadow ray a pixel toward the sun). The goal is
+// `rt_over_60` at least 1.0: the ray-traced pictures a second on 8 threads
+// over the game's 60.
+void rayTracedShadowsAt1280x720(benchmark::State& state) { picturesAgainstPlain(state, state.range(0), 1280, 720); }
+BENCHMARK(rayTracedShadowsAt1280x720)
+    ->ArgName("kind")
+    ->Arg(rtShadows)
+    ->Arg(rtEveningShadows)
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

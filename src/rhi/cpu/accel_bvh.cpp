@@ -825,6 +825,36 @@ template <bool wide>
     }
 }
 
+// One leaf of a packet's walk through a bottom level: each lane of `open`
+// not yet blocked tests the leaf's triangles, its triangle test set up at
+// the first leaf it reaches (`ready`; a lane that cannot be sheared is
+// `unusable` and hits nothing here), and an accepted hit blocks it.
+template <std::size_t N> [[gnu::always_inline]] inline void
+packetLeaf(const BvhTrianglePack& p, const BvhTriangle* triangles, const TopLevelInstance& inst, std::uint32_t flags,
+           std::uint32_t open, const float (&origin)[N][3], const float (&direction)[N][3], const float (&tMin)[N],
+           const float (&tMax)[N], ShearedRay (&sheared)[N], PackRay (&packRays)[N], std::uint32_t& ready,
+           std::uint32_t& unusable, std::uint32_t& blocked) {
+    for (std::uint32_t m = open; m != 0; m &= m - 1) {
+        const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
+        if ((ready >> r & 1u) == 0) {
+            ready |= 1u << r;
+            if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
+                unusable |= 1u << r;
+                continue;
+            }
+            packRays[r] = packRayOf(sheared[r]);
+        }
+        PackHits h;
+        hitPack(sheared[r], packRays[r], p, triangles, h);
+        for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
+            const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
+            if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
+            blocked |= 1u << r;
+            break;
+        }
+    }
+}
+
 // The lanes of `lanes` that one instance's bottom level blocks.
 template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, const RayDesc* rays, std::uint32_t lanes,
                                                 std::uint32_t flags) {
@@ -839,8 +869,6 @@ template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, co
         tMax[r] = rays[r].tMax;
     }
     const RayPacket packet = packetOf(origin, direction, tMin, tMax, lanes);
-    // A lane's triangle test is set up at the first leaf it reaches (a lane
-    // that cannot be sheared hits nothing here).
     ShearedRay sheared[4];
     PackRay packRays[4];
     std::uint32_t ready = 0, unusable = 0;
@@ -853,26 +881,8 @@ template <bool wide> std::uint32_t packetBottom(const TopLevelInstance& inst, co
         const std::uint32_t open = e.lanes & ~(blocked | unusable);
         if (open == 0) continue;
         if (e.items != 0) {
-            const BvhTrianglePack& p = b.packs[e.child];
-            for (std::uint32_t m = open; m != 0; m &= m - 1) {
-                const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
-                if ((ready >> r & 1u) == 0) {
-                    ready |= 1u << r;
-                    if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
-                        unusable |= 1u << r;
-                        continue;
-                    }
-                    packRays[r] = packRayOf(sheared[r]);
-                }
-                PackHits h;
-                hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
-                for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
-                    const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
-                    if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
-                    blocked |= 1u << r;
-                    break;
-                }
-            }
+            packetLeaf(b.packs[e.child], b.triangles.data(), inst, flags, open, origin, direction, tMin, tMax, sheared,
+                       packRays, ready, unusable, blocked);
             if ((blocked | unusable) == lanes) return blocked;
             continue;
         }
@@ -1268,48 +1278,71 @@ packet8Enters(const RayPacket8& p, const __m256 (&nearPlanes)[3], const __m256 (
             push8Children(packet, b.wide[e.child], open, stack, top);
             continue;
         }
-        const BvhTrianglePack& p = b.packs[e.child];
-        for (std::uint32_t m = open; m != 0; m &= m - 1) {
-            const auto r = static_cast<std::uint32_t>(__builtin_ctz(m));
-            if ((ready >> r & 1u) == 0) {
-                ready |= 1u << r;
-                if (!shearOf(origin[r], direction[r], tMin[r], tMax[r], sheared[r])) {
-                    unusable |= 1u << r;
-                    continue;
-                }
-                packRays[r] = packRayOf(sheared[r]);
-            }
-            PackHits h;
-            hitPack(sheared[r], packRays[r], p, b.triangles.data(), h);
-            for (std::uint32_t hits = h.hits; hits != 0; hits &= hits - 1) {
-                const auto k = static_cast<std::uint32_t>(__builtin_ctz(hits));
-                if (!accepted((p.opaque >> k & 1u) != 0, inst, flags, (h.clockwise >> k & 1u) != 0)) continue;
-                blocked |= 1u << r;
-                break;
-            }
-        }
+        packetLeaf(b.packs[e.child], b.triangles.data(), inst, flags, open, origin, direction, tMin, tMax, sheared,
+                   packRays, ready, unusable, blocked);
         if ((blocked | unusable) == lanes) return blocked;
     }
     return blocked;
+}
+
+// packet8Of for up to eight rays read straight from their RayDescs, each
+// ray's eight floats one register, turned into one register a field. The
+// rays validRay refuses are left out of `lanes` with an empty lane's
+// values (origin 0, direction 1, interval 0 to 0).
+[[gnu::target("avx2")]] RayPacket8 packet8OfRays(const RayDesc* rays, std::uint32_t count, std::uint32_t& lanes) {
+    static_assert(sizeof(RayDesc) == 32 && offsetof(RayDesc, origin) == 0 && offsetof(RayDesc, tMin) == 12 &&
+                  offsetof(RayDesc, direction) == 16 && offsetof(RayDesc, tMax) == 28);
+    const __m256 empty = _mm256_setr_ps(0, 0, 0, 0, 1, 1, 1, 0);
+    __m256 row[8];
+    for (std::uint32_t r = 0; r < 8; ++r)
+        row[r] = r < count ? _mm256_loadu_ps(reinterpret_cast<const float*>(rays + r)) : empty;
+    __m256 pairs[8], quads[8], field[8];
+    for (std::uint32_t r = 0; r < 8; r += 2) {
+        pairs[r] = _mm256_unpacklo_ps(row[r], row[r + 1]);
+        pairs[r + 1] = _mm256_unpackhi_ps(row[r], row[r + 1]);
+    }
+    for (std::uint32_t r = 0; r < 8; r += 4) {
+        quads[r] = _mm256_shuffle_ps(pairs[r], pairs[r + 2], 0x44);
+        quads[r + 1] = _mm256_shuffle_ps(pairs[r], pairs[r + 2], 0xEE);
+        quads[r + 2] = _mm256_shuffle_ps(pairs[r + 1], pairs[r + 3], 0x44);
+        quads[r + 3] = _mm256_shuffle_ps(pairs[r + 1], pairs[r + 3], 0xEE);
+    }
+    for (std::uint32_t f = 0; f < 4; ++f) {
+        field[f] = _mm256_permute2f128_ps(quads[f], quads[f + 4], 0x20);
+        field[f + 4] = _mm256_permute2f128_ps(quads[f], quads[f + 4], 0x31);
+    }
+    // field: origin x, y, z, tMin, direction x, y, z, tMax. validRay in
+    // lanes: a finite origin and direction, a direction not 0, an interval
+    // of numbers that does not end before it starts.
+    const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity()), zero = _mm256_setzero_ps();
+    __m256 usable = _mm256_cmp_ps(field[3], field[7], _CMP_LE_OQ);
+    __m256 moves = zero;
+    for (std::uint32_t f : {0u, 1u, 2u, 4u, 5u, 6u})
+        usable = _mm256_and_ps(usable, _mm256_cmp_ps(_mm256_and_ps(field[f], magnitudeBits), infinity, _CMP_LT_OQ));
+    for (std::uint32_t f : {4u, 5u, 6u}) moves = _mm256_or_ps(moves, _mm256_cmp_ps(field[f], zero, _CMP_NEQ_UQ));
+    usable = _mm256_and_ps(usable, moves);
+    lanes = static_cast<std::uint32_t>(_mm256_movemask_ps(usable)) & ((1u << count) - 1u);
+    RayPacket8 p;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        p.origin[a] = _mm256_and_ps(field[a], usable);
+        p.inverse[a] = _mm256_div_ps(one, _mm256_blendv_ps(one, field[4 + a], usable));
+        p.down[a] = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(p.inverse[a]), 31));
+        const std::uint32_t down = static_cast<std::uint32_t>(_mm256_movemask_ps(p.down[a])) & lanes;
+        p.way[a] = down == 0 ? 0u : down == lanes ? 1u : 2u;
+    }
+    p.tMin = _mm256_and_ps(field[3], usable);
+    p.tMax = _mm256_and_ps(field[7], usable);
+    return p;
 }
 
 // traceRaysHit's traversal of up to eight rays together in AVX2.
 [[gnu::target("avx2")]] std::uint32_t packet8Trace(const TopLevelData* s, const RayDesc* rays, std::uint32_t count,
                                                    std::uint32_t flags, std::uint32_t mask) {
     std::uint32_t lanes = 0;
-    float origin[8][3] = {}, direction[8][3];
-    float tMin[8] = {}, tMax[8] = {};
-    for (auto& d : direction) d[0] = d[1] = d[2] = 1.0f;
-    for (std::uint32_t r = 0; r < count; ++r) {
-        if (!validRay(rays[r])) continue;
-        lanes |= 1u << r;
-        std::memcpy(origin[r], rays[r].origin, sizeof origin[r]);
-        std::memcpy(direction[r], rays[r].direction, sizeof direction[r]);
-        tMin[r] = rays[r].tMin;
-        tMax[r] = rays[r].tMax;
-    }
+    const RayPacket8 packet = packet8OfRays(rays, count, lanes);
     if (lanes == 0) return 0;
-    const RayPacket8 packet = packet8Of(origin, direction, tMin, tMax, lanes);
     std::uint32_t blocked = 0;
     PacketEntry stack[kTraceStack];
     std::uint32_t top = 0;

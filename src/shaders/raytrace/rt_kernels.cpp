@@ -13,6 +13,7 @@
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/cpu/ray_query.hpp"
 #include "shaders/groups.hpp"
+#include "shaders/raytrace/sun_rays.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -67,9 +68,8 @@ bool unproject(const float m[16], float x, float y, float z, float out[3]) {
 struct ShadowSetup {
     const rhi::cpu::TopLevelData* world;
     std::uint32_t depthView;
-    float width, height;
-    float inverseClip[16];
-    float sun[3], darkness, camera[3], relativeBias, reach, bias, reactive;
+    SunRays rays;
+    float darkness, reach, reactive;
 };
 static_assert(sizeof(ShadowSetup) <= rhi::cpu::kPixelStateBytes);
 
@@ -78,15 +78,15 @@ ShadowSetup shadowSetupOf(const KernelContext& k) {
     k.constants(0, 0, 32, w);
     ShadowSetup s;
     s.depthView = w[1];
-    s.width = static_cast<float>(w[2]);
-    s.height = static_cast<float>(w[3]);
-    for (int i = 0; i < 16; ++i) s.inverseClip[i] = asFloat(w[4 + i]);
-    for (int c = 0; c < 3; ++c) s.sun[c] = asFloat(w[20 + c]);
+    s.rays.width = static_cast<float>(w[2]);
+    s.rays.height = static_cast<float>(w[3]);
+    for (int i = 0; i < 16; ++i) s.rays.inverseClip[i] = asFloat(w[4 + i]);
+    for (int c = 0; c < 3; ++c) s.rays.sun[c] = asFloat(w[20 + c]);
     s.darkness = asFloat(w[23]);
-    for (int c = 0; c < 3; ++c) s.camera[c] = asFloat(w[24 + c]);
-    s.relativeBias = asFloat(w[27]);
+    for (int c = 0; c < 3; ++c) s.rays.camera[c] = asFloat(w[24 + c]);
+    s.rays.relativeBias = asFloat(w[27]);
     s.reach = asFloat(w[28]);
-    s.bias = asFloat(w[29]);
+    s.rays.bias = asFloat(w[29]);
     s.reactive = asFloat(w[30]);
     s.world = k.topLevel(w[0] + kSetTopLevel);
     return s;
@@ -104,52 +104,32 @@ void shadowPixel(const KernelContext& k, PixelBatch& b) {
         own = shadowSetupOf(k);
         setup = &own;
     }
-    const std::uint32_t depthView = setup->depthView;
-    const float width = setup->width, height = setup->height;
-    const float* inverseClip = setup->inverseClip;
-    const float* sun = setup->sun;
-    const float* camera = setup->camera;
-    const float relativeBias = setup->relativeBias, reach = setup->reach, bias = setup->bias;
-    const float reactive = setup->reactive;
-    const rhi::cpu::TopLevelData* world = setup->world;
     const float lit = 1.0f, shaded = 1.0f - setup->darkness;
-    // The batch's rays traced eight at a time as they come (neighbouring
-    // pixels' rays toward one sun share most of their way).
-    RayDesc group[8];
-    std::uint32_t traced[8];
-    std::uint32_t count = 0;
-    bool blocked[rhi::cpu::kPixelBatch] = {};
-    const auto trace = [&] {
-        const std::uint32_t hits = rhi::cpu::traceRaysHit(
-            world, group, count, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
-        for (std::uint32_t r = 0; r < count; ++r) blocked[traced[r]] = (hits >> r & 1u) != 0;
-        count = 0;
-    };
-    float depths[rhi::cpu::kPixelBatch];
+    const float reactive = setup->reactive;
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    static_assert(kBatch <= 256, "a batch's pixels are counted in bytes");
+    float depths[kBatch];
     float* const depthPlanes[4] = {depths, nullptr, nullptr, nullptr};
-    k.loadRow(depthView, b.x, b.y, b.count, depthPlanes);
-    for (std::uint32_t i = 0; i < b.count; ++i) {
-        const std::int32_t px = b.x + static_cast<std::int32_t>(i);
-        const float depth = depths[i];
-        if (!(depth > 0.0f && width > 0.0f && height > 0.0f)) continue;
-        const float nx = (static_cast<float>(px) + 0.5f) / width * 2.0f - 1.0f;
-        const float ny = 1.0f - (static_cast<float>(b.y) + 0.5f) / height * 2.0f;
-        float point[3];
-        if (!unproject(inverseClip, nx, ny, depth, point)) continue;
-        const float d[3] = {point[0] - camera[0], point[1] - camera[1], point[2] - camera[2]};
-        const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const float lift = bias + distance * relativeBias;
-        RayDesc& ray = group[count];
-        for (int c = 0; c < 3; ++c) {
-            ray.origin[c] = point[c] + sun[c] * lift;
-            ray.direction[c] = sun[c];
-        }
+    k.loadRow(setup->depthView, b.x, b.y, b.count, depthPlanes);
+    float origins[kBatch][3];
+    std::uint8_t pixels[kBatch];
+    const std::uint32_t rays = sunRayOrigins(setup->rays, depths, b.x, b.y, b.count, origins, pixels);
+    // The rays traced eight at a time (neighbouring pixels' rays toward one
+    // sun share most of their way).
+    bool blocked[kBatch] = {};
+    RayDesc group[8];
+    for (RayDesc& ray : group) {
+        for (int c = 0; c < 3; ++c) ray.direction[c] = setup->rays.sun[c];
         ray.tMin = 0.0f;
-        ray.tMax = reach;
-        traced[count++] = i;
-        if (count == 8) trace();
+        ray.tMax = setup->reach;
     }
-    if (count != 0) trace();
+    for (std::uint32_t first = 0; first < rays; first += 8) {
+        const std::uint32_t count = rays - first < 8 ? rays - first : 8;
+        for (std::uint32_t r = 0; r < count; ++r) std::memcpy(group[r].origin, origins[first + r], 12);
+        const std::uint32_t hits = rhi::cpu::traceRaysHit(
+            setup->world, group, count, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+        for (std::uint32_t r = 0; r < count; ++r) blocked[pixels[first + r]] = (hits >> r & 1u) != 0;
+    }
     // An unshadowed pixel would multiply its colour by 1 and add 0 to the
     // mask: it is left as it is.
     for (std::uint32_t i = 0; i < b.count; ++i) {

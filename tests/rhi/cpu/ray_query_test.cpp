@@ -428,7 +428,7 @@ TEST(CpuRayQuery, RaysAtOnceGiveEachRaysOwnHitOrMiss) {
             list.push_back(instanceOf(a, i, place, 0x08));
         }
         auto w = buildTopLevel(std::move(list), 12);
-        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
         const std::uint32_t flagSets[] = {0,
                                           RayCullBackFacing,
                                           RayCullFrontFacing,
@@ -453,11 +453,15 @@ TEST(CpuRayQuery, RaysAtOnceGiveEachRaysOwnHitOrMiss) {
                     if (group % 11 == 0) rays[r].tMin = uniform(g, 0.0f, 3.0f);
                     if (kind == 2 && r == group % count) {
                         // Axis-aligned, or unable to hit.
-                        const std::uint32_t odd = group / 4 % 4;
+                        const std::uint32_t odd = group / 4 % 8;
                         if (odd == 0) rays[r].direction[group % 3] = nan;
                         if (odd == 1) rays[r].direction[0] = rays[r].direction[1] = rays[r].direction[2] = 0.0f;
                         if (odd == 2) rays[r].direction[0] = rays[r].direction[2] = -0.0f;
                         if (odd == 3) rays[r].tMin = rays[r].tMax + 1.0f;
+                        if (odd == 4) rays[r].origin[group % 3] = group % 2 == 0 ? nan : -inf;
+                        if (odd == 5) rays[r].direction[group % 3] = inf;
+                        if (odd == 6) (group % 2 == 0 ? rays[r].tMin : rays[r].tMax) = nan;
+                        if (odd == 7) rays[r].direction[0] = rays[r].direction[1] = rays[r].direction[2] = -0.0f;
                     }
                 }
                 const std::uint32_t flags = flagSets[group % 6];
