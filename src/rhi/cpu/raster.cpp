@@ -1723,25 +1723,22 @@ void rasterFlush(Run& run) {
     scratch.liveTiles.clear();
     for (std::size_t k = 0; k < tiles; ++k)
         if (scratch.binCount[k] != 0) scratch.liveTiles.push_back(static_cast<std::uint32_t>(k));
-    // The tiles, one at a time to whichever worker is free, the costliest
-    // first (the last taken are the shortest): a tile is drawn whole by one
-    // worker in the draws' order, so its pixels do not depend on which
-    // worker takes it, when, or how many there are. A batch of one draw (a
-    // pass over the whole target, as the compose pass's) reads what the
-    // pass before wrote there: its tiles are cut into regions of rows, one
-    // a worker as RowRuns cuts a pass's rows, each region's costliest
-    // first, and a worker takes its own region's before the others' (see
-    // Stretches).
-    const bool regions = draws == 1 && workers > 1;
+    // The tiles, one at a time: a tile is drawn whole by one worker in the
+    // draws' order, so its pixels do not depend on which worker takes it,
+    // when, or how many there are. The tiles are cut into regions of rows,
+    // one a worker as the clears and RowRuns cut a target's rows, and a
+    // worker takes its own region's tiles, in their order on the screen,
+    // before the others' (see Stretches): the tiles it draws lie where it
+    // cleared the targets and next to each other (their textures and
+    // triangles still in its caches), and a pass over the whole target
+    // after them (the resolve, the compose pass) finds its rows where they
+    // were drawn. A worker the machine holds up holds up a tile: the others
+    // take what is left of its region.
+    const bool regions = workers > 1;
     const auto regionOf = [&](std::uint32_t tile) {
         const std::int64_t middle = std::int64_t{tile / static_cast<std::uint32_t>(across)} * kTileSize + kTileSize / 2;
         return static_cast<unsigned>(std::min<std::int64_t>(workers - 1, middle * workers / std::max(bottom, 1)));
     };
-    std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (regions && regionOf(a) != regionOf(b)) return regionOf(a) < regionOf(b);
-        const std::uint64_t ca = scratch.binCost[a], cb = scratch.binCost[b];
-        return ca != cb ? ca > cb : a < b;
-    });
     // A tile that holds many times a worker's share of the bins' triangles
     // (the far cars' thousands of small ones in a few tiles) or of their
     // cost (the near cars' layers of large ones) is cut into cells, so that
@@ -1774,7 +1771,8 @@ void rasterFlush(Run& run) {
                     {tile, static_cast<std::uint8_t>(c * width), static_cast<std::uint8_t>(r * height), width, height});
     }
     const std::size_t live = scratch.tileCells.size();
-    // One stretch of every cell, or a region's cells for each worker.
+    // A region's cells for each worker (the live tiles are in their order,
+    // so each region's cells follow each other).
     Stretches claims(live, regions ? workers : 1);
     if (regions)
         for (std::size_t at = 0, w = 0; w < workers; ++w) {

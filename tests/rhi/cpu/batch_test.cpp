@@ -103,12 +103,13 @@ struct Drawn {
 
 // The scene's draws into an RGBA16F target cleared first, all in one list
 // (batched) or each in a list of its own.
-Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) {
+Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none, std::uint32_t width = kWidth,
+                     std::uint32_t height = kHeight) {
     DeviceOptions reportOnly;
     reportOnly.debugReportOnly = true;
     Fixture f(threads, reportOnly);
     const BatchScene s = batchScene(crowd);
-    auto target = f.target(Format::RGBA16F, kWidth, kHeight);
+    auto target = f.target(Format::RGBA16F, width, height);
     f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
     GraphicsPipelineDesc over = f.pipeline("t-const-ps", Format::RGBA16F);
     over.blend[0] = kAlphaOver;
@@ -134,8 +135,8 @@ Drawn drawBatchScene(unsigned threads, bool oneList, Crowd crowd = Crowd::none) 
         Targets t;
         t.colour[0].texture = target.get();
         list->setTargets(t);
-        list->setViewport(0, 0, kWidth, kHeight, 0, 1);
-        list->setScissor(0, 0, kWidth, kHeight);
+        list->setViewport(0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1);
+        list->setScissor(0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
         list->setVertexBuffers(0, &binding, 1);
     };
     const auto submit = [&] { f.device->waitIdle(f.device->submit(list)); };
@@ -192,6 +193,24 @@ TEST(CpuBatch, DrawsEachInAListOfItsOwnGiveTheSameBitsAtEveryThreadCount) {
         const Drawn apart = drawBatchScene(threads, true);
         EXPECT_EQ(apart.pixels, one.pixels) << threads << " threads";
         EXPECT_EQ(apart.messages, one.messages) << threads << " threads";
+    }
+}
+
+// Targets of one row or column of tiles, or less: every tile lies in the
+// last worker's region or in the first few, the others' regions are empty
+// and their workers take what is left of the full ones. The same bits at
+// every thread count as the draws each in a list of its own.
+TEST(CpuBatch, ThinTargetsGiveTheBitsOfOneListEachAtEveryThreadCount) {
+    const struct {
+        std::uint32_t width, height;
+    } sizes[] = {{1, 1}, {97, 1}, {1, 75}, {45, 33}, {200, 17}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const Drawn apart = drawBatchScene(1, true, Crowd::none, size.width, size.height);
+        for (unsigned threads : {2u, 7u, 16u}) {
+            const Drawn batched = drawBatchScene(threads, false, Crowd::none, size.width, size.height);
+            EXPECT_EQ(batched.pixels, apart.pixels) << threads << " threads";
+        }
     }
 }
 
