@@ -7,6 +7,7 @@
 #include "career/career_file.hpp"
 #include "support/menu_harness.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/menu/screens/screen_helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,7 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
         const char* what;
         std::function<void(LoadScreen&, const std::filesystem::path&)> steps; // with a folder of its own
         std::string says;
+        bool refused; // the files' reads failed four times
     };
     const std::vector<Case> cases = {
         {"a file the store cannot load",
@@ -211,7 +213,8 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
              s.h.store.slots[0].reset();
              s.frame({0x40});
          },
-         "career: the memory card did not load the career (the slot is empty); the career file is kept as it is"},
+         "career: the memory card did not load the career (the slot is empty); the career file is kept as it is",
+         false},
         {"a career file that cannot be read",
          [](LoadScreen& s, const std::filesystem::path& folder) {
              test::writeFile(folder / "career.vcar", "VCAR, damaged");
@@ -221,7 +224,8 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
              s.h.kitServices.saveStore = &s.h.store;
          },
          "career: the memory card did not load the career (career file is too short); the career file is kept as "
-         "it is"},
+         "it is",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,6 +241,13 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
         EXPECT_EQ(s.load().state, 0u) << "the next visit starts again";
         EXPECT_EQ(s.h.career.name[0], 'X') << "the record stays";
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        // The fourth failed read of the files plays the refusal cue (565).
+        using Cues = std::vector<std::vector<std::int32_t>>;
+        Cues cues;
+        for (const auto& call : s.h.services.of(kCue))
+            if (call.args.at(0) == 565) cues.push_back(call.args);
+        const Cues refusal{{565, 0xFFFF, 3}};
+        EXPECT_EQ(cues, c.refused ? refusal : Cues{});
     }
 }
 
