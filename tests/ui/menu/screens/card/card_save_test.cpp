@@ -103,8 +103,11 @@ struct SaveScreen {
             const auto text = static_cast<std::uint32_t>(r.args[3]);
             if (text == 0x32FB50u && r.args[1] == 14 && r.args[2] == 39) page.insert("title");
             if (r.args[1] == 40 && r.args[2] == 90) page.insert("list");
-            if (r.args[2] == 109)
-                if (const auto format = h.formatOf(text)) page.insert("text " + hex(format->format));
+            if (r.args[2] == 109 || r.args[2] == 89) {
+                if (const auto format = h.formatOf(text))
+                    page.insert((r.args[2] == 89 ? "text@89 " : "text ") + hex(format->format));
+            }
+            if (r.args[0] == 8 && r.args[1] == 200 && r.args[2] == 69) page.insert("spinner@69");
         }
         for (const auto& r : h.recordsOf(kit::kinds::drawLine)) {
             if (r.args[1] == 128 && r.args[3] == 128) page.insert("growing rule");
@@ -258,12 +261,16 @@ TEST(CardSave, TheSaveFlowOnACareerFile) {
 
 // Each page of the save flow sets its prompt and hint strip and draws its
 // pieces on every frame of it: the opening's message, prompt 62 and strip 0
-// (states 0 to 4), the list with its details (5), the questions' texts at y
-// 109 with the growing rule, strip 7 and the timed prompt (6: 0x32FB30 and
-// prompt 35, 17: 0x32F848 and prompt 21), prompt
-// 38 while writing or making the folder (7, 10), 39 and strip 11 when done
-// (8, 19, with 0x32FB40), 31 and strip 11 on the waiting page (16), and the
-// title 0x32FB50 at (14, 39) with its two rules once the card has a folder.
+// (states 0 to 4, with prompt 33 and strip 2 once the files are read); the
+// list with its details (5); the questions' texts at y 109 with the growing
+// rule, strip 7 and the timed prompt (6: 0x32FB30 and prompt 35, 17:
+// 0x32F848 and prompt 21); the folder question (9: 0x32FA88 at y 89, 0x32FAB8
+// and the timed prompt 28); prompt 38 while writing (7: 0x32F8B0 at y 109
+// with the spinner) or making the folder (10: the spinner at (200, 69),
+// 0x32FA30 at y 89 and 0x32FA50, strip 0); prompt 31 and strip 11 on the
+// waiting page (16: 0x32FB08); prompt 39 and strip 11 when done (8, and 19
+// with 0x32FB40); and the title 0x32FB50 at (14, 39) with its two rules once
+// the card has a folder.
 TEST(CardSave, EachPageSetsItsPromptAndDrawsItsPieces) {
     career::CareerSlots oldCard{};
     oldCard.slots[0] = {namedRecord("OLDCAR"), true};
@@ -293,14 +300,14 @@ TEST(CardSave, EachPageSetsItsPromptAndDrawsItsPieces) {
         {0, {"message", "prompt 62", "hint 0"}, false},
         {2, {"prompt 62", "hint 0"}, false},
         {3, {"prompt 62"}, true},
-        {4, {"prompt 62"}, true},
+        {4, {"prompt 62", "prompt 33", "hint 2"}, true},
         {5, {"list", "details"}, true},
         {6, {"backdrop", "hint 7", "text 32FB30", "growing rule", "prompt 35"}, true},
-        {7, {"backdrop", "prompt 38"}, true},
+        {7, {"backdrop", "prompt 38", "text 32F8B0", "growing rule", "hint 0"}, true},
         {8, {"backdrop", "prompt 39", "hint 11"}, true},
-        {9, {"hint 7"}, false},
-        {10, {"prompt 38"}, false},
-        {16, {"backdrop", "prompt 31", "hint 11"}, false},
+        {9, {"hint 7", "text@89 32FA88", "text 32FAB8", "growing rule", "prompt 28"}, false},
+        {10, {"prompt 38", "spinner@69", "text@89 32FA30", "text 32FA50", "growing rule", "hint 0"}, false},
+        {16, {"backdrop", "prompt 31", "hint 11", "text 32FB08", "growing rule"}, false},
         {17, {"hint 7", "text 32F848", "growing rule", "prompt 21"}, true},
         {19, {"prompt 39", "hint 11", "text 32FB40", "growing rule"}, true},
     };
