@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,78 @@ TEST(PauseSoundPage, AShortTitleStartsRightOfCentreScrollsAndComesBackFromTheRig
     EXPECT_EQ(last, -87);
     for (int f = 0; f < 4 && p.poolInt(pause_pool::titleX) == last; ++f) p.frame();
     EXPECT_EQ(p.poolInt(pause_pool::titleX), 560) << "past 140 - 19 L it re-enters from the right";
+}
+
+// The sound page's frame on every frame: its box of three-unit lines from
+// y 160 to 245 (272 with the settings open), the track panel's five lines
+// or the settings' labels, and the close: routines 0x25FFF0 {-500, 116, 4},
+// 0x25B028 {0, 0x60400000} and 0x2581B8 and the veil 0x1FFFBD0 over the
+// screen in 0x40000000. The settings key opens the settings with sound 11.
+TEST(PauseSoundPage, EachFrameDrawsItsBoxItsPanelAndItsClose) {
+    using Line = std::array<std::int32_t, 4>;
+    SoundPage p(3);
+    const auto lines = [&] {
+        std::set<Line> found;
+        for (const auto& r : p.h.recordsOf(kit::kinds::drawLine))
+            found.insert({r.args[0], r.args[1], r.args[2], r.args[3]});
+        return found;
+    };
+    const auto box = [](std::int32_t b) {
+        std::vector<Line> expected;
+        for (std::int32_t i = 0; i < 3; ++i) {
+            expected.push_back({120, 160 + i, 520, 160 + i});
+            expected.push_back({120, b - i, 520, b - i});
+            expected.push_back({120 + i, 160, 120 + i, b});
+            expected.push_back({520 - i, 160, 520 - i, b});
+        }
+        return expected;
+    };
+    const auto labels = [&] {
+        std::set<std::array<std::int32_t, 3>> found; // font, x, y
+        for (const auto& r : p.h.recordsOf(kit::kinds::drawText))
+            if (r.args[0] == 18) found.insert({r.args[0], r.args[1], r.args[2]});
+        return found;
+    };
+    const auto closed = [&] {
+        ASSERT_EQ(p.h.gameCallsOf(0x25FFF0).size(), 1u);
+        EXPECT_EQ(p.h.gameCallsOf(0x25FFF0)[0].args[1], -500);
+        EXPECT_EQ(p.h.gameCallsOf(0x25FFF0)[0].args[2], 116);
+        EXPECT_EQ(p.h.gameCallsOf(0x25FFF0)[0].args[3], 4);
+        bool shade = false;
+        for (const auto& r : p.h.gameCallsOf(0x25B028)) shade = shade || (r.args[1] == 0 && r.args[2] == 0x60400000);
+        EXPECT_TRUE(shade);
+        EXPECT_EQ(p.h.gameCallsOf(0x2581B8).size(), 1u);
+        bool veil = false;
+        for (const auto& q : p.h.recordsOf(kit::kinds::drawQuad))
+            veil = veil || (q.args[0] == 0x1FFFBD0 && static_cast<std::uint32_t>(q.args[1]) == 0x40000000u);
+        EXPECT_TRUE(veil);
+    };
+    p.frame();
+    std::set<Line> seen = lines();
+    for (const Line& l : box(245)) EXPECT_EQ(seen.count(l), 1u) << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    for (const Line& l : std::vector<Line>{{120, 178, 520, 178},
+                                           {120, 207, 520, 207},
+                                           {196, 222, 520, 222},
+                                           {196, 207, 196, 245},
+                                           {197, 207, 197, 245}})
+        EXPECT_EQ(seen.count(l), 1u) << "the track panel's " << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    closed();
+
+    const std::size_t before = p.h.services.of(kCue).size();
+    p.pad().pressed = kSquare;
+    p.frame();
+    std::vector<std::vector<std::int32_t>> cues;
+    const auto all = p.h.services.of(kCue);
+    for (std::size_t i = before; i < all.size(); ++i) cues.push_back(all[i].args);
+    EXPECT_EQ(cues, (std::vector<std::vector<std::int32_t>>{{11, 0xFFFF, 3}}));
+    seen = lines();
+    for (const Line& l : box(272)) EXPECT_EQ(seen.count(l), 1u) << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    EXPECT_EQ(seen.count({120, 178, 520, 178}), 0u) << "no track panel under the settings";
+    const auto shown = labels();
+    for (const auto& label : std::vector<std::array<std::int32_t, 3>>{
+             {18, 160, 172}, {18, 160, 190}, {18, 160, 208}, {18, 160, 246}, {18, 464, 226}})
+        EXPECT_EQ(shown.count(label), 1u) << label[1] << " " << label[2];
+    closed();
 }
 
 TEST(PauseSoundPage, TheSettingsCancelRestoresTheFourBytes) {
