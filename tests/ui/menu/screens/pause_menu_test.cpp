@@ -301,16 +301,25 @@ TEST(PauseSoundPage, UpAndDownPickRandomAndNoMusicWhileLeftAndRightWalkEveryChoi
         std::uint16_t pressed;
         std::uint16_t repeat;
         std::uint32_t to;
+        bool cue; // a move plays sound 0
     };
     // Three tracks open: five choices.
-    for (const Case& c : {Case{4, kPressUp, 0, 1}, Case{1, kPressUp, 0, 1}, Case{3, kPressDown, 0, 0},
-                          Case{4, 0, kPressRight, 0}, Case{0, 0, kPressLeft, 4}, Case{2, 0, kPressRight, 3}}) {
+    for (const Case& c :
+         {Case{4, kPressUp, 0, 1, true}, Case{1, kPressUp, 0, 1, false}, Case{3, kPressDown, 0, 0, true},
+          Case{4, 0, kPressRight, 0, true}, Case{0, 0, kPressLeft, 4, true}, Case{2, 0, kPressRight, 3, true}}) {
         SoundPage p(3);
         p.h.work.word(11) = c.from;
         p.pad().pressed = c.pressed;
         p.pad().repeat = c.repeat;
+        const std::size_t before = p.h.services.of(kCue).size();
         p.frame();
         EXPECT_EQ(p.selection(), c.to) << c.from << " " << c.pressed << " " << c.repeat;
+        std::vector<std::vector<std::int32_t>> cues;
+        const auto all = p.h.services.of(kCue);
+        for (std::size_t i = before; i < all.size(); ++i) cues.push_back(all[i].args);
+        const std::vector<std::vector<std::int32_t>> expected =
+            c.cue ? std::vector<std::vector<std::int32_t>>{{0, 0xFFFF, 3}} : std::vector<std::vector<std::int32_t>>{};
+        EXPECT_EQ(cues, expected) << c.from << " " << c.pressed << " " << c.repeat;
     }
 }
 
@@ -333,8 +342,11 @@ TEST(PauseSoundPage, AShortTitleStartsRightOfCentreScrollsAndComesBackFromTheRig
 }
 
 // The sound page's frame on every frame: its box of three-unit lines from
-// y 160 to 245 (272 with the settings open), the track panel's five lines
-// or the settings' labels, and the close: routines 0x25FFF0 {-500, 116, 4},
+// y 160 to 245 (272 with the settings open), the track panel's five lines,
+// help lines (0x32BAD0 at y 352, 0x32BAE0 at 372) and arrows (sprites 12 at
+// (200, 350), 13 at (428, 350)), or the settings' labels, row 0's help
+// lines (0x32BB20, 0x32BB48), output modes, level rule (252, 232)-(440, 232)
+// and its marks (sprites 19 and 20), and the close: routines 0x25FFF0 {-500, 116, 4},
 // 0x25B028 {0, 0x60400000} and 0x2581B8 and the veil 0x1FFFBD0 over the
 // screen in 0x40000000. The settings key opens the settings with sound 11.
 TEST(PauseSoundPage, EachFrameDrawsItsBoxItsPanelAndItsClose) {
@@ -385,6 +397,24 @@ TEST(PauseSoundPage, EachFrameDrawsItsBoxItsPanelAndItsClose) {
                                            {196, 207, 196, 245},
                                            {197, 207, 197, 245}})
         EXPECT_EQ(seen.count(l), 1u) << "the track panel's " << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    const auto texts = [&] {
+        std::set<std::array<std::int32_t, 3>> found; // font, y, text (a format's own address)
+        for (const auto& r : p.h.recordsOf(kit::kinds::drawText)) {
+            const auto format = p.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            found.insert({r.args[0], r.args[2], format ? static_cast<std::int32_t>(format->format) : r.args[3]});
+        }
+        return found;
+    };
+    const auto boxes = [&] {
+        std::set<std::array<std::int32_t, 3>> found; // sprite, x, y
+        for (const auto& r : p.h.gameCallsOf(kBoxRoutine)) found.insert({r.args[1], r.args[2], r.args[3]});
+        return found;
+    };
+    // The help lines in font 17 and the arrows either side of the track.
+    EXPECT_EQ(texts().count({17, 352, 0x32BAD0}), 1u);
+    EXPECT_EQ(texts().count({17, 372, 0x32BAE0}), 1u);
+    EXPECT_EQ(boxes().count({12, 200, 350}), 1u);
+    EXPECT_EQ(boxes().count({13, 428, 350}), 1u);
     closed();
 
     const std::size_t before = p.h.services.of(kCue).size();
@@ -401,6 +431,14 @@ TEST(PauseSoundPage, EachFrameDrawsItsBoxItsPanelAndItsClose) {
     for (const auto& label : std::vector<std::array<std::int32_t, 3>>{
              {18, 160, 172}, {18, 160, 190}, {18, 160, 208}, {18, 160, 246}, {18, 464, 226}})
         EXPECT_EQ(shown.count(label), 1u) << label[1] << " " << label[2];
+    // Row 0's help lines, the output modes, the level rule and its marks.
+    EXPECT_EQ(texts().count({17, 352, 0x32BB20}), 1u);
+    EXPECT_EQ(texts().count({17, 372, 0x32BB48}), 1u);
+    EXPECT_EQ(shown.count({18, 272, 246}), 1u);
+    EXPECT_EQ(shown.count({18, 374, 246}), 1u);
+    EXPECT_EQ(seen.count({252, 232, 440, 232}), 1u);
+    EXPECT_EQ(boxes().count({19, 240, 226}), 1u);
+    EXPECT_EQ(boxes().count({20, 440, 228}), 1u);
     closed();
 }
 
