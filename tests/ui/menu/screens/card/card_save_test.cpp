@@ -345,6 +345,20 @@ TEST(CardSave, TheLeaveAndDonePagesTurnAnOffCheckIdle) {
     }
 }
 
+// Cancel on the file list asks to leave with the presence check idle
+// (checkMode 3): no poll of the card starts on the question's first frame.
+TEST(CardSave, CancelOnTheListAsksToLeaveWithTheCheckIdle) {
+    SaveScreen s;
+    s.writeSlots(career::CareerSlots{});
+    ASSERT_TRUE(s.until(5));
+    CardSave save = s.save();
+    save.checkMode = 0;
+    cardSaveToPool(s.h.work, kRow, save);
+    s.frame(kCancel);
+    EXPECT_EQ(s.save().state, 17u);
+    EXPECT_EQ(s.save().checkMode, 3u);
+}
+
 TEST(CardSave, TheWaitingPageRestartsTheCheckWhenACardComesBack) {
     struct Case {
         std::uint32_t removedSeen;
