@@ -142,7 +142,8 @@ TEST(GamePause, EnterCarriesAtMost256ColourWordsAndHidesTheLayer) {
 }
 
 // A new pause holds the menus' work as its entry leaves it, before any call:
-// the image's start values, the colour words and word 88 at 3.
+// the image's start values, the colour words and word 88 at 3; entering
+// again starts from those once more.
 TEST(GamePause, ANewPauseStartsFromTheEnteredWork) {
     std::int32_t music = -1;
     ui::menu::KitTables none;
@@ -152,6 +153,19 @@ TEST(GamePause, ANewPauseStartsFromTheEnteredWork) {
     EXPECT_EQ(pause.work().word(138), 0x1234u);
     EXPECT_EQ(pause.work().word(139), 0x5678u);
     EXPECT_EQ(pause.work().word(88), 3u);
+
+    // Entering again starts the work over: what a frame wrote is gone.
+    ui::menu::KitTables tables;
+    tables.rows.push_back({"pause_game", [](MenuResult&, ui::menu::kit::Kit& kit, int) {
+                               kit.work->word(469) = 5;
+                               kit.work->word(300) = 9;
+                           }});
+    GamePause again({&tables, nullptr, {}, nullptr, &music, false, nullptr, {}});
+    again.runFrame({});
+    ASSERT_EQ(again.work().word(300), 9u);
+    again.enter();
+    EXPECT_EQ(again.work().word(300), 0u);
+    EXPECT_EQ(again.work().word(469), 128u);
 }
 
 // Each paused frame draws on a trace of its own: the frame's calls only,
