@@ -243,6 +243,12 @@ TEST(GamePause, TheMenusSoundIsThePausesOnlyWhileAttached) {
     pause.endSoundTick();
     pause.detachSound();
     EXPECT_TRUE(output->empty());
+    EXPECT_TRUE(sound->tickEvents().sounds.empty()) << "the pause's last requests go with it";
+    // Let go, the sound's ticks no longer reach the pause's vector.
+    sound->flushTick();
+    sound->cue(10, 100, 0);
+    sound->endTick();
+    EXPECT_TRUE(output->empty());
     pause.runFrame({});
     EXPECT_EQ(seen, (std::vector<MenuSound*>{nullptr, sound.get(), sound.get(), sound.get(), nullptr}));
 }
