@@ -168,7 +168,8 @@ TEST(CarSelection, TheOpeningsSoundsAndTheSceneReadyStepsTrack) {
 
 // Deciding on a car whose colour kind is below 6 takes the career's bytes
 // 125 and 124 and the four colours of its colour set (byte 126 modulo 3)
-// and marks them with -1; a car of kind 6 or more marks 0.
+// and marks them with -1; a car of kind 6 or more marks 0, whatever an
+// earlier choice left.
 TEST(CarSelection, ACarOfTheCareersColoursTakesThemWhenChosen) {
     for (const std::uint16_t kind : {5, 6}) {
         SelectRig rig;
@@ -181,6 +182,7 @@ TEST(CarSelection, ACarOfTheCareersColoursTakesThemWhenChosen) {
             for (std::size_t c = 0; c < 3; ++c)
                 rig.h.career.colourSets[1][k][c] = static_cast<std::uint8_t>(10 * k + c + 1);
         rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
+        rig.pool(car_pool::careerColours) = static_cast<std::uint32_t>(-1); // an earlier choice's mark
         rig.h.work.word(2) = 7;
         rig.h.work.word(7) = 300;
         rig.h.work.word(10) = 1;
