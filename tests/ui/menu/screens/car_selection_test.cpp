@@ -214,6 +214,7 @@ TEST(CarSelection, BackingOutOfTheCarStepRestoresTheRunnerAndItsMusic) {
     EXPECT_EQ(rig.h.work.word(2), 0u);
     EXPECT_EQ(rig.h.work.word(3), 4u);
     EXPECT_EQ(rig.pool(car_pool::setUp), 0u) << "the next entry sets up again";
+    EXPECT_EQ(rig.h.services.of(0x2A0558).size(), 1u) << "the voices stop";
     ASSERT_EQ(rig.h.services.of(0x2A1118).size(), 1u);
     EXPECT_EQ(rig.h.services.of(0x2A1118)[0].args, (std::vector<std::int32_t>{4, 0})) << "track 4";
     bool message = false;
