@@ -1,11 +1,16 @@
 #include "flow/game_results.hpp"
 
 #include "career/career_record.hpp"
+#include "host/race/stage_fakes.hpp"
 #include "menu_fakes.hpp"
+#include "render/menu/menu_art_set.hpp"
+#include "sim/race/race_entries.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +47,10 @@ struct ResultsRaces final : PlayerRaces {
     }
     bool ready() override { return true; }
     core::Outcome<core::Done> take() override { return core::Done{}; }
-    RaceStage* stage() override { return nullptr; }
+    RaceStage* stage() override { return stage_.get(); }
     void abandon(std::uint8_t) override {}
 
+    std::unique_ptr<RaceStage> stage_; // none unless a test stages a race
     std::string retireError;
     int retired = 0;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> steps;
@@ -242,6 +248,149 @@ TEST(GameResults, OnlyTheNextTickGoesOnWithTheVisit) {
         EXPECT_EQ(race.factReads, s.reads) << s.tick;
         EXPECT_EQ(menus.entered, s.entered) << s.tick;
     }
+}
+
+// The test race's stage as the results meet it: just started, finished by
+// its rules (the replay is offered), or won with the developer's key.
+enum class Staged { started, finished, wonWithKey };
+
+void putPhase(RaceStage& stage, std::uint32_t phase) {
+    for (std::size_t w : {sim::hub::phase, sim::hub::askedPhase, sim::hub::lastPhase})
+        stage.session().state().hub[w] = phase;
+}
+
+std::unique_ptr<RaceStage> stagedRace(Staged how) {
+    std::unique_ptr<RaceStage> stage = fakes::testStage(false, false, how == Staged::wonWithKey);
+    putPhase(*stage, 2); // the start: the race keeps its recording from here
+    EXPECT_EQ(stage->tick(std::nullopt).kind, 0);
+    putPhase(*stage, 3); // racing
+    if (how == Staged::finished) {
+        // The player's laps done the way the race's own finish request does
+        // it (no developer's key): the rules end the race and offer its replay.
+        stage->waitIdle();
+        EXPECT_FALSE(sim::queryRace(stage->session().state(), stage->session().simData()).refused);
+        for (int t = 0; t < 600 && stage->session().state().endFlag == 0; ++t)
+            EXPECT_EQ(stage->tick(std::nullopt).kind, 0);
+        EXPECT_NE(stage->session().state().endFlag, 0);
+    } else if (how == Staged::wonWithKey) {
+        ControlState f9 = ControlState::neutral();
+        f9.fields[19] = 1;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(stage->tick(f9).kind, 0);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(stage->wonWithF9());
+    } else {
+        EXPECT_EQ(stage->tick(std::nullopt).kind, 0);
+    }
+    return stage;
+}
+
+// The player's race as the results read it: the test race's facts (3 laps,
+// 14 cars, surface 2, best sections 0x7FFFFFFF), whether its replay can be
+// shown and whether F9 won it; with no stage, zero facts and neither.
+TEST(StageResultsRace, ReadsTheStagedRacesFactsItsReplayAndTheDevelopersKey) {
+    struct Case {
+        const char* name;
+        std::optional<Staged> staged;
+        std::array<std::uint32_t, 4> facts; // words 1 (laps), 2 (cars), 7 (surface), 79 (best section)
+        bool replay, wonWithKey;
+    };
+    const Case cases[] = {
+        {"no stage", std::nullopt, {0, 0, 0, 0}, false, false},
+        {"started", Staged::started, {3, 14, 2, 0x7FFFFFFF}, false, false},
+        {"finished", Staged::finished, {3, 14, 2, 0x7FFFFFFF}, true, false},
+        {"won with F9", Staged::wonWithKey, {3, 14, 2, 0x7FFFFFFF}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultsRaces races;
+        if (c.staged) races.stage_ = stagedRace(*c.staged);
+        StageResultsRace race(races);
+        const ui::menu::RaceFacts facts = race.raceFacts();
+        EXPECT_EQ((std::array<std::uint32_t, 4>{facts.words[1], facts.words[2], facts.words[7], facts.words[79]}),
+                  c.facts);
+        EXPECT_EQ(race.replayAvailable(), c.replay);
+        EXPECT_EQ(race.wonWithDeveloperKey(), c.wonWithKey);
+        EXPECT_FALSE(race.replayRequest());
+        race.setReplayRequest(true);
+        EXPECT_TRUE(race.replayRequest());
+        if (races.stage_) races.stage_->close();
+    }
+}
+
+// The results over the player's staged race: a finished race shows its
+// replay first and its facts after it, REPLAY asks the stage's race for the
+// replay again; a race won with F9 has none but the results go on; a race
+// with no replay goes back to the menus.
+TEST(GameResults, OverAStagedRaceTheReplayAndTheFactsComeFromTheRace) {
+    struct Case {
+        Staged staged;
+        bool replayFirst;
+        std::uint32_t lapCount; // the player's: past the last of 3 laps once finished
+        std::uint8_t replayExit;
+        const char* report;
+    };
+    const Case cases[] = {
+        {Staged::finished, true, 4, 7, ""},
+        {Staged::wonWithKey, false, 4, 7,
+         "results: REPLAY was chosen but a race won with the developer's key has none; the results go on\n"},
+        {Staged::started, false, 0, 4,
+         "results: REPLAY was chosen but this race has no replay to play; back to the menus\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.staged));
+        FakeMenus menus({"results_dispatch"});
+        ResultsRaces races;
+        races.stage_ = stagedRace(c.staged);
+        StageResultsRace race(races);
+        std::string failure;
+        GameResults results(menus, races, race, nullptr, &failure, true, false);
+        if (c.replayFirst) {
+            Visit fromRace{results, 100, 4};
+            EXPECT_EQ(fromRace.step(), 1);
+            EXPECT_EQ(results.exitWord(), 7);
+            EXPECT_FALSE(race.replayRequest());
+            EXPECT_TRUE(menus.steps.empty());
+        }
+        // From the race, or back from its replay.
+        Visit visit{results, c.replayFirst ? 400u : 100u, static_cast<std::uint8_t>(c.replayFirst ? 7 : 4)};
+        EXPECT_EQ(visit.step(), 0);
+        ASSERT_EQ(menus.steps.size(), 1u);
+        // Mode 0; the results' words 0, 2 and 7 are the race's laps (3), the
+        // player's lap count and its cars (14); the best sections stay at 79.
+        EXPECT_EQ(menus.steps[0].word, 0u);
+        EXPECT_EQ(menus.steps[0].facts.words[0], 3u);
+        EXPECT_EQ(menus.steps[0].facts.words[2], c.lapCount);
+        EXPECT_EQ(menus.steps[0].facts.words[7], 14u);
+        EXPECT_EQ(menus.steps[0].facts.words[79], 0x7FFFFFFFu);
+
+        menus.results = {menuResult(2, 3)};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(visit.step(), 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report);
+        EXPECT_EQ(results.exitWord(), c.replayExit);
+        EXPECT_EQ(race.replayRequest(), c.staged == Staged::finished);
+        EXPECT_EQ(failure, "");
+        races.stage_->close();
+    }
+}
+
+// With the menus' art set every frame of the results builds the screen's
+// layer under the results' key, 0xFF0026 (the art's carry is the last
+// frame's, so it names the key from the second frame on).
+TEST(GameResults, EachFrameBuildsTheResultsLayerInTheArtSet) {
+    FakeMenus menus({"results_dispatch"});
+    ResultsRaces races;
+    FakeRace race;
+    std::string failure;
+    MenuArtSet art(nullptr, nullptr);
+    GameResults results(menus, races, race, &art, &failure, true, false);
+    Visit visit{results, 10, 4};
+    EXPECT_EQ(visit.step(), 0);
+    EXPECT_EQ(art.carry().screenKey, 0u);
+    EXPECT_EQ(visit.step(), 0);
+    EXPECT_EQ(art.carry().screenKey, 0xFF0026u);
+    EXPECT_EQ(results.scene().art, &art);
 }
 
 TEST(LateResults, BeforeTheMenusItIsDoneAtOnceWithAnEmptyLoadingPicture) {

@@ -141,6 +141,58 @@ TEST(GamePause, EnterCarriesAtMost256ColourWordsAndHidesTheLayer) {
     EXPECT_EQ(pause.work().word(469), 128u);
 }
 
+// A new pause holds the menus' work as its entry leaves it, before any call:
+// the image's start values, the colour words and word 88 at 3; entering
+// again starts from those once more.
+TEST(GamePause, ANewPauseStartsFromTheEnteredWork) {
+    std::int32_t music = -1;
+    ui::menu::KitTables none;
+    GamePause pause({&none, nullptr, {0x1234, 0x5678}, nullptr, &music, false, nullptr, {}});
+    EXPECT_EQ(pause.work().word(469), 128u);
+    EXPECT_EQ(pause.work().word(487), 8u);
+    EXPECT_EQ(pause.work().word(138), 0x1234u);
+    EXPECT_EQ(pause.work().word(139), 0x5678u);
+    EXPECT_EQ(pause.work().word(88), 3u);
+
+    // Entering again starts the work over: what a frame wrote is gone.
+    ui::menu::KitTables tables;
+    tables.rows.push_back({"pause_game", [](MenuResult&, ui::menu::kit::Kit& kit, int) {
+                               kit.work->word(469) = 5;
+                               kit.work->word(300) = 9;
+                           }});
+    GamePause again({&tables, nullptr, {}, nullptr, &music, false, nullptr, {}});
+    again.runFrame({});
+    ASSERT_EQ(again.work().word(300), 9u);
+    again.enter();
+    EXPECT_EQ(again.work().word(300), 0u);
+    EXPECT_EQ(again.work().word(469), 128u);
+}
+
+// Each paused frame draws on a trace of its own: the frame's calls only,
+// numbered from the start again, so a thing drawn on every frame keeps its
+// record's sequence.
+TEST(GamePause, EachFrameDrawsOnAFreshTrace) {
+    ui::menu::KitTables tables;
+    tables.rows.push_back({"pause_game", [](MenuResult&, ui::menu::kit::Kit& kit, int) {
+                               kit.drawText(0x100, 0, 10, 20, 0x300000, 0x80FFFFFF);
+                               kit.drawText(0x100, 0, 10, 40, 0x300000, 0x80FFFFFF);
+                           }});
+    std::int32_t music = -1;
+    GamePause pause({&tables, nullptr, {}, nullptr, &music, false, nullptr, {}});
+    pause.open();
+    std::vector<std::vector<std::uint16_t>> sequences;
+    for (int frame = 0; frame < 3; ++frame) {
+        pause.runFrame({});
+        ASSERT_NE(pause.layer(), nullptr);
+        std::vector<std::uint16_t> frameSequences;
+        for (const auto& call : pause.layer()->trace->calls) frameSequences.push_back(call.sequence);
+        sequences.push_back(frameSequences);
+    }
+    EXPECT_EQ(sequences[0].size(), 2u);
+    EXPECT_EQ(sequences[1], sequences[0]);
+    EXPECT_EQ(sequences[2], sequences[0]);
+}
+
 TEST(GamePause, EscapeActsAsBackOnlyWhilePaused) {
     ControlState escape = ControlState::neutral();
     escape.fields[11] = 1;
@@ -190,6 +242,12 @@ TEST(GamePause, TheMenusSoundIsThePausesOnlyWhileAttached) {
     EXPECT_FALSE(output->empty()) << "the mixed ticks went into the pause's vector";
     pause.endSoundTick();
     pause.detachSound();
+    EXPECT_TRUE(output->empty());
+    EXPECT_TRUE(sound->tickEvents().sounds.empty()) << "the pause's last requests go with it";
+    // Let go, the sound's ticks no longer reach the pause's vector.
+    sound->flushTick();
+    sound->cue(10, 100, 0);
+    sound->endTick();
     EXPECT_TRUE(output->empty());
     pause.runFrame({});
     EXPECT_EQ(seen, (std::vector<MenuSound*>{nullptr, sound.get(), sound.get(), sound.get(), nullptr}));

@@ -33,8 +33,9 @@ public:
 };
 
 // A stage of the test builders' race (3,600 ticks, the default start words
-// and controllers) with a drawer over an empty scene.
-inline std::unique_ptr<RaceStage> testStage(bool record = false, bool withMixer = false) {
+// and controllers) with a drawer over an empty scene; F9 ends it as a win
+// with `developerKeys`.
+inline std::unique_ptr<RaceStage> testStage(bool record = false, bool withMixer = false, bool developerKeys = false) {
     PreparedRace race;
     race.setUp.start = defaultRaceConfig();
     race.setUp.start.frameWordStart = 500;
@@ -50,7 +51,7 @@ inline std::unique_ptr<RaceStage> testStage(bool record = false, bool withMixer 
     race.drawer = std::make_unique<render::SceneDrawer>(render::Scene{}, render::TextureCropReport{}, assets::RaceHud{},
                                                         settings);
     if (withMixer) race.mixer = std::make_unique<audio::TickMixer>(audio::SoundSamples{});
-    return std::make_unique<RaceStage>(std::move(race), false, nullptr, record);
+    return std::make_unique<RaceStage>(std::move(race), developerKeys, nullptr, record);
 }
 
 } // namespace varnel::host::fakes

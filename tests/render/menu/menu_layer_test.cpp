@@ -594,6 +594,52 @@ TEST(MenuLayerWidening, EachBoundAtItsLimitAndEitherSide) {
     }
 }
 
+// A stretched span's quads each follow the stretch on their own, on a
+// 1138-wide layer (d = 1138 / 640 = 1.77812505 in single precision): only a
+// quad with a width that reaches 639 to 640 takes the rest of the layer; a
+// zero-wide one there moves and stays zero wide, at the edge's lower limit
+// and inside it as outside it; one reaching 640 exactly is scaled, d x 636 =
+// 1130.88757 (the rest, 1138 - d x 4, would be 1130.88745).
+TEST(MenuLayerWidening, AZeroWideQuadAtTheStretchedSpansRightEdgeOnlyMoves) {
+    struct Quad {
+        float x, w;
+        float x2, w2; // after widening, in single precision
+    };
+    const Quad quads[] = {
+        {0.0f, 640.0f, 0.0f, 1138.0f},            // the band: reaches 640, scales
+        {639.0f, 0.5f, 1136.22192f, 1.77807617f}, // reaching 639.5 with a width: the rest
+        {639.5f, 0.0f, 1137.11096f, 0.0f},        // zero wide at 639.5
+        {639.0f, 0.0f, 1136.22192f, 0.0f},        // zero wide at 639
+        {640.0f, 0.0f, 1138.0f, 0.0f},            // zero wide at 640, past the edge
+        {100.0f, 0.0f, 177.8125f, 0.0f},          // zero wide far from it
+        {4.0f, 636.0f, 7.11250019f, 1130.88757f}, // reaching 640 exactly: scaled
+    };
+    MenuLayerResult r;
+    r.layer.width = 1138.0f;
+    for (const Quad& q : quads) {
+        HudQuad quad;
+        quad.x = q.x;
+        quad.y = 100.0f;
+        quad.w = q.w;
+        quad.h = 30.0f;
+        r.layer.quads.push_back(quad);
+    }
+    LayerSpan span;
+    span.quadCount = std::size(quads);
+    span.key = std::uint64_t{0x200} << 24;
+    span.minX = 0.0f;
+    span.maxX = 640.0f;
+    span.minY = 100.0f;
+    span.maxY = 130.0f;
+    r.spans.push_back(span);
+    widenLayer(r, nullptr);
+    EXPECT_EQ(r.spans[0].mode, kSpanStretched);
+    for (std::size_t k = 0; k < std::size(quads); ++k) {
+        EXPECT_EQ(r.layer.quads[k].x, quads[k].x2) << k;
+        EXPECT_EQ(r.layer.quads[k].w, quads[k].w2) << k;
+    }
+}
+
 // A carry entry 64 units away still eases; 65 away it is ignored.
 TEST(MenuLayerWidening, ACarryEntrySixtyFourUnitsAwayStillEases) {
     CallTrace trace;

@@ -127,6 +127,79 @@ TEST(CarSelection, TheFrame984WhileLoadingDoesNothing) {
     }
 }
 
+// The opening's fade: its first frame stops the music and every sound and
+// starts sound 650 (0x2A0460 {650, 700, 0xFFFF, 0xFFFF, 2}); when it is done,
+// the message of work word 70 and step 1 with work word 10 at 1. Step 6,
+// once the scene is ready: prelude mode 2, step 7, prompt 63, work word 10
+// at -2 and track 5 started ({5, 1}).
+TEST(CarSelection, TheOpeningsSoundsAndTheSceneReadyStepsTrack) {
+    SelectRig rig;
+    rig.h.career.carState[0] = 2;
+    rig.h.work.word(70) = 70;
+    rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
+    rig.frame();
+    const auto calls = [&](std::uint32_t routine) {
+        std::vector<std::vector<std::int32_t>> found;
+        for (const auto& c : rig.h.services.of(routine)) found.push_back(c.args);
+        return found;
+    };
+    using Calls = std::vector<std::vector<std::int32_t>>;
+    EXPECT_EQ(calls(0x2A13A0), Calls{{}});
+    EXPECT_EQ(calls(0x2A0898), Calls{{}});
+    EXPECT_EQ(calls(0x2A0460), (Calls{{650, 700, 0xFFFF, 0xFFFF, 2}}));
+    bool message = false;
+    for (int i = 0; i < 40 && rig.h.work.word(2) == 0; ++i) {
+        rig.frame();
+        for (const auto& r : rig.h.recordsOf(kit::kinds::startMessage)) message = message || r.args[0] == 70;
+    }
+    EXPECT_TRUE(message);
+    EXPECT_EQ(rig.h.work.word(2), 1u);
+    EXPECT_EQ(rig.h.work.word(10), 1u);
+
+    rig.h.work.word(2) = 6;
+    rig.h.work.word(10) = 0;
+    rig.frame();
+    EXPECT_EQ(rig.h.work.word(2), 7u);
+    EXPECT_EQ(rig.h.work.word(3), 2u);
+    EXPECT_EQ(rig.h.work.word(15), 63u);
+    EXPECT_EQ(static_cast<std::int32_t>(rig.h.work.word(10)), -2);
+    EXPECT_EQ(calls(0x2A1118), (Calls{{5, 1}}));
+}
+
+// Deciding on a car whose colour kind is below 6 takes the career's bytes
+// 125 and 124 and the four colours of its colour set (byte 126 modulo 3)
+// and marks them with -1; a car of kind 6 or more marks 0, whatever an
+// earlier choice left.
+TEST(CarSelection, ACarOfTheCareersColoursTakesThemWhenChosen) {
+    for (const std::uint16_t kind : {5, 6}) {
+        SelectRig rig;
+        rig.h.career.carState[0] = 2;
+        rig.h.exe.setByte(kCarTable + 8, static_cast<std::uint8_t>(kind));
+        rig.h.career.miscB = 7;
+        rig.h.career.colourMode = 3;
+        rig.h.career.colourSet = 4; // set 1
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t c = 0; c < 3; ++c)
+                rig.h.career.colourSets[1][k][c] = static_cast<std::uint8_t>(10 * k + c + 1);
+        rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
+        rig.pool(car_pool::careerColours) = static_cast<std::uint32_t>(-1); // an earlier choice's mark
+        rig.h.work.word(2) = 7;
+        rig.h.work.word(7) = 300;
+        rig.h.work.word(10) = 1;
+        rig.h.pads[0].decide = 0x40;
+        rig.frame();
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(rig.h.work.word(2), 8u);
+        EXPECT_EQ(rig.pool(car_pool::colourKind), kind);
+        EXPECT_EQ(static_cast<std::int32_t>(rig.pool(car_pool::careerColours)), kind < 6 ? -1 : 0);
+        EXPECT_EQ(rig.pool(car_pool::careerB), kind < 6 ? 7u : 0u);
+        EXPECT_EQ(rig.pool(car_pool::careerA), kind < 6 ? 3u : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_EQ(rig.pool(car_pool::colours + 4 * k + c), kind < 6 ? 10 * k + c + 1 : 0u) << k << " " << c;
+    }
+}
+
 TEST(CarSelection, BackingOutOfTheCarStepRestoresTheRunnerAndItsMusic) {
     SelectRig rig;
     rig.h.career.carState[0] = 2;
@@ -141,6 +214,7 @@ TEST(CarSelection, BackingOutOfTheCarStepRestoresTheRunnerAndItsMusic) {
     EXPECT_EQ(rig.h.work.word(2), 0u);
     EXPECT_EQ(rig.h.work.word(3), 4u);
     EXPECT_EQ(rig.pool(car_pool::setUp), 0u) << "the next entry sets up again";
+    EXPECT_EQ(rig.h.services.of(0x2A0558).size(), 1u) << "the voices stop";
     ASSERT_EQ(rig.h.services.of(0x2A1118).size(), 1u);
     EXPECT_EQ(rig.h.services.of(0x2A1118)[0].args, (std::vector<std::int32_t>{4, 0})) << "track 4";
     bool message = false;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -300,16 +301,25 @@ TEST(PauseSoundPage, UpAndDownPickRandomAndNoMusicWhileLeftAndRightWalkEveryChoi
         std::uint16_t pressed;
         std::uint16_t repeat;
         std::uint32_t to;
+        bool cue; // a move plays sound 0
     };
     // Three tracks open: five choices.
-    for (const Case& c : {Case{4, kPressUp, 0, 1}, Case{1, kPressUp, 0, 1}, Case{3, kPressDown, 0, 0},
-                          Case{4, 0, kPressRight, 0}, Case{0, 0, kPressLeft, 4}, Case{2, 0, kPressRight, 3}}) {
+    for (const Case& c :
+         {Case{4, kPressUp, 0, 1, true}, Case{1, kPressUp, 0, 1, false}, Case{3, kPressDown, 0, 0, true},
+          Case{4, 0, kPressRight, 0, true}, Case{0, 0, kPressLeft, 4, true}, Case{2, 0, kPressRight, 3, true}}) {
         SoundPage p(3);
         p.h.work.word(11) = c.from;
         p.pad().pressed = c.pressed;
         p.pad().repeat = c.repeat;
+        const std::size_t before = p.h.services.of(kCue).size();
         p.frame();
         EXPECT_EQ(p.selection(), c.to) << c.from << " " << c.pressed << " " << c.repeat;
+        std::vector<std::vector<std::int32_t>> cues;
+        const auto all = p.h.services.of(kCue);
+        for (std::size_t i = before; i < all.size(); ++i) cues.push_back(all[i].args);
+        const std::vector<std::vector<std::int32_t>> expected =
+            c.cue ? std::vector<std::vector<std::int32_t>>{{0, 0xFFFF, 3}} : std::vector<std::vector<std::int32_t>>{};
+        EXPECT_EQ(cues, expected) << c.from << " " << c.pressed << " " << c.repeat;
     }
 }
 
@@ -329,6 +339,107 @@ TEST(PauseSoundPage, AShortTitleStartsRightOfCentreScrollsAndComesBackFromTheRig
     EXPECT_EQ(last, -87);
     for (int f = 0; f < 4 && p.poolInt(pause_pool::titleX) == last; ++f) p.frame();
     EXPECT_EQ(p.poolInt(pause_pool::titleX), 560) << "past 140 - 19 L it re-enters from the right";
+}
+
+// The sound page's frame on every frame: its box of three-unit lines from
+// y 160 to 245 (272 with the settings open), the track panel's five lines,
+// help lines (0x32BAD0 at y 352, 0x32BAE0 at 372) and arrows (sprites 12 at
+// (200, 350), 13 at (428, 350)), or the settings' labels, row 0's help
+// lines (0x32BB20, 0x32BB48), output modes, level rule (252, 232)-(440, 232)
+// and its marks (sprites 19 and 20), and the close: routines 0x25FFF0 {-500, 116, 4},
+// 0x25B028 {0, 0x60400000} and 0x2581B8 and the veil 0x1FFFBD0 over the
+// screen in 0x40000000. The settings key opens the settings with sound 11.
+TEST(PauseSoundPage, EachFrameDrawsItsBoxItsPanelAndItsClose) {
+    using Line = std::array<std::int32_t, 4>;
+    SoundPage p(3);
+    const auto lines = [&] {
+        std::set<Line> found;
+        for (const auto& r : p.h.recordsOf(kit::kinds::drawLine))
+            found.insert({r.args[0], r.args[1], r.args[2], r.args[3]});
+        return found;
+    };
+    const auto box = [](std::int32_t b) {
+        std::vector<Line> expected;
+        for (std::int32_t i = 0; i < 3; ++i) {
+            expected.push_back({120, 160 + i, 520, 160 + i});
+            expected.push_back({120, b - i, 520, b - i});
+            expected.push_back({120 + i, 160, 120 + i, b});
+            expected.push_back({520 - i, 160, 520 - i, b});
+        }
+        return expected;
+    };
+    const auto labels = [&] {
+        std::set<std::array<std::int32_t, 3>> found; // font, x, y
+        for (const auto& r : p.h.recordsOf(kit::kinds::drawText))
+            if (r.args[0] == 18) found.insert({r.args[0], r.args[1], r.args[2]});
+        return found;
+    };
+    const auto closed = [&] {
+        ASSERT_EQ(p.h.gameCallsOf(0x25FFF0).size(), 1u);
+        EXPECT_EQ(p.h.gameCallsOf(0x25FFF0)[0].args[1], -500);
+        EXPECT_EQ(p.h.gameCallsOf(0x25FFF0)[0].args[2], 116);
+        EXPECT_EQ(p.h.gameCallsOf(0x25FFF0)[0].args[3], 4);
+        bool shade = false;
+        for (const auto& r : p.h.gameCallsOf(0x25B028)) shade = shade || (r.args[1] == 0 && r.args[2] == 0x60400000);
+        EXPECT_TRUE(shade);
+        EXPECT_EQ(p.h.gameCallsOf(0x2581B8).size(), 1u);
+        bool veil = false;
+        for (const auto& q : p.h.recordsOf(kit::kinds::drawQuad))
+            veil = veil || (q.args[0] == 0x1FFFBD0 && static_cast<std::uint32_t>(q.args[1]) == 0x40000000u);
+        EXPECT_TRUE(veil);
+    };
+    p.frame();
+    std::set<Line> seen = lines();
+    for (const Line& l : box(245)) EXPECT_EQ(seen.count(l), 1u) << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    for (const Line& l : std::vector<Line>{{120, 178, 520, 178},
+                                           {120, 207, 520, 207},
+                                           {196, 222, 520, 222},
+                                           {196, 207, 196, 245},
+                                           {197, 207, 197, 245}})
+        EXPECT_EQ(seen.count(l), 1u) << "the track panel's " << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    const auto texts = [&] {
+        std::set<std::array<std::int32_t, 3>> found; // font, y, text (a format's own address)
+        for (const auto& r : p.h.recordsOf(kit::kinds::drawText)) {
+            const auto format = p.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            found.insert({r.args[0], r.args[2], format ? static_cast<std::int32_t>(format->format) : r.args[3]});
+        }
+        return found;
+    };
+    const auto boxes = [&] {
+        std::set<std::array<std::int32_t, 3>> found; // sprite, x, y
+        for (const auto& r : p.h.gameCallsOf(kBoxRoutine)) found.insert({r.args[1], r.args[2], r.args[3]});
+        return found;
+    };
+    // The help lines in font 17 and the arrows either side of the track.
+    EXPECT_EQ(texts().count({17, 352, 0x32BAD0}), 1u);
+    EXPECT_EQ(texts().count({17, 372, 0x32BAE0}), 1u);
+    EXPECT_EQ(boxes().count({12, 200, 350}), 1u);
+    EXPECT_EQ(boxes().count({13, 428, 350}), 1u);
+    closed();
+
+    const std::size_t before = p.h.services.of(kCue).size();
+    p.pad().pressed = kSquare;
+    p.frame();
+    std::vector<std::vector<std::int32_t>> cues;
+    const auto all = p.h.services.of(kCue);
+    for (std::size_t i = before; i < all.size(); ++i) cues.push_back(all[i].args);
+    EXPECT_EQ(cues, (std::vector<std::vector<std::int32_t>>{{11, 0xFFFF, 3}}));
+    seen = lines();
+    for (const Line& l : box(272)) EXPECT_EQ(seen.count(l), 1u) << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    EXPECT_EQ(seen.count({120, 178, 520, 178}), 0u) << "no track panel under the settings";
+    const auto shown = labels();
+    for (const auto& label : std::vector<std::array<std::int32_t, 3>>{
+             {18, 160, 172}, {18, 160, 190}, {18, 160, 208}, {18, 160, 246}, {18, 464, 226}})
+        EXPECT_EQ(shown.count(label), 1u) << label[1] << " " << label[2];
+    // Row 0's help lines, the output modes, the level rule and its marks.
+    EXPECT_EQ(texts().count({17, 352, 0x32BB20}), 1u);
+    EXPECT_EQ(texts().count({17, 372, 0x32BB48}), 1u);
+    EXPECT_EQ(shown.count({18, 272, 246}), 1u);
+    EXPECT_EQ(shown.count({18, 374, 246}), 1u);
+    EXPECT_EQ(seen.count({252, 232, 440, 232}), 1u);
+    EXPECT_EQ(boxes().count({19, 240, 226}), 1u);
+    EXPECT_EQ(boxes().count({20, 440, 228}), 1u);
+    closed();
 }
 
 TEST(PauseSoundPage, TheSettingsCancelRestoresTheFourBytes) {

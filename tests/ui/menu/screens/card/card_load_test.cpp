@@ -7,12 +7,16 @@
 #include "career/career_file.hpp"
 #include "support/menu_harness.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/menu/screens/screen_helpers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,12 +47,47 @@ struct LoadScreen {
     }
     CardLoad load() const { return cardLoadFromPool(h.work, static_cast<int>(kLoadRow)); }
     void frame(Input in = {}) {
+        const std::uint32_t from = load().state;
         h.newFrame();
         h.pads[0].decide = in.decide;
         h.pads[0].cancel = in.cancel;
         h.pads[0].repeat = in.repeat;
         last = loadGame(h.kit, kLoadRow);
         h.pads[0] = {};
+        notePage(from);
+    }
+    // What each state's frames set and drew, by the state the frame began
+    // in: prompts, hint strips, the message, texts at y 109 (a format's
+    // number or the text word), the title 0x32FCF8 and its rules, the growing
+    // rule, the file list, its details and the backdrop.
+    std::map<std::uint32_t, std::set<std::string>> pages;
+    void notePage(std::uint32_t state) {
+        std::set<std::string>& page = pages[state];
+        const auto hex = [](std::uint32_t v) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%X", v);
+            return std::string(text);
+        };
+        for (const auto& r : h.recordsOf(kinds::setPrompt)) page.insert("prompt " + std::to_string(r.args[0]));
+        for (const auto& r : h.recordsOf(kinds::selectHintStrip)) page.insert("hint " + std::to_string(r.args[0]));
+        if (!h.recordsOf(kinds::startMessage).empty()) page.insert("message");
+        for (const auto& r : h.recordsOf(kinds::drawText)) {
+            const auto text = static_cast<std::uint32_t>(r.args[3]);
+            if (text == 0x32FCF8u && r.args[1] == 14 && r.args[2] == 39) page.insert("title");
+            if (r.args[1] == 40 && r.args[2] == 90) page.insert("list");
+            if (r.args[2] == 109) {
+                const auto format = h.formatOf(text);
+                page.insert("text " + hex(format ? format->format : text));
+            }
+        }
+        for (const auto& r : h.recordsOf(kinds::drawLine)) {
+            if (r.args[1] == 128 && r.args[3] == 128) page.insert("growing rule");
+            if (r.args[0] == 8 && r.args[1] == 55 && r.args[2] == 210 && r.args[3] == 56) page.insert("rule 8-210");
+            if (r.args[0] == 210 && r.args[1] == 55 && r.args[2] == 310 && r.args[3] == 56) page.insert("rule 210-310");
+        }
+        if (!h.commandsOf(0x600).empty()) page.insert("details");
+        for (const auto& q : h.recordsOf(kinds::drawQuad))
+            if (static_cast<std::uint32_t>(q.args[1]) == 0x60010101u && q.args[0] == 0x1FFFE40) page.insert("backdrop");
     }
     // Idle frames until the flow is in the state; false after 200.
     bool until(std::uint32_t state) {
@@ -174,6 +213,68 @@ TEST(CardLoad, GivingUpLandsOnTheMainMenu) {
     }
 }
 
+// Each page of the load flow sets its prompt and hint strip and draws its
+// pieces on every frame of it: the opening's message, prompt 62 and strip 0
+// (states 0 to 3, with prompt 48 and strip 2 once the files are read), the
+// list with its details (4), the no-data page (9: prompt 27, strip 11, text
+// 0x32FCA8), its question (10: strip 7, text 0x32FC08, the timed prompt 24),
+// the loaded page (12: prompt 49, strip 11, text word 0xE06B0A24, prompt 0
+// once decided), each with
+// the growing rule, and the title 0x32FCF8 at (14, 39) with its two rules
+// once the card has a career folder.
+TEST(CardLoad, EachPageSetsItsPromptAndDrawsItsPieces) {
+    std::map<std::uint32_t, std::set<std::string>> pages;
+    const auto keep = [&](const LoadScreen& s) {
+        for (const auto& [state, page] : s.pages) pages[state].insert(page.begin(), page.end());
+    };
+    {
+        LoadScreen s;
+        s.h.store.slots[0] = namedRecord("ONE", 1);
+        ASSERT_TRUE(s.until(4));
+        s.frame();
+        s.frame({0x40});
+        s.frame();
+        s.frame({0x40});
+        keep(s);
+    }
+    {
+        LoadScreen s; // an empty store: no folder
+        ASSERT_TRUE(s.until(9));
+        s.frame();
+        s.frame({0x40});
+        s.frame();
+        s.frame();
+        keep(s);
+    }
+    const std::set<std::string> framed{"title", "rule 8-210", "rule 210-310"};
+    struct Page {
+        std::uint32_t state;
+        std::set<std::string> shows;
+        bool framed; // the title and its rules
+    };
+    const Page expected[] = {
+        {0, {"message", "prompt 62", "hint 0"}, false},
+        {1, {"prompt 62", "hint 0"}, false},
+        {2, {"prompt 62", "hint 0", "backdrop"}, true},
+        {3, {"prompt 62", "hint 0", "backdrop", "prompt 48", "hint 2"}, true},
+        {4, {"list", "details"}, true},
+        {9, {"backdrop", "prompt 27", "hint 11", "text 32FCA8", "growing rule"}, false},
+        {10, {"hint 7", "text 32FC08", "growing rule", "prompt 24"}, false},
+        {12, {"backdrop", "list", "prompt 49", "hint 11", "text E06B0A24", "growing rule", "prompt 0"}, true},
+    };
+    for (const Page& p : expected) {
+        SCOPED_TRACE(testing::Message() << "state " << p.state);
+        ASSERT_EQ(pages.count(p.state), 1u);
+        const std::set<std::string>& seen = pages[p.state];
+        std::string all;
+        for (const std::string& piece : seen) all += piece + "; ";
+        for (const std::string& piece : p.shows) EXPECT_EQ(seen.count(piece), 1u) << piece << " among " << all;
+        if (p.framed) {
+            for (const std::string& piece : framed) EXPECT_EQ(seen.count(piece), 1u) << piece << " among " << all;
+        }
+    }
+}
+
 // A card result of -1 or -2 at the load's presence poll is not ported (the
 // save's check takes -1 as a new card); 0 is a card.
 TEST(CardLoad, ThePresencePollByTheCardsAnswer) {
@@ -202,6 +303,7 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
         const char* what;
         std::function<void(LoadScreen&, const std::filesystem::path&)> steps; // with a folder of its own
         std::string says;
+        bool refused; // the files' reads failed four times
     };
     const std::vector<Case> cases = {
         {"a file the store cannot load",
@@ -211,7 +313,8 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
              s.h.store.slots[0].reset();
              s.frame({0x40});
          },
-         "career: the memory card did not load the career (the slot is empty); the career file is kept as it is"},
+         "career: the memory card did not load the career (the slot is empty); the career file is kept as it is",
+         false},
         {"a career file that cannot be read",
          [](LoadScreen& s, const std::filesystem::path& folder) {
              test::writeFile(folder / "career.vcar", "VCAR, damaged");
@@ -221,7 +324,8 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
              s.h.kitServices.saveStore = &s.h.store;
          },
          "career: the memory card did not load the career (career file is too short); the career file is kept as "
-         "it is"},
+         "it is",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,6 +341,13 @@ TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
         EXPECT_EQ(s.load().state, 0u) << "the next visit starts again";
         EXPECT_EQ(s.h.career.name[0], 'X') << "the record stays";
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        // The fourth failed read of the files plays the refusal cue (565).
+        using Cues = std::vector<std::vector<std::int32_t>>;
+        Cues cues;
+        for (const auto& call : s.h.services.of(kCue))
+            if (call.args.at(0) == 565) cues.push_back(call.args);
+        const Cues refusal{{565, 0xFFFF, 3}};
+        EXPECT_EQ(cues, c.refused ? refusal : Cues{});
     }
 }
 

@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,8 @@ struct SaveScreen {
     std::vector<std::uint32_t> visited;
     bool fromEntry = false;              // the new entry's save question runs the flow
     std::vector<std::int32_t> backdrops; // pictures of the backdrop's quads drawn
+    // What each state's frames drew and set, by the state the frame began in.
+    std::map<std::uint32_t, std::set<std::string>> pages;
 
     explicit SaveScreen(bool withStore = true) {
         file = std::make_unique<host::FileSaveStore>((dir / "career.vcar").string());
@@ -66,6 +71,7 @@ struct SaveScreen {
     }
     CardSave save() const { return cardSaveFromPool(h.work, kRow); }
     void frame(Input in = {}) {
+        const std::uint32_t from = save().state;
         h.newFrame();
         h.pads[0].decide = in.decide;
         h.pads[0].cancel = in.cancel;
@@ -73,11 +79,44 @@ struct SaveScreen {
         last = fromEntry ? newEntryNames(h.kit, findScreenRowByName("new_entry_names"))
                          : memoryCard(h.kit, kMemoryCardRow);
         h.pads[0] = {};
+        notePage(from);
         for (const auto& q : h.recordsOf(kit::kinds::drawQuad))
             if (static_cast<std::uint32_t>(q.args[1]) == 0x60010101u && q.args[18] == 640 && q.args[19] == 448)
                 backdrops.push_back(q.args[0]);
         const std::uint32_t state = save().state;
         if (visited.empty() || visited.back() != state) visited.push_back(state);
+    }
+    // The frame's prompts, hint strips, message, texts at y 109 (by format),
+    // the title and its rules, the growing rule, the file list, its details
+    // and the backdrop.
+    void notePage(std::uint32_t state) {
+        std::set<std::string>& page = pages[state];
+        const auto hex = [](std::uint32_t v) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%X", v);
+            return std::string(text);
+        };
+        for (const auto& r : h.recordsOf(kit::kinds::setPrompt)) page.insert("prompt " + std::to_string(r.args[0]));
+        for (const auto& r : h.recordsOf(kit::kinds::selectHintStrip)) page.insert("hint " + std::to_string(r.args[0]));
+        if (!h.recordsOf(kit::kinds::startMessage).empty()) page.insert("message");
+        for (const auto& r : h.recordsOf(kit::kinds::drawText)) {
+            const auto text = static_cast<std::uint32_t>(r.args[3]);
+            if (text == 0x32FB50u && r.args[1] == 14 && r.args[2] == 39) page.insert("title");
+            if (r.args[1] == 40 && r.args[2] == 90) page.insert("list");
+            if (r.args[2] == 109 || r.args[2] == 89) {
+                if (const auto format = h.formatOf(text))
+                    page.insert((r.args[2] == 89 ? "text@89 " : "text ") + hex(format->format));
+            }
+            if (r.args[0] == 8 && r.args[1] == 200 && r.args[2] == 69) page.insert("spinner@69");
+        }
+        for (const auto& r : h.recordsOf(kit::kinds::drawLine)) {
+            if (r.args[1] == 128 && r.args[3] == 128) page.insert("growing rule");
+            if (r.args[0] == 8 && r.args[1] == 55 && r.args[2] == 210 && r.args[3] == 56) page.insert("rule 8-210");
+            if (r.args[0] == 210 && r.args[1] == 55 && r.args[2] == 310 && r.args[3] == 56) page.insert("rule 210-310");
+        }
+        if (!h.commandsOf(0x600).empty()) page.insert("details");
+        for (const auto& q : h.recordsOf(kit::kinds::drawQuad))
+            if (static_cast<std::uint32_t>(q.args[1]) == 0x60010101u) page.insert("backdrop");
     }
     bool until(std::uint32_t state) {
         for (int i = 0; i < 400; ++i) {
@@ -218,6 +257,106 @@ TEST(CardSave, TheSaveFlowOnACareerFile) {
         }
         EXPECT_EQ(after.slots[0].used && after.slots[0].record.name == namedRecord("OLDCAR").name, c.oldKept);
     }
+}
+
+// Each page of the save flow sets its prompt and hint strip and draws its
+// pieces on every frame of it: the opening's message, prompt 62 and strip 0
+// (states 0 to 4, with prompt 33 and strip 2 once the files are read); the
+// list with its details (5); the questions' texts at y 109 with the growing
+// rule, strip 7 and the timed prompt (6: 0x32FB30 and prompt 35, 17:
+// 0x32F848 and prompt 21); the folder question (9: 0x32FA88 at y 89, 0x32FAB8
+// and the timed prompt 28); prompt 38 while writing (7: 0x32F8B0 at y 109
+// with the spinner) or making the folder (10: the spinner at (200, 69),
+// 0x32FA30 at y 89 and 0x32FA50, strip 0); prompt 31 and strip 11 on the
+// waiting page (16: 0x32FB08); prompt 39 and strip 11 when done (8, and 19
+// with 0x32FB40); and the title 0x32FB50 at (14, 39) with its two rules once
+// the card has a folder.
+TEST(CardSave, EachPageSetsItsPromptAndDrawsItsPieces) {
+    career::CareerSlots oldCard{};
+    oldCard.slots[0] = {namedRecord("OLDCAR"), true};
+    std::map<std::uint32_t, std::set<std::string>> pages;
+    const auto run = [&](bool withFile, const std::vector<Step>& steps) {
+        SaveScreen s;
+        if (withFile) s.writeSlots(oldCard);
+        for (const Step& step : steps) {
+            ASSERT_TRUE(s.until(step.state)) << "waiting for state " << step.state;
+            for (int i = 0; i < step.idle; ++i) s.frame();
+            s.frame(step.input);
+        }
+        for (int i = 0; i < 3; ++i) s.frame();
+        for (const auto& [state, page] : s.pages) pages[state].insert(page.begin(), page.end());
+    };
+    run(true, {{5, 0, kDecide}, {6, 2, kLeftPress}, {6, 0, kDecide}, {19, 2, kDecide}});
+    run(true, {{5, 0, kDecide}, {6, 0, kDecide}, {17, 2, kDecide}, {3, 0, {}}});
+    run(false, {{9, 2, kLeftPress}, {9, 0, kDecide}, {5, 0, kDecide}, {19, 0, kDecide}});
+    run(false, {{9, 0, kDecide}, {16, 2, kDecide}, {17, 0, kLeftPress}, {17, 0, kDecide}});
+    const std::set<std::string> framed{"title", "rule 8-210", "rule 210-310"};
+    struct Page {
+        std::uint32_t state;
+        std::set<std::string> shows;
+        bool framed; // the title and its rules
+    };
+    const Page expected[] = {
+        {0, {"message", "prompt 62", "hint 0"}, false},
+        {2, {"prompt 62", "hint 0"}, false},
+        {3, {"prompt 62"}, true},
+        {4, {"prompt 62", "prompt 33", "hint 2"}, true},
+        {5, {"list", "details"}, true},
+        {6, {"backdrop", "hint 7", "text 32FB30", "growing rule", "prompt 35"}, true},
+        {7, {"backdrop", "prompt 38", "text 32F8B0", "growing rule", "hint 0"}, true},
+        {8, {"backdrop", "prompt 39", "hint 11"}, true},
+        {9, {"hint 7", "text@89 32FA88", "text 32FAB8", "growing rule", "prompt 28"}, false},
+        {10, {"prompt 38", "spinner@69", "text@89 32FA30", "text 32FA50", "growing rule", "hint 0"}, false},
+        {16, {"backdrop", "prompt 31", "hint 11", "text 32FB08", "growing rule"}, false},
+        {17, {"hint 7", "text 32F848", "growing rule", "prompt 21"}, true},
+        {19, {"prompt 39", "hint 11", "text 32FB40", "growing rule"}, true},
+    };
+    for (const Page& p : expected) {
+        SCOPED_TRACE(testing::Message() << "state " << p.state);
+        ASSERT_EQ(pages.count(p.state), 1u);
+        const std::set<std::string>& seen = pages[p.state];
+        std::string all;
+        for (const std::string& piece : seen) all += piece + "; ";
+        for (const std::string& piece : p.shows) EXPECT_EQ(seen.count(piece), 1u) << piece << " among " << all;
+        if (p.framed) {
+            for (const std::string& piece : framed) EXPECT_EQ(seen.count(piece), 1u) << piece << " among " << all;
+        }
+    }
+}
+
+// The leave and done pages turn a presence check that is off (checkMode 0)
+// into its idle mode 3 before the frame's check could run; the other modes
+// stay.
+TEST(CardSave, TheLeaveAndDonePagesTurnAnOffCheckIdle) {
+    struct Case {
+        std::uint32_t state, checkMode, after;
+    };
+    const Case cases[] = {{18, 0, 3}, {18, 1, 1}, {18, 4, 4}, {19, 0, 3}, {19, 2, 2}, {19, 4, 4}};
+    for (const Case& c : cases) {
+        MenuHarness h;
+        CardSave save;
+        save.state = c.state;
+        save.checkMode = c.checkMode;
+        bool notPorted = false;
+        std::int32_t result = 0;
+        bool backdrop = false;
+        EXPECT_TRUE(cardSaveStep(h.kit, save, notPorted, result, backdrop));
+        EXPECT_EQ(save.checkMode, c.after) << c.state << " " << c.checkMode;
+    }
+}
+
+// Cancel on the file list asks to leave with the presence check idle
+// (checkMode 3): no poll of the card starts on the question's first frame.
+TEST(CardSave, CancelOnTheListAsksToLeaveWithTheCheckIdle) {
+    SaveScreen s;
+    s.writeSlots(career::CareerSlots{});
+    ASSERT_TRUE(s.until(5));
+    CardSave save = s.save();
+    save.checkMode = 0;
+    cardSaveToPool(s.h.work, kRow, save);
+    s.frame(kCancel);
+    EXPECT_EQ(s.save().state, 17u);
+    EXPECT_EQ(s.save().checkMode, 3u);
 }
 
 TEST(CardSave, TheWaitingPageRestartsTheCheckWhenACardComesBack) {

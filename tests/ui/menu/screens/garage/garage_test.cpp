@@ -243,6 +243,73 @@ TEST(GarageViewer, StartChoosesTheShownCarOnlyInTheCarViewers) {
         EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), c.panelCounter);
         EXPECT_EQ(h.services.of(kMusicStart).size(), c.state == 16 ? 1u : 0u)
             << "the all-cars viewer asks for the panel's music";
+        if (c.state == 16) {
+            // The music stops, its ramp is raised (2, 1) and track 3 starts (3, 1).
+            EXPECT_EQ(h.services.of(0x2A13A0).size(), 1u);
+            ASSERT_EQ(h.services.of(0x299438).size(), 1u);
+            EXPECT_EQ(h.services.of(0x299438)[0].args, (std::vector<std::int32_t>{2, 1}));
+            EXPECT_EQ(h.services.of(kMusicStart)[0].args, (std::vector<std::int32_t>{3, 1}));
+        }
+    }
+}
+
+// The career panel's page: once its first load is done (work word 7 at -1)
+// state 20 turns to page 1, prelude mode 0, the music stopped and its ramp
+// raised (2, 1); state 22 goes back to the kind's viewer: work word 24 at
+// -120, the ramp faded (2, 120), prelude mode 4, state 17 in phase 0; the
+// all-cars panel's page 2 starts its music (0x2A1360, pair 1) and state 27
+// goes back to the all-cars viewer. The
+// garage's music raises the ramp and starts track 4 unless it plays.
+TEST(GarageShow, ThePanelsPageStopsTheMusicAndTheWayBackFadesItsRamp) {
+    MenuHarness h;
+    own(h, {0, 3});
+    h.work.word(1) = 20;
+    h.work.word(7) = static_cast<std::uint32_t>(-1);
+    frame(h);
+    EXPECT_EQ(h.work.word(1), 21u);
+    EXPECT_EQ(h.work.word(2), 1u);
+    EXPECT_EQ(h.work.word(3), 0u);
+    EXPECT_EQ(h.services.of(0x2A13A0).size(), 1u);
+    ASSERT_EQ(h.services.of(0x299438).size(), 1u);
+    EXPECT_EQ(h.services.of(0x299438)[0].args, (std::vector<std::int32_t>{2, 1}));
+
+    h.work.word(1) = 22;
+    h.work.word(10) = 1;
+    frame(h);
+    EXPECT_EQ(h.work.word(1), 17u);
+    EXPECT_EQ(static_cast<std::int32_t>(h.work.word(24)), -120);
+    EXPECT_EQ(h.work.word(3), 4u);
+    ASSERT_EQ(h.services.of(0x299418).size(), 1u);
+    EXPECT_EQ(h.services.of(0x299418)[0].args, (std::vector<std::int32_t>{2, 120}));
+
+    // The all-cars viewer's panel: once the music is ready (state 24 -> 25)
+    // and the second load done, page 2 with the music's go and its pair (1);
+    // state 27 goes back to the all-cars viewer.
+    h.services.standing[0x2A1340] = 1;
+    h.work.word(1) = 24;
+    frame(h);
+    EXPECT_EQ(h.work.word(1), 25u);
+    h.work.word(7) = 0;
+    h.work.word(3) = 4;
+    frame(h);
+    EXPECT_EQ(h.work.word(1), 26u);
+    EXPECT_EQ(h.work.word(2), 2u);
+    EXPECT_EQ(h.work.word(3), 0u);
+    EXPECT_EQ(h.services.of(0x2A1360).size(), 1u);
+    ASSERT_EQ(h.services.of(0x2A12F0).size(), 1u);
+    EXPECT_EQ(h.services.of(0x2A12F0)[0].args, std::vector<std::int32_t>{1});
+    h.work.word(1) = 27;
+    frame(h);
+    EXPECT_EQ(h.work.word(1), 16u);
+    EXPECT_EQ(h.services.of(0x299418).size(), 2u) << "the ramp faded again";
+
+    for (const std::int32_t playing : {3, 4}) {
+        MenuHarness m;
+        m.services.standing[kMusicQuery] = playing;
+        garageMusic(m.kit);
+        ASSERT_EQ(m.services.of(0x299438).size(), 1u);
+        EXPECT_EQ(m.services.of(0x299438)[0].args, (std::vector<std::int32_t>{2, 1}));
+        EXPECT_EQ(m.services.of(kMusicStart).size(), playing == 4 ? 0u : 1u) << playing;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/menu/screens/results/grand_prix_results.hpp"
 
+#include "career/career_record.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "results_rig.hpp"
 #include "support/call_trace_print.hpp"
@@ -119,7 +120,71 @@ TEST(GrandPrixResults, TheGameOverRunsItsLengthUnlessCutFromTheQuitQuestion) {
         EXPECT_EQ(rig.word(28), 1);
         EXPECT_EQ(rig.word(1), 17);
         EXPECT_EQ(frames, fromQuit ? 32 : 461 + 32) << "the fade to black follows";
+        // The loss (kind 10) is noted as the game over is chosen, the game
+        // over itself (kind 9) as it ends.
+        const std::vector<std::int32_t> entries =
+            fromQuit ? std::vector<std::int32_t>{9} : std::vector<std::int32_t>{10, 9};
+        EXPECT_EQ(rig.entries, entries);
         EXPECT_EQ(rig.frame(), MenuResult{}) << "state 17 only waits";
+    }
+}
+
+// The end of a class, from the last round's choice: its entries (kind 7
+// with 1 and the class for class 1, then this record's first-time entry
+// 50), the save sequence onto state 15 with the card save started, the fanfare (sound 705) and music 21 as the board
+// fades in, the fade's record 0x299418 {2, 120}, career byte 8636 + class set
+// and every sound stopped (0x2A0898) as it ends, the save question (prompt
+// 63) and its answer: the music stops (0x2A13A0), the record 0x299438
+// {2, 1}, work word 28 := 2 for the first answer, state 17, answer 4.
+TEST(GrandPrixResults, TheClassEndsThroughItsEntriesTheSaveTheFanfareAndTheQuestion) {
+    // Career progress (byte 27) above 4 with a class other than 0 skips the
+    // question: the board's end stops the music and answers at once, work
+    // word 28 at 0.
+    for (const bool further : {false, true}) {
+        SCOPED_TRACE(further);
+        GpRig rig(1, 3, 0, true, 0);
+        if (further) {
+            career::SaveImage image = career::encodeCareerRecord(rig.h.career);
+            image[27] = 5;
+            rig.h.career = career::decodeCareerRecord(image);
+        }
+        rig.untilChoosing();
+        MenuResult r = rig.decideAndFade();
+        ASSERT_EQ(rig.word(1), 14);
+        EXPECT_EQ(rig.word(20), further ? 1 : 0);
+        const auto calls = [&](std::uint32_t routine) {
+            std::vector<std::vector<std::int32_t>> found;
+            for (const auto& c : rig.h.services.of(routine)) found.push_back(c.args);
+            return found;
+        };
+        for (int i = 0; i < 40 && rig.word(1) == 14; ++i) r = rig.frame();
+        ASSERT_EQ(rig.word(1), 15) << "the save sequence ends on the board";
+        EXPECT_EQ(calls(0x2A0F30).size(), 1u) << "the card save started";
+        rig.untilChoosing();
+        EXPECT_EQ(calls(0x2A0A50), (std::vector<std::vector<std::int32_t>>{{705, 0xFFFF, 3}}));
+        EXPECT_EQ(calls(0x2A1118), (std::vector<std::vector<std::int32_t>>{{21, 0}}));
+        EXPECT_TRUE(calls(0x2A0898).empty());
+        r = rig.frame(ResultsRig::decide);
+        EXPECT_EQ(rig.h.gameCallsOf(0x299418).size(), 1u) << "the music's fade";
+        for (int i = 0; i < 40 && rig.word(10) == 2; ++i) r = rig.frame();
+        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&rig.h.career)[8636 + 1], 1) << "the class banner is shown";
+        EXPECT_EQ(calls(0x2A0898).size(), 1u) << "every sound stops";
+        if (!further) {
+            ASSERT_EQ(rig.word(1), 16);
+            for (int i = 0; i < 40 && rig.word(10) != 1; ++i) rig.frame();
+            EXPECT_EQ(rig.h.work.word(15), 63u) << "the save question's prompt";
+            EXPECT_TRUE(calls(0x2A13A0).empty());
+            r = rig.decideAndFade();
+        }
+        EXPECT_EQ(r.kind, 2);
+        EXPECT_EQ(r.word(1), 4u);
+        EXPECT_EQ(rig.word(1), 17);
+        EXPECT_EQ(rig.word(28), further ? 0 : 2);
+        EXPECT_EQ(calls(0x2A13A0).size(), 1u) << "the music stops";
+        ASSERT_EQ(rig.h.gameCallsOf(0x299438).size(), 1u);
+        EXPECT_EQ(rig.h.gameCallsOf(0x299438)[0].args[1], 2);
+        EXPECT_EQ(rig.h.gameCallsOf(0x299438)[0].args[2], 1);
+        EXPECT_EQ(rig.entries, (std::vector<std::int32_t>{7, 50})) << "the class entries";
     }
 }
 

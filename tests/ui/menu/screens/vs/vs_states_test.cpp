@@ -2,6 +2,7 @@
 // menu's choices and ways out, its caption's fade, and the starting and
 // leaving states.
 
+#include "ui/menu/screens/card/card_load.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 #include "ui/menu/screens/vs/vs_entry.hpp"
 #include "ui/menu/screens/vs/vs_pages.hpp"
@@ -188,6 +189,69 @@ TEST(VsStates, TheNotPortedAnswerNamesTheStateAndNoPreludeWord) {
         EXPECT_EQ(result.word(3), 0u) << state;
         EXPECT_EQ(result.word(4), state);
     }
+}
+
+// A VS player's card page (each faded piece seen faded on some frame of its
+// fade-in): from the nineteenth frame of its intro the player's caption
+// (font 1 at (35, 69)) in a faded colour word 248, the rule
+// at y 88 growing from the left, and once the files are read sprite 210 at
+// (-28, 0) in a faded 251, the scene's note 0x258350 {20, 0, 0, 0}, the
+// list in its VS form and, from the list's nineteenth frame, the player's
+// digit caption (font 2 at (448, 125)) in a faded 243; each fade puts its
+// colour word back after its draw.
+// The used file chosen goes into the player's block.
+TEST(VsStates, APlayersCardPageFadesInItsPiecesAndLoadsIntoThePlayersBlock) {
+    MenuHarness h;
+    VsBytes pool{vsPool(h.work)};
+    career::CareerRecord stored{};
+    stored.name = {'D', 'U', 'O'};
+    h.store.slots[0] = stored;
+    h.setEvenEaseCurve();
+    h.colour(243) = 0x80112233u;
+    h.colour(248) = 0x80445566u;
+    h.colour(251) = 0x80778899u;
+    const int row = static_cast<int>(findScreenRowByName("load_game"));
+    bool caption = false, rule = false, sprite = false, note = false, list = false, digit = false;
+    const auto step = [&](std::uint16_t buttons) {
+        press(h, 0, buttons);
+        h.newFrame();
+        const VsPageAnswer answer = vsCardStep(h.kit, 1);
+        EXPECT_TRUE(answer.handled);
+        for (const auto& r : h.recordsOf(kit::kinds::drawText)) {
+            if (r.args[0] == 7 && r.args[1] == 111) list = true; // a used file's name
+            if (r.args[0] == 2 && r.args[1] == 448 && r.args[2] == 125) {
+                // The player's digit caption, faded in from the list's nineteenth frame.
+                digit = digit || static_cast<std::uint32_t>(r.args[4]) >> 24 < 0x80u;
+            }
+            if (r.args[0] == 1 && r.args[1] == 35 && r.args[2] == 69) {
+                caption = caption || static_cast<std::uint32_t>(r.args[4]) >> 24 < 0x80u;
+                EXPECT_EQ(static_cast<std::uint32_t>(r.args[4]) & 0xFFFFFFu, 0x445566u);
+            }
+        }
+        for (const auto& r : h.recordsOf(kit::kinds::drawLine))
+            if (r.args[0] == 0 && r.args[1] == 88 && r.args[3] == 88 && r.args[2] > 0) rule = true;
+        for (const auto& r : h.recordsOf(kit::kinds::drawSprite))
+            if (r.args[0] == 210 && r.args[1] == -28 && r.args[2] == 0)
+                sprite = sprite || static_cast<std::uint32_t>(r.args[5]) >> 24 < 0x80u;
+        for (const auto& r : h.gameCallsOf(0x258350))
+            if (r.args[1] == 20 && r.args[2] == 0 && r.args[3] == 0 && r.args[4] == 0) note = true;
+        EXPECT_EQ(h.colour(243), 0x80112233u);
+        EXPECT_EQ(h.colour(248), 0x80445566u);
+        EXPECT_EQ(h.colour(251), 0x80778899u);
+    };
+    for (int i = 0; i < 200 && cardLoadFromPool(h.work, row).state != 4; ++i) step(0);
+    ASSERT_EQ(cardLoadFromPool(h.work, row).state, 4u);
+    for (int i = 0; i < 24; ++i) step(0);
+    EXPECT_TRUE(caption);
+    EXPECT_TRUE(rule);
+    EXPECT_TRUE(sprite);
+    EXPECT_TRUE(note);
+    EXPECT_TRUE(list);
+    EXPECT_TRUE(digit);
+    step(kCross);
+    EXPECT_EQ(cardLoadFromPool(h.work, row).state, 12u);
+    EXPECT_EQ(pool.block(0, vs_block::name), 'D');
+    EXPECT_EQ(pool.block(0, vs_block::name + 2), 'O');
 }
 
 } // namespace vs_states_test
