@@ -205,6 +205,20 @@ std::uint64_t steadyClockNs() {
 
 namespace {
 
+// How a colour target's runs are written, chosen once a draw from its
+// format, blend and write mask (TargetWriter::choose).
+enum class WritePath : std::uint8_t {
+    Nothing,     // no component written of a format that keeps its bits
+    Keep,        // no component written of halves: signalling NaNs quieted
+    Rgba16f,     // RGBA16F, every component, no blend
+    Rgba8,       // RGBA8, every component, no blend
+    Rg16f,       // RG16F, both components, no blend
+    R8,          // R8, its component, no blend
+    MaskRgba16f, // RGBA16F, some components, no blend
+    Blend,       // RGBA16F or RGBA8 blended
+    Texels,      // the others, texel by texel
+};
+
 // One colour target's writer: converts and blends a pixel.
 struct TargetWriter {
     TextureImpl* texture = nullptr;
@@ -212,9 +226,38 @@ struct TargetWriter {
     TargetBlend blend{};
     std::uint32_t bytes = 0;
     float constant = 0.0f;
+    WritePath path = WritePath::Texels;
+    // The target's first row and the bytes from one row to the next.
+    std::uint8_t* base = nullptr;
+    std::size_t pitch = 0;
     // The last colour converted and its bytes (runs of one colour convert once).
     std::uint32_t lastBits[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::uint8_t lastBytes[8]{};
+
+    // The path and the rows, once the texture, format and blend are set.
+    void choose() {
+        const Plane& p = texture->planes[0];
+        base = p.data.get();
+        pitch = p.pitch;
+        const std::uint32_t mask = blend.writeMask & 0xFu;
+        const bool plain = blend.enable == 0 && mask == 0xF;
+        if (mask == 0)
+            path = format == Format::RGBA16F || format == Format::RG16F ? WritePath::Keep : WritePath::Nothing;
+        else if (plain && format == Format::RGBA16F)
+            path = WritePath::Rgba16f;
+        else if (plain && format == Format::RGBA8)
+            path = WritePath::Rgba8;
+        else if (blend.enable == 0 && format == Format::RG16F && (mask & 3) == 3)
+            path = WritePath::Rg16f;
+        else if (blend.enable == 0 && format == Format::R8 && (mask & 1) == 1)
+            path = WritePath::R8;
+        else if (blend.enable == 0 && format == Format::RGBA16F)
+            path = WritePath::MaskRgba16f;
+        else if (format == Format::RGBA16F || format == Format::RGBA8)
+            path = WritePath::Blend;
+        else
+            path = WritePath::Texels;
+    }
 
     void encode(const float c[4], std::uint8_t* out) {
         std::uint32_t bits[4];
@@ -251,115 +294,128 @@ struct TargetWriter {
         std::memcpy(lastBytes, out, bytes);
     }
 
+    // Whether the first n pixels of the planes all hold the colour last
+    // converted, bit for bit.
+    bool allLast(std::uint32_t n, const float (*colour)[kPixelBatch]) const {
+        const std::uint32_t want = (1u << n) - 1u;
+#if defined(__SSE2__)
+        std::uint32_t same = 0;
+        for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+            __m128i group = _mm_set1_epi32(-1);
+            for (std::uint32_t c = 0; c < 4; ++c)
+                group = _mm_and_si128(group,
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour[c] + j)),
+                                                      _mm_set1_epi32(static_cast<std::int32_t>(lastBits[c]))));
+            same |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(group))) << j;
+        }
+        return (same & want) == want;
+#else
+        for (std::uint32_t j = 0; j < n; ++j) {
+            std::uint32_t bits[4];
+            const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+            std::memcpy(bits, c, 16);
+            if (bits[0] != lastBits[0] || bits[1] != lastBits[1] || bits[2] != lastBits[2] || bits[3] != lastBits[3])
+                return false;
+        }
+        return (void)want, true;
+#endif
+    }
+
     // A run of pixels [x, x + n) of row y, those with their bit in `live`.
-    void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                  const float (*colour)[kPixelBatch]) {
-        if ((blend.writeMask & 0xF) == 0) {
-            keepRun(x, y, n, live);
-            return;
-        }
-        const bool plain = blend.enable == 0 && (blend.writeMask & 0xF) == 0xF;
-        if (plain && format == Format::RGBA16F) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 8;
-            // A whole run of the colour last converted: its bytes repeated.
-            bool same = live == (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
-            for (std::uint32_t j = 0; same && j < n; ++j) {
-                std::uint32_t bits[4];
-                const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
-                std::memcpy(bits, c, 16);
-                same = bits[0] == lastBits[0] && bits[1] == lastBits[1] && bits[2] == lastBits[2] &&
-                       bits[3] == lastBits[3];
-            }
-            if (same) {
-                std::uint64_t word;
-                std::memcpy(&word, lastBytes, 8);
-                for (std::uint32_t j = 0; j < n; ++j) std::memcpy(row + std::size_t{j} * 8, &word, 8);
+    [[gnu::always_inline]] inline void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                                const float (*colour)[kPixelBatch]) {
+        std::uint8_t* row = base + std::size_t{y} * pitch + std::size_t{x} * bytes;
+        const bool whole = live == (1u << n) - 1u;
+        switch (path) {
+            case WritePath::Nothing:
                 return;
-            }
-            if (live == (1u << n) - 1u) {
-                lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, row);
+            case WritePath::Keep:
+                keepRun(row, n, live);
                 return;
-            }
-            for (std::uint32_t j = 0; j < n; ++j) {
-                if ((live & (1u << j)) == 0) continue;
-                const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
-                std::uint32_t bits[4];
-                std::memcpy(bits, c, 16);
-                if (bits[0] != lastBits[0] || bits[1] != lastBits[1] || bits[2] != lastBits[2] ||
-                    bits[3] != lastBits[3]) {
-                    const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
-                                                halfFromFloat(c[3])};
-                    std::memcpy(lastBytes, h, 8);
-                    std::memcpy(lastBits, bits, 16);
+            case WritePath::Rgba16f:
+                // A whole run of the colour last converted: its bytes repeated.
+                if (whole && allLast(n, colour)) {
+                    std::uint64_t word;
+                    std::memcpy(&word, lastBytes, 8);
+                    for (std::uint32_t j = 0; j < n; ++j) std::memcpy(row + std::size_t{j} * 8, &word, 8);
+                    return;
                 }
-                std::memcpy(row + std::size_t{j} * 8, lastBytes, 8);
-            }
-            return;
-        }
-        if (plain && format == Format::RGBA8) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 4;
-            if (live == (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u)) {
+                if (whole) {
+                    lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, row);
+                    return;
+                }
+                someRgba16f(row, n, live, colour);
+                return;
+            case WritePath::Rgba8: {
                 // Every lane of the batch converts (lanes past n hold earlier
-                // values, never stored): a loop of fixed length the compiler
-                // turns into vector code; the run's texels go out in one copy.
+                // values, never stored).
                 std::uint32_t texels[kPixelBatch];
                 lanes::packUnorm8(colour, texels);
-                if constexpr (std::endian::native == std::endian::little) {
-                    if (n == kPixelBatch)
-                        std::memcpy(row, texels, sizeof texels);
-                    else
-                        std::memcpy(row, texels, std::size_t{n} * 4);
-                } else {
-                    for (std::uint32_t j = 0; j < n; ++j)
-                        for (std::uint32_t c = 0; c < 4; ++c)
-                            row[std::size_t{j} * 4 + c] = static_cast<std::uint8_t>(texels[j] >> (8 * c));
-                }
+                storeLive<std::uint32_t, 4>(row, n, live, texels);
                 return;
             }
-            for (std::uint32_t j = 0; j < n; ++j) {
-                if ((live & (1u << j)) == 0) continue;
-                std::uint8_t* q = row + std::size_t{j} * 4;
-                q[0] = unorm8FromFloat(colour[0][j]);
-                q[1] = unorm8FromFloat(colour[1][j]);
-                q[2] = unorm8FromFloat(colour[2][j]);
-                q[3] = unorm8FromFloat(colour[3][j]);
+            case WritePath::Rg16f: {
+                // The scene's motion target: the batch converted lanes at a
+                // time, the live texels stored.
+                std::uint32_t texels[kPixelBatch];
+                lanes::packRg16f(colour[0], colour[1], texels);
+                storeLive<std::uint32_t, 4>(row, n, live, texels);
+                return;
             }
-            return;
+            case WritePath::R8: {
+                std::uint8_t texels[kPixelBatch];
+                lanes::packR8(colour[0], texels);
+                storeLive<std::uint8_t, 1>(row, n, live, texels);
+                return;
+            }
+            case WritePath::MaskRgba16f: {
+                // Some components written, none blended: the written ones
+                // converted, the others' halves kept (blendRun's bits, with no
+                // conversion of the target's texels).
+                alignas(16) std::uint8_t texels[kPixelBatch * 8];
+                lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, texels);
+                maskRun(row, n, live, texels);
+                return;
+            }
+            case WritePath::Blend:
+                blendRun(row, n, live, colour);
+                return;
+            default:
+                texelRun(x, y, n, live, colour);
+                return;
         }
-        // RG16F and R8 targets without blending whose mask keeps every
-        // component they hold (the scene's motion and reactive targets): the
-        // batch converted lanes at a time, the live texels stored.
-        if (blend.enable == 0 && format == Format::RG16F && (blend.writeMask & 3) == 3) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 4;
-            std::uint32_t texels[kPixelBatch];
-            lanes::packRg16f(colour[0], colour[1], texels);
-            storeLive(row, n, live, texels, 4);
-            return;
+    }
+
+    // A batch's colours into the draw's targets from `first` on: colour k
+    // into writer k.
+    [[gnu::noinline]] static void writeTargets(TargetWriter* writers, std::uint32_t first, std::uint32_t targets,
+                                               std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                               const float (*colour)[4][kPixelBatch]) {
+        for (std::uint32_t k = first; k < targets; ++k) writers[k].writeRun(x, y, n, live, colour[k]);
+    }
+
+    // The live pixels of an RGBA16F run without blend, each converted
+    // unless it is the colour last converted.
+    [[gnu::noinline]] void someRgba16f(std::uint8_t* row, std::uint32_t n, std::uint32_t live,
+                                       const float (*colour)[kPixelBatch]) {
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if ((live & (1u << j)) == 0) continue;
+            const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+            std::uint32_t bits[4];
+            std::memcpy(bits, c, 16);
+            if (bits[0] != lastBits[0] || bits[1] != lastBits[1] || bits[2] != lastBits[2] || bits[3] != lastBits[3]) {
+                const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
+                                            halfFromFloat(c[3])};
+                std::memcpy(lastBytes, h, 8);
+                std::memcpy(lastBits, bits, 16);
+            }
+            std::memcpy(row + std::size_t{j} * 8, lastBytes, 8);
         }
-        if (blend.enable == 0 && format == Format::R8 && (blend.writeMask & 1) == 1) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + x;
-            std::uint8_t texels[kPixelBatch];
-            lanes::packR8(colour[0], texels);
-            storeLive(row, n, live, texels, 1);
-            return;
-        }
-        if (format == Format::RGBA16F && blend.enable == 0) {
-            // Some components written, none blended: the written ones
-            // converted, the others' halves kept (blendRun's bits, with no
-            // conversion of the target's texels).
-            alignas(16) std::uint8_t texels[kPixelBatch * 8];
-            lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, texels);
-            maskRun(x, y, n, live, texels);
-            return;
-        }
-        if (format == Format::RGBA16F || format == Format::RGBA8) {
-            blendRun(x, y, n, live, colour);
-            return;
-        }
+    }
+
+    // The formats without a path of their own: texel by texel.
+    [[gnu::noinline]] void texelRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                    const float (*colour)[kPixelBatch]) {
         for (std::uint32_t j = 0; j < n; ++j) {
             if ((live & (1u << j)) == 0) continue;
             const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
@@ -367,28 +423,35 @@ struct TargetWriter {
         }
     }
 
-    // The live texels of a run of n from `texels` (`size` bytes each, as a
-    // little-endian word's low bytes) to `row`.
-    template <typename T>
-    static void storeLive(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const T* texels, std::uint32_t size) {
-        if (std::endian::native == std::endian::little && live == (1u << n) - 1u) {
-            std::memcpy(row, texels, std::size_t{n} * size);
-            return;
-        }
-        for (std::uint32_t j = 0; j < n; ++j) {
-            if ((live & (1u << j)) == 0) continue;
-            for (std::uint32_t c = 0; c < size; ++c)
-                row[std::size_t{j} * size + c] = static_cast<std::uint8_t>(std::uint32_t{texels[j]} >> (8 * c));
+    // The live texels of a run of n from `texels` (Size bytes each, as a
+    // little-endian word's low bytes) to `row`: a whole run in one copy.
+    template <typename T, std::uint32_t Size>
+    static void storeLive(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const T* texels) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (live == (1u << n) - 1u) {
+                if (n == kPixelBatch)
+                    std::memcpy(row, texels, std::size_t{kPixelBatch} * Size);
+                else
+                    std::memcpy(row, texels, std::size_t{n} * Size);
+                return;
+            }
+            for (std::uint32_t left = live; left != 0; left &= left - 1) {
+                const auto j = static_cast<std::uint32_t>(std::countr_zero(left));
+                std::memcpy(row + std::size_t{j} * Size, texels + j, Size);
+            }
+        } else {
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if ((live & (1u << j)) == 0) continue;
+                for (std::uint32_t c = 0; c < Size; ++c)
+                    row[std::size_t{j} * Size + c] = static_cast<std::uint8_t>(std::uint32_t{texels[j]} >> (8 * c));
+            }
         }
     }
 
     // RGBA16F texels over a run of the target's without blend: the live
     // ones' components of the write mask taken, the others kept
     // (lanes::maskRgba16f).
-    [[gnu::noinline]] void maskRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                                   const std::uint8_t* texels) {
-        const Plane& p = texture->planes[0];
-        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 8;
+    [[gnu::noinline]] void maskRun(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const std::uint8_t* texels) {
         const std::uint32_t mask = blend.writeMask & 0xFu;
         if (live == (1u << n) - 1u) {
             lanes::maskRgba16f(texels, n, mask, row);
@@ -411,9 +474,7 @@ struct TargetWriter {
             // zeroColour: +0 is the zero bytes of either format written plainly.
             if (blend.enable == 0 && mask == 0xF && live == (1u << n) - 1u &&
                 (format == Format::RGBA8 || format == Format::RGBA16F)) {
-                const Plane& p = texture->planes[0];
-                std::memset(p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes, 0,
-                            std::size_t{n} * bytes);
+                std::memset(base + std::size_t{y} * pitch + std::size_t{x} * bytes, 0, std::size_t{n} * bytes);
                 return;
             }
             for (std::uint32_t c = 0; c < 4; ++c) lanes::splat(0.0f, planes[c]);
@@ -421,7 +482,7 @@ struct TargetWriter {
             return;
         }
         if (format == Format::RGBA16F && blend.enable == 0 && mask != 0) {
-            maskRun(x, y, n, live, texels);
+            maskRun(base + std::size_t{y} * pitch + std::size_t{x} * 8, n, live, texels);
             return;
         }
         lanes::rgba16fToPlanes(texels, n, planes[0], planes[1], planes[2], planes[3]);
@@ -432,10 +493,8 @@ struct TargetWriter {
     // the same operations per texel (clamps of UNORM values, the factors,
     // the operation, the mask, the conversion) in lanes. Lanes past n are
     // computed from zeros and never stored.
-    [[gnu::noinline]] void blendRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+    [[gnu::noinline]] void blendRun(std::uint8_t* row, std::uint32_t n, std::uint32_t live,
                                     const float (*colour)[kPixelBatch]) {
-        const Plane& p = texture->planes[0];
-        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const bool unorm = format == Format::RGBA8;
         float dst[4][kPixelBatch], src[4][kPixelBatch], out[4][kPixelBatch];
         if (n < kPixelBatch)
@@ -558,10 +617,7 @@ struct TargetWriter {
     // value. Writing back what is read (a half through float and back, a
     // UNORM byte through n / 255 and back) gives the same bits, but that a
     // half NaN comes back quiet; that is done here without the round trip.
-    [[gnu::noinline]] void keepRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live) {
-        if (format != Format::RGBA16F && format != Format::RG16F) return;
-        const Plane& p = texture->planes[0];
-        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
+    [[gnu::noinline]] void keepRun(std::uint8_t* row, std::uint32_t n, std::uint32_t live) {
         const std::uint32_t halves = bytes / 2;
         // The common case: no signalling NaN in the run, nothing to change.
         if (!lanes::anySignallingHalf(row, std::size_t{n} * halves)) return;
@@ -1156,8 +1212,9 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
                                    b.colour[0]);
             first = 1;
         }
-        for (std::uint32_t k = first; k < targets; ++k)
-            writers[k].writeRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.colour[k]);
+        if (first < targets)
+            TargetWriter::writeTargets(writers, first, targets, static_cast<std::uint32_t>(bx),
+                                       static_cast<std::uint32_t>(y), n, live, b.colour);
     }
 }
 
@@ -1433,6 +1490,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         w.blend = g.blend[k];
         w.bytes = formatBlock(w.format).bytes;
         w.constant = st.blendFactor;
+        w.choose();
         width = std::min<std::int32_t>(width, static_cast<std::int32_t>(st.colour[k]->planes[0].width));
         height = std::min<std::int32_t>(height, static_cast<std::int32_t>(st.colour[k]->planes[0].height));
     }
