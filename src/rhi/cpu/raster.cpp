@@ -1130,6 +1130,19 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
     // ones unworked, as long as a failing pixel writes no stencil. The tests
     // after the kernel are the ones that count.
     const bool pretest = !early && tests && s_.pretestsDepth;
+    const bool flat = t.qx == 0.0f && t.qy == 0.0f;
+    const float once = t.once;
+    // Found at the row's first batch to reach the kernel: the draw's state,
+    // and the varyings it reads with their values at the row, those flat
+    // across it, those of a plane and those with derivatives.
+    const Context::PixelDraw* draw = nullptr;
+    void* prepared = nullptr;
+    struct RowVarying {
+        std::uint32_t k;
+        float a0, ax;
+    };
+    RowVarying flats[kMaxVaryings], planes[kMaxVaryings], sloped[kMaxVaryings];
+    std::uint32_t flatCount = 0, planeCount = 0, slopedCount = 0;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
@@ -1156,25 +1169,18 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
         b.count = n;
         b.frontFacing = t.front;
         b.discard = 0;
-        // The varyings the kernel reads are worked out; the others hold
-        // zeros, cleared once while the batch keeps them.
-        const Context::PixelDraw& draw = context.pixelDraw(*p_.ps);
-        const std::uint32_t read = draw.reads & present;
-        if (const std::uint32_t stale = ~(zeros | read); stale != 0) {
-            zeroVaryings(b, stale);
-            zeros |= stale;
-        }
-        zeros &= ~read;
-        if (read != 0) {
-            // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
-            alignas(16) float iq[kPixelBatch];
-            const bool flat = t.qx == 0.0f && t.qy == 0.0f;
-            const float once = t.once;
-            if (flat)
-                lanes::splat(once, iq);
-            else
-                lanes::reciprocals(t.q0, t.qx, t.qy, fy, fx, iq);
-            const lanes::BatchLanes held = lanes::batchLanes(fx, iq);
+        if (draw == nullptr) {
+            // The row's first batch to reach the kernel: the draw's state
+            // and what the row's batches read of the varyings, found once.
+            // The varyings the kernel reads are worked out; the others hold
+            // zeros, cleared once while the batch keeps them.
+            draw = &context.pixelDraw(*p_.ps);
+            const std::uint32_t read = draw->reads & present;
+            if (const std::uint32_t stale = ~(zeros | read); stale != 0) {
+                zeroVaryings(b, stale);
+                zeros |= stale;
+            }
+            zeros &= ~read;
             // Varyings without derivatives, then those with: each varying's
             // values are the same bits either way.
             for (std::uint32_t left = read & ~withDerivatives; left != 0; left &= left - 1) {
@@ -1183,21 +1189,41 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
                 // A varying flat across the row (a quad's colour, its slot):
                 // ax x fx is a zero for every finite fx, and a0 plus a zero
                 // is a0 but where a0 is itself a zero (-0 + +0 is +0), so
-                // lane 0's value is every lane's.
+                // lane 0's value is every lane's, in every batch of the row.
                 if (flat && ax == 0.0f && a0 != 0.0f)
-                    lanes::splat((a0 + ax * fx[0]) * once, b.varyings[k]);
-                else if (flat)
-                    lanes::planeOnce(a0, ax, held, once, b.varyings[k]);
+                    flats[flatCount++] = {k, (a0 + ax * fx[0]) * once, 0.0f};
                 else
-                    lanes::plane(a0, ax, held, b.varyings[k]);
+                    planes[planeCount++] = {k, a0, ax};
             }
             for (std::uint32_t left = read & withDerivatives; left != 0; left &= left - 1) {
                 const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
-                lanes::planeDerivatives(t.a0[k] + t.ay[k] * fy, t.ax[k], t.ay[k], t.qx, t.qy, held, b.varyings[k],
-                                        b.ddx[k], b.ddy[k]);
+                sloped[slopedCount++] = {k, t.a0[k] + t.ay[k] * fy, t.ax[k]};
+            }
+            prepared = draw->prepared;
+        }
+        for (std::uint32_t i = 0; i < flatCount; ++i) lanes::splat(flats[i].a0, b.varyings[flats[i].k]);
+        if (planeCount + slopedCount != 0) {
+            // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
+            alignas(16) float iq[kPixelBatch];
+            if (flat)
+                lanes::splat(once, iq);
+            else
+                lanes::reciprocals(t.q0, t.qx, t.qy, fy, fx, iq);
+            const lanes::BatchLanes held = lanes::batchLanes(fx, iq);
+            for (std::uint32_t i = 0; i < planeCount; ++i) {
+                const RowVarying& v = planes[i];
+                if (flat)
+                    lanes::planeOnce(v.a0, v.ax, held, once, b.varyings[v.k]);
+                else
+                    lanes::plane(v.a0, v.ax, held, b.varyings[v.k]);
+            }
+            for (std::uint32_t i = 0; i < slopedCount; ++i) {
+                const RowVarying& v = sloped[i];
+                lanes::planeDerivatives(v.a0, v.ax, t.ay[v.k], t.qx, t.qy, held, b.varyings[v.k], b.ddx[v.k],
+                                        b.ddy[v.k]);
             }
         }
-        b.prepared = draw.prepared;
+        b.prepared = prepared;
         p_.ps->pixel(context, b);
         const std::uint8_t* copied = context.takeCopied();
         live &= ~b.discard;
