@@ -298,6 +298,12 @@ struct TargetWriter {
     // converted, bit for bit.
     bool allLast(std::uint32_t n, const float (*colour)[kPixelBatch]) const {
         const std::uint32_t want = (1u << n) - 1u;
+        // Most runs differ from the last colour at their first pixel.
+        std::uint32_t first[4];
+        const float c0[4] = {colour[0][0], colour[1][0], colour[2][0], colour[3][0]};
+        std::memcpy(first, c0, 16);
+        if (first[0] != lastBits[0] || first[1] != lastBits[1] || first[2] != lastBits[2] || first[3] != lastBits[3])
+            return false;
 #if defined(__SSE2__)
         std::uint32_t same = 0;
         for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
