@@ -795,10 +795,19 @@ private:
     // from (null for a triangle drawn whole), whose plane gives its depth.
     void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out,
               const ClipVertex* source = nullptr);
+    // What a triangle's batches read: the draw's kernel state and the
+    // varyings the kernel reads, sorted by how they are worked out (those
+    // that may be flat across a row, those of a plane, those with
+    // derivatives), found at its first batch to reach the kernel.
+    struct VaryingPlan {
+        const Context::PixelDraw* draw = nullptr;
+        std::uint32_t flatCount = 0, planeCount = 0, slopedCount = 0;
+        std::uint8_t flats[kMaxVaryings], planes[kMaxVaryings], sloped[kMaxVaryings];
+    };
     // `zeros`: the varyings the batch holds zeros in, values and
     // derivatives (bit k: varying k), kept up to date.
     void span(Context& context, PixelBatch& batch, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
-              std::int32_t y, std::int32_t x0, std::int32_t count);
+              VaryingPlan& plan, std::int32_t y, std::int32_t x0, std::int32_t count);
     // The stencil and depth tests of the live pixels of a run of n at (x, y),
     // with their writes: the pixels that pass. The stencil reference is
     // refs[j], or `ref` for every pixel when refs is null.
@@ -1117,7 +1126,7 @@ std::uint32_t Rasteriser::passesTests(std::uint32_t x, std::uint32_t y, std::uin
 }
 
 void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
-                      std::int32_t y, std::int32_t x0, std::int32_t count) {
+                      VaryingPlan& plan, std::int32_t y, std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
     const bool tests = s_.depthTest || s_.stencil;
     const std::uint8_t ref = st_.stencilRef;
@@ -1138,17 +1147,6 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
     const bool pretest = !early && tests && s_.pretestsDepth;
     const bool flat = t.qx == 0.0f && t.qy == 0.0f;
     const float once = t.once;
-    // Found at the row's first batch to reach the kernel: the draw's state,
-    // and the varyings it reads with their values at the row, those flat
-    // across it, those of a plane and those with derivatives.
-    const Context::PixelDraw* draw = nullptr;
-    void* prepared = nullptr;
-    struct RowVarying {
-        std::uint32_t k;
-        float a0, ax;
-    };
-    RowVarying flats[kMaxVaryings], planes[kMaxVaryings], sloped[kMaxVaryings];
-    std::uint32_t flatCount = 0, planeCount = 0, slopedCount = 0;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
@@ -1175,13 +1173,12 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
         b.count = n;
         b.frontFacing = t.front;
         b.discard = 0;
-        if (draw == nullptr) {
-            // The row's first batch to reach the kernel: the draw's state
-            // and what the row's batches read of the varyings, found once.
-            // The varyings the kernel reads are worked out; the others hold
-            // zeros, cleared once while the batch keeps them.
-            draw = &context.pixelDraw(*p_.ps);
-            const std::uint32_t read = draw->reads & present;
+        if (plan.draw == nullptr) {
+            // The triangle's first batch to reach the kernel. The varyings
+            // the kernel reads are worked out; the others hold zeros,
+            // cleared once while the batch keeps them.
+            plan.draw = &context.pixelDraw(*p_.ps);
+            const std::uint32_t read = plan.draw->reads & present;
             if (const std::uint32_t stale = ~(zeros | read); stale != 0) {
                 zeroVaryings(b, stale);
                 zeros |= stale;
@@ -1190,25 +1187,16 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
             // Varyings without derivatives, then those with: each varying's
             // values are the same bits either way.
             for (std::uint32_t left = read & ~withDerivatives; left != 0; left &= left - 1) {
-                const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
-                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
-                // A varying flat across the row (a quad's colour, its slot):
-                // ax x fx is a zero for every finite fx, and a0 plus a zero
-                // is a0 but where a0 is itself a zero (-0 + +0 is +0), so
-                // lane 0's value is every lane's, in every batch of the row.
-                if (flat && ax == 0.0f && a0 != 0.0f)
-                    flats[flatCount++] = {k, (a0 + ax * fx[0]) * once, 0.0f};
+                const auto k = static_cast<std::uint8_t>(std::countr_zero(left));
+                if (flat && t.ax[k] == 0.0f)
+                    plan.flats[plan.flatCount++] = k;
                 else
-                    planes[planeCount++] = {k, a0, ax};
+                    plan.planes[plan.planeCount++] = k;
             }
-            for (std::uint32_t left = read & withDerivatives; left != 0; left &= left - 1) {
-                const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
-                sloped[slopedCount++] = {k, t.a0[k] + t.ay[k] * fy, t.ax[k]};
-            }
-            prepared = draw->prepared;
+            for (std::uint32_t left = read & withDerivatives; left != 0; left &= left - 1)
+                plan.sloped[plan.slopedCount++] = static_cast<std::uint8_t>(std::countr_zero(left));
         }
-        for (std::uint32_t i = 0; i < flatCount; ++i) lanes::splat(flats[i].a0, b.varyings[flats[i].k]);
-        if (planeCount + slopedCount != 0) {
+        if (plan.flatCount + plan.planeCount + plan.slopedCount != 0) {
             // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
             alignas(16) float iq[kPixelBatch];
             if (flat)
@@ -1216,20 +1204,33 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
             else
                 lanes::reciprocals(t.q0, t.qx, t.qy, fy, fx, iq);
             const lanes::BatchLanes held = lanes::batchLanes(fx, iq);
-            for (std::uint32_t i = 0; i < planeCount; ++i) {
-                const RowVarying& v = planes[i];
-                if (flat)
-                    lanes::planeOnce(v.a0, v.ax, held, once, b.varyings[v.k]);
+            for (std::uint32_t i = 0; i < plan.flatCount; ++i) {
+                const std::uint32_t k = plan.flats[i];
+                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
+                // A varying flat across the row (a quad's colour, its slot):
+                // ax x fx is a zero for every finite fx, and a0 plus a zero
+                // is a0 but where a0 is itself a zero (-0 + +0 is +0), so
+                // lane 0's value is every lane's.
+                if (a0 != 0.0f)
+                    lanes::splat((a0 + ax * fx[0]) * once, b.varyings[k]);
                 else
-                    lanes::plane(v.a0, v.ax, held, b.varyings[v.k]);
+                    lanes::planeOnce(a0, ax, held, once, b.varyings[k]);
             }
-            for (std::uint32_t i = 0; i < slopedCount; ++i) {
-                const RowVarying& v = sloped[i];
-                lanes::planeDerivatives(v.a0, v.ax, t.ay[v.k], t.qx, t.qy, held, b.varyings[v.k], b.ddx[v.k],
-                                        b.ddy[v.k]);
+            for (std::uint32_t i = 0; i < plan.planeCount; ++i) {
+                const std::uint32_t k = plan.planes[i];
+                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
+                if (flat)
+                    lanes::planeOnce(a0, ax, held, once, b.varyings[k]);
+                else
+                    lanes::plane(a0, ax, held, b.varyings[k]);
+            }
+            for (std::uint32_t i = 0; i < plan.slopedCount; ++i) {
+                const std::uint32_t k = plan.sloped[i];
+                lanes::planeDerivatives(t.a0[k] + t.ay[k] * fy, t.ax[k], t.ay[k], t.qx, t.qy, held, b.varyings[k],
+                                        b.ddx[k], b.ddy[k]);
             }
         }
-        b.prepared = prepared;
+        b.prepared = plan.draw->prepared;
         p_.ps->pixel(context, b);
         const std::uint8_t* copied = context.takeCopied();
         live &= ~b.discard;
@@ -1306,6 +1307,7 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros,
     };
     Bound lefts[2], rights[2];
     int leftCount = 0, rightCount = 0;
+    VaryingPlan plan;
     const bool stepped = last > first;
     for (int e = 0; e < 3; ++e) {
         const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
@@ -1325,7 +1327,7 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros,
         const std::int64_t lo = std::max({std::int64_t{left}, -lefts[0].quotient, -lefts[1].quotient});
         const std::int64_t hi = std::min({std::int64_t{right}, rights[0].quotient, rights[1].quotient});
         if (lo <= hi)
-            span(context, batch, zeros, writers, t, y, static_cast<std::int32_t>(lo),
+            span(context, batch, zeros, writers, t, plan, y, static_cast<std::int32_t>(lo),
                  static_cast<std::int32_t>(hi - lo + 1));
         if (y >= last) break;
         lefts[0].step();
