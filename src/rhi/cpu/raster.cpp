@@ -801,6 +801,7 @@ private:
     // derivatives), found at its first batch to reach the kernel.
     struct VaryingPlan {
         const Context::PixelDraw* draw = nullptr;
+        bool wide = false; // worked out eight lanes at a time (AVX)
         std::uint32_t flatCount = 0, planeCount = 0, slopedCount = 0;
         std::uint8_t flats[kMaxVaryings], planes[kMaxVaryings], sloped[kMaxVaryings];
     };
@@ -808,6 +809,9 @@ private:
     // derivatives (bit k: varying k), kept up to date.
     void span(Context& context, PixelBatch& batch, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
               VaryingPlan& plan, std::int32_t y, std::int32_t x0, std::int32_t count);
+#if defined(__SSE2__)
+    static void varyingsAvx(const Tri& t, const VaryingPlan& plan, float fy, bool flat, const float* fx, PixelBatch& b);
+#endif
     // The stencil and depth tests of the live pixels of a run of n at (x, y),
     // with their writes: the pixels that pass. The stencil reference is
     // refs[j], or `ref` for every pixel when refs is null.
@@ -1125,6 +1129,73 @@ std::uint32_t Rasteriser::passesTests(std::uint32_t x, std::uint32_t y, std::uin
     return depthRun(x, y, n, live, z, false);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// (a0 + ax x fx) x iq over a batch, eight lanes at a time.
+[[gnu::target("avx"), gnu::always_inline]] inline void planeAvx(float a0, float ax, __m256 fx0, __m256 fx1, __m256 iq0,
+                                                                __m256 iq1, float* out) {
+    const __m256 base = _mm256_set1_ps(a0), step = _mm256_set1_ps(ax);
+    _mm256_storeu_ps(out, _mm256_mul_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx0)), iq0));
+    _mm256_storeu_ps(out + 8, _mm256_mul_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx1)), iq1));
+}
+
+// lanes::planeDerivatives over eight lanes from `at`.
+[[gnu::target("avx"), gnu::always_inline]] inline void derivativesAvx(__m256 base, __m256 step, __m256 down,
+                                                                      __m256 across, __m256 along, __m256 fx, __m256 iq,
+                                                                      float* value, float* dx, float* dy) {
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx)), iq);
+    _mm256_storeu_ps(value, v);
+    _mm256_storeu_ps(dx, _mm256_mul_ps(_mm256_sub_ps(step, _mm256_mul_ps(v, across)), iq));
+    _mm256_storeu_ps(dy, _mm256_mul_ps(_mm256_sub_ps(down, _mm256_mul_ps(v, along)), iq));
+}
+
+} // namespace
+
+// A batch's varyings as span works them out, eight lanes at a time: each
+// lane's operations are the four lanes' (the same products, sums and
+// quotients in the same order), so the bits are the same.
+[[gnu::target("avx")]] void Rasteriser::varyingsAvx(const Tri& t, const VaryingPlan& plan, float fy, bool flat,
+                                                    const float* fx, PixelBatch& b) {
+    static_assert(kPixelBatch == 16);
+    const __m256 fx0 = _mm256_loadu_ps(fx), fx1 = _mm256_loadu_ps(fx + 8);
+    __m256 iq0, iq1;
+    const float once = t.once;
+    if (flat) {
+        iq0 = iq1 = _mm256_set1_ps(once);
+    } else {
+        const float row = t.qy * fy;
+        const __m256 base = _mm256_set1_ps(t.q0), step = _mm256_set1_ps(t.qx), down = _mm256_set1_ps(row),
+                     one = _mm256_set1_ps(1.0f);
+        iq0 = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx0)), down));
+        iq1 = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx1)), down));
+    }
+    for (std::uint32_t i = 0; i < plan.flatCount; ++i) {
+        const std::uint32_t k = plan.flats[i];
+        const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
+        if (a0 != 0.0f) {
+            const __m256 v = _mm256_set1_ps((a0 + ax * fx[0]) * once);
+            _mm256_storeu_ps(b.varyings[k], v);
+            _mm256_storeu_ps(b.varyings[k] + 8, v);
+        } else {
+            planeAvx(a0, ax, fx0, fx1, iq0, iq1, b.varyings[k]);
+        }
+    }
+    for (std::uint32_t i = 0; i < plan.planeCount; ++i) {
+        const std::uint32_t k = plan.planes[i];
+        planeAvx(t.a0[k] + t.ay[k] * fy, t.ax[k], fx0, fx1, iq0, iq1, b.varyings[k]);
+    }
+    const __m256 across = _mm256_set1_ps(t.qx), along = _mm256_set1_ps(t.qy);
+    for (std::uint32_t i = 0; i < plan.slopedCount; ++i) {
+        const std::uint32_t k = plan.sloped[i];
+        const __m256 base = _mm256_set1_ps(t.a0[k] + t.ay[k] * fy), step = _mm256_set1_ps(t.ax[k]),
+                     down = _mm256_set1_ps(t.ay[k]);
+        derivativesAvx(base, step, down, across, along, fx0, iq0, b.varyings[k], b.ddx[k], b.ddy[k]);
+        derivativesAvx(base, step, down, across, along, fx1, iq1, b.varyings[k] + 8, b.ddx[k] + 8, b.ddy[k] + 8);
+    }
+}
+#endif
+
 void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
                       VaryingPlan& plan, std::int32_t y, std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
@@ -1195,8 +1266,14 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
             }
             for (std::uint32_t left = read & withDerivatives; left != 0; left &= left - 1)
                 plan.sloped[plan.slopedCount++] = static_cast<std::uint8_t>(std::countr_zero(left));
+            plan.wide = lanes::processorAvx2On();
         }
-        if (plan.flatCount + plan.planeCount + plan.slopedCount != 0) {
+#if defined(__SSE2__)
+        if (plan.wide) {
+            if (plan.flatCount + plan.planeCount + plan.slopedCount != 0) varyingsAvx(t, plan, fy, flat, fx, b);
+        } else
+#endif
+            if (plan.flatCount + plan.planeCount + plan.slopedCount != 0) {
             // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
             alignas(16) float iq[kPixelBatch];
             if (flat)

@@ -6,6 +6,7 @@
 // near plane.
 
 #include "fixture.hpp"
+#include "rhi/cpu/lanes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -884,6 +885,87 @@ TEST(CpuRaster, VaryingsFlatAcrossARowKeepEachPixelsBits) {
                 mismatches += std::bit_cast<std::uint32_t>(got[1][i]) != std::bit_cast<std::uint32_t>(got[0][i]);
             EXPECT_EQ(mismatches, 0u) << "varying " << k << " of draw " << (&tris - draws.data());
         }
+}
+
+namespace widelanes {
+
+// Varying b0[0] of the batch, its ddx (b0[1] 1) or its ddy (2) as the colour.
+void varyingOrSlope(const KernelContext& context, PixelBatch& b) {
+    const std::uint32_t k = context.constant(0, 0), which = context.constant(0, 1);
+    const float* from = which == 1 ? b.ddx[k] : which == 2 ? b.ddy[k] : b.varyings[k];
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.colour[0][0][j] = from[j];
+}
+
+} // namespace widelanes
+
+// A batch's varyings worked out eight lanes at a time (AVX) give the bits of
+// four at a time: random triangles with and without perspective (one w: a
+// 1/w flat over the triangle) whose varyings are random, zeros of either
+// sign, tiny, huge, infinite or NaN, the values and both derivatives, and
+// without derivatives (the rows' flat varyings).
+TEST(CpuRaster, VaryingsEightLanesAtATimeGiveTheBitsOfFour) {
+    if (!lanes::processorHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k[2] = {
+            {"t-slopes-ps", Stage::Pixel, nullptr, widelanes::varyingOrSlope, nullptr, 0, 0},
+            {"t-slopes-flat-ps", Stage::Pixel, nullptr, widelanes::varyingOrSlope, nullptr, 0, KernelNoDerivatives},
+        };
+        registerKernels(k);
+    });
+    std::mt19937 random(89);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = {0.0f, -0.0f, 1e-40f, -3e-39f, 1e30f, -2e31f, inf, -inf, nan, 0.5f};
+    const auto value = [&] {
+        const std::uint32_t pick = random() % 16;
+        return pick < 10 ? odd[pick] : unit(random) * 8.0f;
+    };
+    Fixture f;
+    std::size_t compared = 0;
+    for (int draw = 0; draw < 48; ++draw) {
+        const bool oneW = draw % 3 != 1;
+        std::vector<Vertex> tri;
+        for (int v = 0; v < 3; ++v) {
+            const float w = oneW ? 1.5f : 0.5f + static_cast<float>(random() % 8) * 0.5f;
+            tri.push_back(
+                {unit(random) * 1.6f * w, unit(random) * 1.6f * w, 0.25f * w, w, value(), value(), value(), value()});
+        }
+        // One value at every corner: flat across each row; zeros of either
+        // sign there take the plane's (a zero times offsets of both signs).
+        if (draw % 4 == 0)
+            for (Vertex& v : tri) v.r = tri[0].r;
+        if (draw % 8 == 0)
+            for (Vertex& v : tri) {
+                v.r = -0.0f;
+                v.g = 0.0f;
+            }
+        for (const bool derivatives : {true, false})
+            for (std::uint32_t k = 0; k < 4; ++k)
+                for (std::uint32_t which = 0; which < (derivatives ? 3u : 1u); ++which) {
+                    const char* kernel = derivatives ? "t-slopes-ps" : "t-slopes-flat-ps";
+                    std::vector<float> got[2];
+                    for (int wide = 0; wide < 2; ++wide) {
+                        lanes::setProcessorAvx2(wide != 0);
+                        auto target = f.target(Format::R32F, 45, 29, "lanes");
+                        f.clear(*target, 7, 0, 0, 0);
+                        const std::uint32_t words[2] = {k, which};
+                        f.draw(target.get(), nullptr, f.pipeline(kernel, Format::R32F), tri,
+                               [&](CommandList& l) { l.setConstants(0, words, 2, 0); });
+                        got[wide] = f.readFloats(*target);
+                    }
+                    lanes::setProcessorAvx2(true);
+                    std::size_t mismatches = 0;
+                    for (std::size_t i = 0; i < got[0].size(); ++i) {
+                        mismatches +=
+                            std::bit_cast<std::uint32_t>(got[1][i]) != std::bit_cast<std::uint32_t>(got[0][i]);
+                        compared += std::bit_cast<std::uint32_t>(got[0][i]) != std::bit_cast<std::uint32_t>(7.0f);
+                    }
+                    EXPECT_EQ(mismatches, 0u)
+                        << "draw " << draw << ", " << kernel << ", varying " << k << ", " << which;
+                }
+    }
+    EXPECT_GT(compared, 20000u) << "pixels drawn";
 }
 
 // Triangles cut at the near plane: each piece's depth, pixel by pixel, lies
