@@ -780,7 +780,26 @@ namespace {
 class Rasteriser {
 public:
     Rasteriser(Run& run, const RunState& state, const DrawSetup& setup)
-        : run_(run), st_(state), s_(setup), p_(*setup.pipeline) {}
+        : run_(run), st_(state), s_(setup), p_(*setup.pipeline) {
+        facts_.tests = s_.depthTest || s_.stencil;
+        facts_.early = s_.early;
+        facts_.kernelStencil = s_.kernelStencil;
+        facts_.readsDepth = s_.readsDepth;
+        // A kernel that may discard is tested after it runs; where it writes
+        // nothing but its colours and discards, the pixels that fail the
+        // stencil or depth test now fail it after the kernel too (the kernel
+        // changes neither the targets it is tested on nor the depth), so a
+        // run that none of them passes skips the kernel and the kernel may
+        // leave the failing ones unworked, as long as a failing pixel writes
+        // no stencil. The tests after the kernel are the ones that count.
+        facts_.pretest = !s_.early && facts_.tests && s_.pretestsDepth;
+        facts_.ref = st_.stencilRef;
+        facts_.minDepth = s_.minDepth;
+        facts_.maxDepth = s_.maxDepth;
+        facts_.targets = s_.targets;
+        facts_.present = s_.present;
+        facts_.withDerivatives = s_.withDerivatives;
+    }
 
     void triangle(const ClipVertex* v, std::vector<Tri>& out);
     // Rows [top, bottom) of the triangles, in their order.
@@ -795,6 +814,16 @@ private:
     // from (null for a triangle drawn whole), whose plane gives its depth.
     void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out,
               const ClipVertex* source = nullptr);
+    // The draw's settings span reads, copied once a triangle into locals:
+    // the kernel's writes through the batch would otherwise make each row
+    // and loop read them again.
+    struct DrawFacts {
+        bool tests, early, kernelStencil, readsDepth, pretest;
+        std::uint8_t ref;
+        float minDepth, maxDepth;
+        std::uint32_t targets, present, withDerivatives;
+    };
+
     // What a triangle's batches read: the draw's kernel state and the
     // varyings the kernel reads, sorted by how they are worked out (those
     // that may be flat across a row, those of a plane, those with
@@ -808,7 +837,7 @@ private:
     // `zeros`: the varyings the batch holds zeros in, values and
     // derivatives (bit k: varying k), kept up to date.
     void span(Context& context, PixelBatch& batch, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
-              VaryingPlan& plan, std::int32_t y, std::int32_t x0, std::int32_t count);
+              VaryingPlan& plan, DrawFacts facts, std::int32_t y, std::int32_t x0, std::int32_t count);
 #if defined(__SSE2__)
     static void varyingsAvx(const Tri& t, const VaryingPlan& plan, float fy, bool flat, const float* fx, PixelBatch& b);
 #endif
@@ -830,6 +859,7 @@ private:
     const RunState& st_;
     const DrawSetup& s_;
     const PipelineImpl& p_;
+    DrawFacts facts_{};
 };
 
 void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
@@ -1197,25 +1227,14 @@ namespace {
 #endif
 
 void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
-                      VaryingPlan& plan, std::int32_t y, std::int32_t x0, std::int32_t count) {
+                      VaryingPlan& plan, DrawFacts facts, std::int32_t y, std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
-    const bool tests = s_.depthTest || s_.stencil;
-    const std::uint8_t ref = st_.stencilRef;
-    // The draw's settings in locals: the kernel's writes through the batch
-    // would otherwise make each loop read them again.
-    const bool early = s_.early, kernelStencil = s_.kernelStencil;
-    const bool readsDepth = s_.readsDepth;
-    const float minDepth = s_.minDepth, maxDepth = s_.maxDepth;
-    const std::uint32_t targets = s_.targets;
-    const std::uint32_t present = s_.present, withDerivatives = s_.withDerivatives;
-    // A kernel that may discard is tested after it runs; where it writes
-    // nothing but its colours and discards, the pixels that fail the stencil
-    // or depth test now fail it after the kernel too (the kernel changes
-    // neither the targets it is tested on nor the depth), so a run that none
-    // of them passes skips the kernel and the kernel may leave the failing
-    // ones unworked, as long as a failing pixel writes no stencil. The tests
-    // after the kernel are the ones that count.
-    const bool pretest = !early && tests && s_.pretestsDepth;
+    const bool tests = facts.tests, early = facts.early, kernelStencil = facts.kernelStencil;
+    const bool readsDepth = facts.readsDepth, pretest = facts.pretest;
+    const std::uint8_t ref = facts.ref;
+    const float minDepth = facts.minDepth, maxDepth = facts.maxDepth;
+    const std::uint32_t targets = facts.targets;
+    const std::uint32_t present = facts.present, withDerivatives = facts.withDerivatives;
     const bool flat = t.qx == 0.0f && t.qy == 0.0f;
     const float once = t.once;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
@@ -1385,6 +1404,7 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros,
     Bound lefts[2], rights[2];
     int leftCount = 0, rightCount = 0;
     VaryingPlan plan;
+    const DrawFacts facts = facts_;
     const bool stepped = last > first;
     for (int e = 0; e < 3; ++e) {
         const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
@@ -1404,7 +1424,7 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros,
         const std::int64_t lo = std::max({std::int64_t{left}, -lefts[0].quotient, -lefts[1].quotient});
         const std::int64_t hi = std::min({std::int64_t{right}, rights[0].quotient, rights[1].quotient});
         if (lo <= hi)
-            span(context, batch, zeros, writers, t, plan, y, static_cast<std::int32_t>(lo),
+            span(context, batch, zeros, writers, t, plan, facts, y, static_cast<std::int32_t>(lo),
                  static_cast<std::int32_t>(hi - lo + 1));
         if (y >= last) break;
         lefts[0].step();
