@@ -12,6 +12,7 @@
 #include "rhi/cpu/stretches.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -327,78 +328,115 @@ struct TargetWriter {
 #endif
     }
 
-    // A run of pixels [x, x + n) of row y, those with their bit in `live`.
-    [[gnu::always_inline]] inline void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                                                const float (*colour)[kPixelBatch]) {
-        std::uint8_t* row = base + std::size_t{y} * pitch + std::size_t{x} * bytes;
-        const bool whole = live == (1u << n) - 1u;
-        switch (path) {
-            case WritePath::Nothing:
-                return;
-            case WritePath::Keep:
+    // A run of pixels [x, x + n) of row y, those with their bit in `live`,
+    // by path P.
+    template <WritePath P> [[gnu::always_inline]] inline void
+    runOf(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float (*colour)[kPixelBatch]) {
+        if constexpr (P == WritePath::Nothing) {
+            return;
+        } else {
+            std::uint8_t* row = base + std::size_t{y} * pitch + std::size_t{x} * bytes;
+            const bool whole = live == (1u << n) - 1u;
+            if constexpr (P == WritePath::Keep) {
                 keepRun(row, n, live);
-                return;
-            case WritePath::Rgba16f:
+            } else if constexpr (P == WritePath::Rgba16f) {
                 // A whole run of the colour last converted: its bytes repeated.
                 if (whole && allLast(n, colour)) {
                     std::uint64_t word;
                     std::memcpy(&word, lastBytes, 8);
                     for (std::uint32_t j = 0; j < n; ++j) std::memcpy(row + std::size_t{j} * 8, &word, 8);
-                    return;
-                }
-                if (whole) {
+                } else if (whole) {
                     lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, row);
-                    return;
+                } else {
+                    someRgba16f(row, n, live, colour);
                 }
-                someRgba16f(row, n, live, colour);
-                return;
-            case WritePath::Rgba8: {
+            } else if constexpr (P == WritePath::Rgba8) {
                 // Every lane of the batch converts (lanes past n hold earlier
                 // values, never stored).
                 std::uint32_t texels[kPixelBatch];
                 lanes::packUnorm8(colour, texels);
                 storeLive<std::uint32_t, 4>(row, n, live, texels);
-                return;
-            }
-            case WritePath::Rg16f: {
+            } else if constexpr (P == WritePath::Rg16f) {
                 // The scene's motion target: the batch converted lanes at a
                 // time, the live texels stored.
                 std::uint32_t texels[kPixelBatch];
                 lanes::packRg16f(colour[0], colour[1], texels);
                 storeLive<std::uint32_t, 4>(row, n, live, texels);
-                return;
-            }
-            case WritePath::R8: {
+            } else if constexpr (P == WritePath::R8) {
                 std::uint8_t texels[kPixelBatch];
                 lanes::packR8(colour[0], texels);
                 storeLive<std::uint8_t, 1>(row, n, live, texels);
-                return;
-            }
-            case WritePath::MaskRgba16f: {
+            } else if constexpr (P == WritePath::MaskRgba16f) {
                 // Some components written, none blended: the written ones
                 // converted, the others' halves kept (blendRun's bits, with no
                 // conversion of the target's texels).
                 alignas(16) std::uint8_t texels[kPixelBatch * 8];
                 lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, texels);
                 maskRun(row, n, live, texels);
-                return;
-            }
-            case WritePath::Blend:
+            } else if constexpr (P == WritePath::Blend) {
                 blendRun(row, n, live, colour);
-                return;
-            default:
+            } else {
+                (void)row;
+                (void)whole;
                 texelRun(x, y, n, live, colour);
-                return;
+            }
         }
     }
 
-    // A batch's colours into the draw's targets from `first` on: colour k
-    // into writer k.
-    [[gnu::noinline]] static void writeTargets(TargetWriter* writers, std::uint32_t first, std::uint32_t targets,
-                                               std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                                               const float (*colour)[4][kPixelBatch]) {
+    // runOf by the writer's own path.
+    void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                  const float (*colour)[kPixelBatch]) {
+        switch (path) {
+            case WritePath::Nothing:
+                return;
+            case WritePath::Keep:
+                return runOf<WritePath::Keep>(x, y, n, live, colour);
+            case WritePath::Rgba16f:
+                return runOf<WritePath::Rgba16f>(x, y, n, live, colour);
+            case WritePath::Rgba8:
+                return runOf<WritePath::Rgba8>(x, y, n, live, colour);
+            case WritePath::Rg16f:
+                return runOf<WritePath::Rg16f>(x, y, n, live, colour);
+            case WritePath::R8:
+                return runOf<WritePath::R8>(x, y, n, live, colour);
+            case WritePath::MaskRgba16f:
+                return runOf<WritePath::MaskRgba16f>(x, y, n, live, colour);
+            case WritePath::Blend:
+                return runOf<WritePath::Blend>(x, y, n, live, colour);
+            default:
+                return runOf<WritePath::Texels>(x, y, n, live, colour);
+        }
+    }
+
+    // A batch's colours into the draw's targets from `first` (0 or 1) on:
+    // colour k into writer k.
+    using Targets = void (*)(TargetWriter* writers, std::uint32_t first, std::uint32_t targets, std::uint32_t x,
+                             std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                             const float (*colour)[4][kPixelBatch]);
+    // Any targets, each by its own path.
+    static void writeTargets(TargetWriter* writers, std::uint32_t first, std::uint32_t targets, std::uint32_t x,
+                             std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                             const float (*colour)[4][kPixelBatch]) {
         for (std::uint32_t k = first; k < targets; ++k) writers[k].writeRun(x, y, n, live, colour[k]);
     }
+    // Targets of paths P..., one each.
+    template <WritePath... P> static void writeTargetsOf(TargetWriter* writers, std::uint32_t first, std::uint32_t,
+                                                         std::uint32_t x, std::uint32_t y, std::uint32_t n,
+                                                         std::uint32_t live, const float (*colour)[4][kPixelBatch]) {
+        std::uint32_t k = 0;
+        (runFrom<P>(writers, k++, first, x, y, n, live, colour), ...);
+    }
+    template <WritePath P>
+    [[gnu::always_inline]] static inline void runFrom(TargetWriter* writers, std::uint32_t k, std::uint32_t first,
+                                                      std::uint32_t x, std::uint32_t y, std::uint32_t n,
+                                                      std::uint32_t live, const float (*colour)[4][kPixelBatch]) {
+        if (k >= first) writers[k].template runOf<P>(x, y, n, live, colour[k]);
+    }
+    // The writer of a draw's targets: one made for their paths where the
+    // draw is one of the common kinds (one target; the scene's colour,
+    // motion and mask, with or without its fourth target, or none of them
+    // written but the colour), else writeTargets.
+    static Targets targetsOf(const TargetWriter* writers, std::uint32_t targets);
 
     // The live pixels of an RGBA16F run without blend, each converted
     // unless it is the colour last converted.
@@ -671,6 +709,38 @@ struct TargetWriter {
     }
 };
 
+// writeTargetsOf for each path of the first target, the others' given.
+template <WritePath... Rest> constexpr std::array<TargetWriter::Targets, 9> byFirstPath() {
+    return {&TargetWriter::writeTargetsOf<WritePath::Nothing, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Keep, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Rgba16f, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Rgba8, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Rg16f, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::R8, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::MaskRgba16f, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Blend, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Texels, Rest...>};
+}
+
+TargetWriter::Targets TargetWriter::targetsOf(const TargetWriter* writers, std::uint32_t targets) {
+    static_assert(static_cast<int>(WritePath::Texels) == 8);
+    using W = WritePath;
+    const auto first = static_cast<std::size_t>(writers[0].path);
+    const auto paths = [&](std::initializer_list<W> rest) {
+        std::uint32_t k = 1;
+        for (const W p : rest)
+            if (writers[k++].path != p) return false;
+        return true;
+    };
+    if (targets == 1) return byFirstPath<>()[first];
+    if (targets == 3 && paths({W::Rg16f, W::R8})) return byFirstPath<W::Rg16f, W::R8>()[first];
+    if (targets == 3 && paths({W::Keep, W::Nothing})) return byFirstPath<W::Keep, W::Nothing>()[first];
+    if (targets == 4 && paths({W::Rg16f, W::R8, W::Blend})) return byFirstPath<W::Rg16f, W::R8, W::Blend>()[first];
+    if (targets == 4 && paths({W::Keep, W::Nothing, W::Keep}))
+        return byFirstPath<W::Keep, W::Nothing, W::Keep>()[first];
+    return &TargetWriter::writeTargets;
+}
+
 struct DrawSetup {
     const PipelineImpl* pipeline = nullptr;
     std::int32_t rect[4]{}; // left, top, right, bottom (exclusive)
@@ -687,6 +757,7 @@ struct DrawSetup {
     TextureImpl* depth = nullptr;
     TargetWriter writers[4];
     std::uint32_t targets = 0;
+    TargetWriter::Targets writeTargets = &TargetWriter::writeTargets; // all of them, a batch at a time
     float minDepth = 0, maxDepth = 1;
 };
 
@@ -797,6 +868,7 @@ public:
         facts_.minDepth = s_.minDepth;
         facts_.maxDepth = s_.maxDepth;
         facts_.targets = s_.targets;
+        facts_.writeTargets = s_.writeTargets;
         facts_.present = s_.present;
         facts_.withDerivatives = s_.withDerivatives;
     }
@@ -822,6 +894,7 @@ private:
         std::uint8_t ref;
         float minDepth, maxDepth;
         std::uint32_t targets, present, withDerivatives;
+        TargetWriter::Targets writeTargets;
     };
 
     // What a triangle's batches read: the draw's kernel state and the
@@ -1342,8 +1415,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
             first = 1;
         }
         if (first < targets)
-            TargetWriter::writeTargets(writers, first, targets, static_cast<std::uint32_t>(bx),
-                                       static_cast<std::uint32_t>(y), n, live, b.colour);
+            facts.writeTargets(writers, first, targets, static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y),
+                               n, live, b.colour);
     }
 }
 
@@ -1626,6 +1699,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         height = std::min<std::int32_t>(height, static_cast<std::int32_t>(st.colour[k]->planes[0].height));
     }
     setup.targets = formats;
+    setup.writeTargets = formats > 0 ? TargetWriter::targetsOf(setup.writers, formats) : &TargetWriter::writeTargets;
     setup.depth = nullptr;
     setup.depthTest = setup.depthWrite = setup.stencil = false;
     if (g.depthFormat != Format::None) {
