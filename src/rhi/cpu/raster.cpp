@@ -95,7 +95,7 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
 
 std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
 
-// A depth (float) or stencil (masked byte) comparison.
+// A depth comparison.
 template <typename T> bool compare(CompareOp op, T a, T b) {
     switch (op) {
         case CompareOp::Never:
@@ -114,23 +114,6 @@ template <typename T> bool compare(CompareOp op, T a, T b) {
             return a >= b;
         default:
             return true;
-    }
-}
-
-std::uint8_t stencilOp(StencilOp op, std::uint8_t value, std::uint8_t ref) {
-    switch (op) {
-        case StencilOp::Zero:
-            return 0;
-        case StencilOp::Replace:
-            return ref;
-        case StencilOp::IncrementSaturate:
-            return value == 255 ? 255 : static_cast<std::uint8_t>(value + 1);
-        case StencilOp::DecrementSaturate:
-            return value == 0 ? 0 : static_cast<std::uint8_t>(value - 1);
-        case StencilOp::Invert:
-            return static_cast<std::uint8_t>(~value);
-        default:
-            return value;
     }
 }
 
@@ -1194,26 +1177,13 @@ std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_
     const GraphicsPipelineDesc& g = p_.desc;
     const Plane& plane = s_.depth->planes[0];
     std::uint8_t* st = s_.depth->stencil.get() + std::size_t{y} * plane.width + x;
-    const std::uint8_t readMask = g.stencilReadMask, writeMask = g.stencilWriteMask;
-    std::uint32_t stencilPass = live;
-    if (g.stencilCompare != CompareOp::Always)
-        for (std::uint32_t j = 0; j < n; ++j) {
-            const std::uint8_t r = refs != nullptr ? refs[j] : ref;
-            if ((live & (1u << j)) != 0 && !compare<std::uint32_t>(g.stencilCompare, r & readMask, st[j] & readMask))
-                stencilPass &= ~(1u << j);
-        }
+    const lanes::StencilRefs references{refs, ref};
+    const std::uint32_t stencilPass =
+        lanes::stencilPasses(g.stencilCompare, st, n, live, references, g.stencilReadMask);
     const std::uint32_t pass = depthRun(x, y, n, stencilPass, z, s_.depthWrite);
-    if (writeMask == 0) return pass;
-    for (std::uint32_t j = 0; j < n; ++j) {
-        const std::uint32_t bit = 1u << j;
-        if ((live & bit) == 0) continue;
-        const StencilOp op = (stencilPass & bit) == 0 ? g.stencilFailOp
-                             : (pass & bit) == 0      ? g.stencilDepthFailOp
-                                                      : g.stencilPassOp;
-        const std::uint8_t value = st[j];
-        const std::uint8_t next = stencilOp(op, value, refs != nullptr ? refs[j] : ref);
-        st[j] = static_cast<std::uint8_t>((value & ~writeMask) | (next & writeMask));
-    }
+    if (g.stencilWriteMask != 0)
+        lanes::stencilWrites(g.stencilFailOp, g.stencilDepthFailOp, g.stencilPassOp, st, n, live, stencilPass, pass,
+                             references, g.stencilWriteMask);
     return pass;
 }
 
@@ -1222,12 +1192,7 @@ std::uint32_t Rasteriser::passesTests(std::uint32_t x, std::uint32_t y, std::uin
     if (s_.stencil) {
         const GraphicsPipelineDesc& g = p_.desc;
         const std::uint8_t* st = s_.depth->stencil.get() + std::size_t{y} * s_.depth->planes[0].width + x;
-        const std::uint8_t readMask = g.stencilReadMask;
-        if (g.stencilCompare != CompareOp::Always)
-            for (std::uint32_t j = 0; j < n; ++j)
-                if ((live & (1u << j)) != 0 &&
-                    !compare<std::uint32_t>(g.stencilCompare, ref & readMask, st[j] & readMask))
-                    live &= ~(1u << j);
+        live = lanes::stencilPasses(g.stencilCompare, st, n, live, {nullptr, ref}, g.stencilReadMask);
     }
     return depthRun(x, y, n, live, z, false);
 }
