@@ -1133,11 +1133,17 @@ std::uint32_t depthLanes(float* d, std::uint32_t n, std::uint32_t live, const fl
     live &= pass;
     if (!write || live == 0) return live;
     if (live == (1u << n) - 1u) {
-        std::memcpy(d, z, std::size_t{n} * 4);
+        // A whole batch in one copy of a fixed size.
+        if (n == kPixelBatch)
+            std::memcpy(d, z, std::size_t{kPixelBatch} * 4);
+        else
+            std::memcpy(d, z, std::size_t{n} * 4);
         return live;
     }
-    for (std::uint32_t i = 0; i < n; ++i)
-        if ((live & (1u << i)) != 0) std::memcpy(d + i, z + i, 4);
+    for (std::uint32_t left = live; left != 0; left &= left - 1) {
+        const auto i = static_cast<std::uint32_t>(std::countr_zero(left));
+        std::memcpy(d + i, z + i, 4);
+    }
     return live;
 }
 
