@@ -1219,6 +1219,174 @@ inline bool anySignallingHalf(const std::uint8_t* at, std::size_t count) {
     return false;
 }
 
+#if defined(__SSE2__)
+// 0xFF in byte j of the register where bit j of `mask` is set (j < 16).
+inline __m128i byteLanes(std::uint32_t mask) {
+    const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const auto low = static_cast<long long>(0x0101010101010101ull * (mask & 0xFFu));
+    const auto high = static_cast<long long>(0x0101010101010101ull * ((mask >> 8) & 0xFFu));
+    const __m128i spread = _mm_set_epi64x(high, low);
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
+}
+
+// (b & m) | (a & ~m), byte by byte.
+inline __m128i selectBytes(__m128i a, __m128i b, __m128i m) {
+    return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
+}
+
+// A stencil operation on sixteen texels (the reference's bytes in `ref`).
+inline __m128i stencilOpBytes(StencilOp op, __m128i value, __m128i ref) {
+    switch (op) {
+        case StencilOp::Zero:
+            return _mm_setzero_si128();
+        case StencilOp::Replace:
+            return ref;
+        case StencilOp::IncrementSaturate:
+            return _mm_adds_epu8(value, _mm_set1_epi8(1));
+        case StencilOp::DecrementSaturate:
+            return _mm_subs_epu8(value, _mm_set1_epi8(1));
+        case StencilOp::Invert:
+            return _mm_xor_si128(value, _mm_set1_epi8(-1));
+        default:
+            return value;
+    }
+}
+#endif
+
+// A run's stencil references: refs' first n, or `ref` in each (refs null).
+struct StencilRefs {
+    const std::uint8_t* refs;
+    std::uint8_t ref;
+    std::uint8_t at(std::uint32_t j) const { return refs != nullptr ? refs[j] : ref; }
+};
+
+// The stencil test of the live pixels of a run of n (at most kPixelBatch)
+// texels at `st`: those whose reference, masked by `readMask`, compares
+// (op) with their texel, masked too, as unsigned numbers.
+inline std::uint32_t stencilPasses(CompareOp op, const std::uint8_t* st, std::uint32_t n, std::uint32_t live,
+                                   StencilRefs refs, std::uint8_t readMask) {
+    if (op == CompareOp::Always) return live;
+    if (op == CompareOp::Never) return 0;
+#if defined(__SSE2__)
+    alignas(16) std::uint8_t texels[kPixelBatch] = {}, references[kPixelBatch] = {};
+    std::memcpy(texels, st, n);
+    if (refs.refs != nullptr)
+        std::memcpy(references, refs.refs, n);
+    else
+        std::memset(references, refs.ref, kPixelBatch);
+    const __m128i mask = _mm_set1_epi8(static_cast<char>(readMask));
+    const __m128i a = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(references)), mask);
+    const __m128i b = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(texels)), mask);
+    const __m128i equal = _mm_cmpeq_epi8(a, b), top = _mm_max_epu8(a, b);
+    const __m128i atLeast = _mm_cmpeq_epi8(top, a), atMost = _mm_cmpeq_epi8(top, b); // a >= b, a <= b
+    __m128i holds;
+    switch (op) {
+        case CompareOp::Less:
+            holds = _mm_andnot_si128(atLeast, _mm_set1_epi8(-1));
+            break;
+        case CompareOp::Equal:
+            holds = equal;
+            break;
+        case CompareOp::LessEqual:
+            holds = atMost;
+            break;
+        case CompareOp::Greater:
+            holds = _mm_andnot_si128(atMost, _mm_set1_epi8(-1));
+            break;
+        case CompareOp::NotEqual:
+            holds = _mm_andnot_si128(equal, _mm_set1_epi8(-1));
+            break;
+        default: // GreaterEqual
+            holds = atLeast;
+            break;
+    }
+    return live & static_cast<std::uint32_t>(_mm_movemask_epi8(holds));
+#else
+    std::uint32_t pass = 0;
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint32_t a = refs.at(j) & readMask, b = st[j] & readMask;
+        bool holds = false;
+        switch (op) {
+            case CompareOp::Less:
+                holds = a < b;
+                break;
+            case CompareOp::Equal:
+                holds = a == b;
+                break;
+            case CompareOp::LessEqual:
+                holds = a <= b;
+                break;
+            case CompareOp::Greater:
+                holds = a > b;
+                break;
+            case CompareOp::NotEqual:
+                holds = a != b;
+                break;
+            default:
+                holds = a >= b;
+                break;
+        }
+        pass |= static_cast<std::uint32_t>(holds) << j;
+    }
+    return live & pass;
+#endif
+}
+
+// The stencil writes of the live pixels of a run of n texels at `st`: a
+// pixel failing the stencil test (not in `stencilPass`) takes `fail`, one
+// passing it but failing the depth test (not in `pass`) `depthFail`, the
+// others `passOp`; the bits of `writeMask` of each result replace the
+// texel's.
+inline void stencilWrites(StencilOp fail, StencilOp depthFail, StencilOp passOp, std::uint8_t* st, std::uint32_t n,
+                          std::uint32_t live, std::uint32_t stencilPass, std::uint32_t pass, StencilRefs refs,
+                          std::uint8_t writeMask) {
+#if defined(__SSE2__)
+    alignas(16) std::uint8_t texels[kPixelBatch] = {}, references[kPixelBatch] = {};
+    std::memcpy(texels, st, n);
+    if (refs.refs != nullptr)
+        std::memcpy(references, refs.refs, n);
+    else
+        std::memset(references, refs.ref, kPixelBatch);
+    const __m128i value = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+    const __m128i ref = _mm_load_si128(reinterpret_cast<const __m128i*>(references));
+    const __m128i next = selectBytes(
+        stencilOpBytes(fail, value, ref),
+        selectBytes(stencilOpBytes(depthFail, value, ref), stencilOpBytes(passOp, value, ref), byteLanes(pass)),
+        byteLanes(stencilPass));
+    const __m128i written = selectBytes(value, next, _mm_set1_epi8(static_cast<char>(writeMask)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(texels), selectBytes(value, written, byteLanes(live)));
+    std::memcpy(st, texels, n);
+#else
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint32_t bit = 1u << j;
+        if ((live & bit) == 0) continue;
+        const StencilOp op = (stencilPass & bit) == 0 ? fail : (pass & bit) == 0 ? depthFail : passOp;
+        const std::uint8_t value = st[j], r = refs.at(j);
+        std::uint8_t next = value;
+        switch (op) {
+            case StencilOp::Zero:
+                next = 0;
+                break;
+            case StencilOp::Replace:
+                next = r;
+                break;
+            case StencilOp::IncrementSaturate:
+                next = value == 255 ? 255 : static_cast<std::uint8_t>(value + 1);
+                break;
+            case StencilOp::DecrementSaturate:
+                next = value == 0 ? 0 : static_cast<std::uint8_t>(value - 1);
+                break;
+            case StencilOp::Invert:
+                next = static_cast<std::uint8_t>(~value);
+                break;
+            default:
+                break;
+        }
+        st[j] = static_cast<std::uint8_t>((value & ~writeMask) | (next & writeMask));
+    }
+#endif
+}
+
 // One value in every lane of a batch.
 inline void splat(float value, float* out) {
 #if defined(__SSE2__)

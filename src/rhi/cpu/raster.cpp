@@ -12,6 +12,7 @@
 #include "rhi/cpu/stretches.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -94,7 +95,7 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
 
 std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
 
-// A depth (float) or stencil (masked byte) comparison.
+// A depth comparison.
 template <typename T> bool compare(CompareOp op, T a, T b) {
     switch (op) {
         case CompareOp::Never:
@@ -113,23 +114,6 @@ template <typename T> bool compare(CompareOp op, T a, T b) {
             return a >= b;
         default:
             return true;
-    }
-}
-
-std::uint8_t stencilOp(StencilOp op, std::uint8_t value, std::uint8_t ref) {
-    switch (op) {
-        case StencilOp::Zero:
-            return 0;
-        case StencilOp::Replace:
-            return ref;
-        case StencilOp::IncrementSaturate:
-            return value == 255 ? 255 : static_cast<std::uint8_t>(value + 1);
-        case StencilOp::DecrementSaturate:
-            return value == 0 ? 0 : static_cast<std::uint8_t>(value - 1);
-        case StencilOp::Invert:
-            return static_cast<std::uint8_t>(~value);
-        default:
-            return value;
     }
 }
 
@@ -205,6 +189,20 @@ std::uint64_t steadyClockNs() {
 
 namespace {
 
+// How a colour target's runs are written, chosen once a draw from its
+// format, blend and write mask (TargetWriter::choose).
+enum class WritePath : std::uint8_t {
+    Nothing,     // no component written of a format that keeps its bits
+    Keep,        // no component written of halves: signalling NaNs quieted
+    Rgba16f,     // RGBA16F, every component, no blend
+    Rgba8,       // RGBA8, every component, no blend
+    Rg16f,       // RG16F, both components, no blend
+    R8,          // R8, its component, no blend
+    MaskRgba16f, // RGBA16F, some components, no blend
+    Blend,       // RGBA16F or RGBA8 blended
+    Texels,      // the others, texel by texel
+};
+
 // One colour target's writer: converts and blends a pixel.
 struct TargetWriter {
     TextureImpl* texture = nullptr;
@@ -212,9 +210,38 @@ struct TargetWriter {
     TargetBlend blend{};
     std::uint32_t bytes = 0;
     float constant = 0.0f;
+    WritePath path = WritePath::Texels;
+    // The target's first row and the bytes from one row to the next.
+    std::uint8_t* base = nullptr;
+    std::size_t pitch = 0;
     // The last colour converted and its bytes (runs of one colour convert once).
     std::uint32_t lastBits[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::uint8_t lastBytes[8]{};
+
+    // The path and the rows, once the texture, format and blend are set.
+    void choose() {
+        const Plane& p = texture->planes[0];
+        base = p.data.get();
+        pitch = p.pitch;
+        const std::uint32_t mask = blend.writeMask & 0xFu;
+        const bool plain = blend.enable == 0 && mask == 0xF;
+        if (mask == 0)
+            path = format == Format::RGBA16F || format == Format::RG16F ? WritePath::Keep : WritePath::Nothing;
+        else if (plain && format == Format::RGBA16F)
+            path = WritePath::Rgba16f;
+        else if (plain && format == Format::RGBA8)
+            path = WritePath::Rgba8;
+        else if (blend.enable == 0 && format == Format::RG16F && (mask & 3) == 3)
+            path = WritePath::Rg16f;
+        else if (blend.enable == 0 && format == Format::R8 && (mask & 1) == 1)
+            path = WritePath::R8;
+        else if (blend.enable == 0 && format == Format::RGBA16F)
+            path = WritePath::MaskRgba16f;
+        else if (format == Format::RGBA16F || format == Format::RGBA8)
+            path = WritePath::Blend;
+        else
+            path = WritePath::Texels;
+    }
 
     void encode(const float c[4], std::uint8_t* out) {
         std::uint32_t bits[4];
@@ -251,115 +278,171 @@ struct TargetWriter {
         std::memcpy(lastBytes, out, bytes);
     }
 
-    // A run of pixels [x, x + n) of row y, those with their bit in `live`.
-    void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                  const float (*colour)[kPixelBatch]) {
-        if ((blend.writeMask & 0xF) == 0) {
-            keepRun(x, y, n, live);
-            return;
+    // Whether the first n pixels of the planes all hold the colour last
+    // converted, bit for bit.
+    bool allLast(std::uint32_t n, const float (*colour)[kPixelBatch]) const {
+        const std::uint32_t want = (1u << n) - 1u;
+        // Most runs differ from the last colour at their first pixel.
+        std::uint32_t first[4];
+        const float c0[4] = {colour[0][0], colour[1][0], colour[2][0], colour[3][0]};
+        std::memcpy(first, c0, 16);
+        if (first[0] != lastBits[0] || first[1] != lastBits[1] || first[2] != lastBits[2] || first[3] != lastBits[3])
+            return false;
+#if defined(__SSE2__)
+        std::uint32_t same = 0;
+        for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+            __m128i group = _mm_set1_epi32(-1);
+            for (std::uint32_t c = 0; c < 4; ++c)
+                group = _mm_and_si128(group,
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour[c] + j)),
+                                                      _mm_set1_epi32(static_cast<std::int32_t>(lastBits[c]))));
+            same |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(group))) << j;
         }
-        const bool plain = blend.enable == 0 && (blend.writeMask & 0xF) == 0xF;
-        if (plain && format == Format::RGBA16F) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 8;
-            // A whole run of the colour last converted: its bytes repeated.
-            bool same = live == (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
-            for (std::uint32_t j = 0; same && j < n; ++j) {
-                std::uint32_t bits[4];
-                const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
-                std::memcpy(bits, c, 16);
-                same = bits[0] == lastBits[0] && bits[1] == lastBits[1] && bits[2] == lastBits[2] &&
-                       bits[3] == lastBits[3];
-            }
-            if (same) {
-                std::uint64_t word;
-                std::memcpy(&word, lastBytes, 8);
-                for (std::uint32_t j = 0; j < n; ++j) std::memcpy(row + std::size_t{j} * 8, &word, 8);
-                return;
-            }
-            if (live == (1u << n) - 1u) {
-                lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, row);
-                return;
-            }
-            for (std::uint32_t j = 0; j < n; ++j) {
-                if ((live & (1u << j)) == 0) continue;
-                const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
-                std::uint32_t bits[4];
-                std::memcpy(bits, c, 16);
-                if (bits[0] != lastBits[0] || bits[1] != lastBits[1] || bits[2] != lastBits[2] ||
-                    bits[3] != lastBits[3]) {
-                    const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
-                                                halfFromFloat(c[3])};
-                    std::memcpy(lastBytes, h, 8);
-                    std::memcpy(lastBits, bits, 16);
+        return (same & want) == want;
+#else
+        for (std::uint32_t j = 0; j < n; ++j) {
+            std::uint32_t bits[4];
+            const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+            std::memcpy(bits, c, 16);
+            if (bits[0] != lastBits[0] || bits[1] != lastBits[1] || bits[2] != lastBits[2] || bits[3] != lastBits[3])
+                return false;
+        }
+        return (void)want, true;
+#endif
+    }
+
+    // A run of pixels [x, x + n) of row y, those with their bit in `live`,
+    // by path P.
+    template <WritePath P> [[gnu::always_inline]] inline void
+    runOf(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float (*colour)[kPixelBatch]) {
+        if constexpr (P == WritePath::Nothing) {
+            return;
+        } else {
+            std::uint8_t* row = base + std::size_t{y} * pitch + std::size_t{x} * bytes;
+            const bool whole = live == (1u << n) - 1u;
+            if constexpr (P == WritePath::Keep) {
+                keepRun(row, n, live);
+            } else if constexpr (P == WritePath::Rgba16f) {
+                // A whole run of the colour last converted: its bytes repeated.
+                if (whole && allLast(n, colour)) {
+                    std::uint64_t word;
+                    std::memcpy(&word, lastBytes, 8);
+                    for (std::uint32_t j = 0; j < n; ++j) std::memcpy(row + std::size_t{j} * 8, &word, 8);
+                } else if (whole) {
+                    lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, row);
+                } else {
+                    someRgba16f(row, n, live, colour);
                 }
-                std::memcpy(row + std::size_t{j} * 8, lastBytes, 8);
-            }
-            return;
-        }
-        if (plain && format == Format::RGBA8) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 4;
-            if (live == (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u)) {
+            } else if constexpr (P == WritePath::Rgba8) {
                 // Every lane of the batch converts (lanes past n hold earlier
-                // values, never stored): a loop of fixed length the compiler
-                // turns into vector code; the run's texels go out in one copy.
+                // values, never stored).
                 std::uint32_t texels[kPixelBatch];
                 lanes::packUnorm8(colour, texels);
-                if constexpr (std::endian::native == std::endian::little) {
-                    if (n == kPixelBatch)
-                        std::memcpy(row, texels, sizeof texels);
-                    else
-                        std::memcpy(row, texels, std::size_t{n} * 4);
-                } else {
-                    for (std::uint32_t j = 0; j < n; ++j)
-                        for (std::uint32_t c = 0; c < 4; ++c)
-                            row[std::size_t{j} * 4 + c] = static_cast<std::uint8_t>(texels[j] >> (8 * c));
-                }
+                storeLive<std::uint32_t, 4>(row, n, live, texels);
+            } else if constexpr (P == WritePath::Rg16f) {
+                // The scene's motion target: the batch converted lanes at a
+                // time, the live texels stored.
+                std::uint32_t texels[kPixelBatch];
+                lanes::packRg16f(colour[0], colour[1], texels);
+                storeLive<std::uint32_t, 4>(row, n, live, texels);
+            } else if constexpr (P == WritePath::R8) {
+                std::uint8_t texels[kPixelBatch];
+                lanes::packR8(colour[0], texels);
+                storeLive<std::uint8_t, 1>(row, n, live, texels);
+            } else if constexpr (P == WritePath::MaskRgba16f) {
+                // Some components written, none blended: the written ones
+                // converted, the others' halves kept (blendRun's bits, with no
+                // conversion of the target's texels).
+                alignas(16) std::uint8_t texels[kPixelBatch * 8];
+                lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, texels);
+                maskRun(row, n, live, texels);
+            } else if constexpr (P == WritePath::Blend) {
+                blendRun(row, n, live, colour);
+            } else {
+                (void)row;
+                (void)whole;
+                texelRun(x, y, n, live, colour);
+            }
+        }
+    }
+
+    // runOf by the writer's own path.
+    void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                  const float (*colour)[kPixelBatch]) {
+        switch (path) {
+            case WritePath::Nothing:
                 return;
+            case WritePath::Keep:
+                return runOf<WritePath::Keep>(x, y, n, live, colour);
+            case WritePath::Rgba16f:
+                return runOf<WritePath::Rgba16f>(x, y, n, live, colour);
+            case WritePath::Rgba8:
+                return runOf<WritePath::Rgba8>(x, y, n, live, colour);
+            case WritePath::Rg16f:
+                return runOf<WritePath::Rg16f>(x, y, n, live, colour);
+            case WritePath::R8:
+                return runOf<WritePath::R8>(x, y, n, live, colour);
+            case WritePath::MaskRgba16f:
+                return runOf<WritePath::MaskRgba16f>(x, y, n, live, colour);
+            case WritePath::Blend:
+                return runOf<WritePath::Blend>(x, y, n, live, colour);
+            default:
+                return runOf<WritePath::Texels>(x, y, n, live, colour);
+        }
+    }
+
+    // A batch's colours into the draw's targets from `first` (0 or 1) on:
+    // colour k into writer k.
+    using Targets = void (*)(TargetWriter* writers, std::uint32_t first, std::uint32_t targets, std::uint32_t x,
+                             std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                             const float (*colour)[4][kPixelBatch]);
+    // Any targets, each by its own path.
+    static void writeTargets(TargetWriter* writers, std::uint32_t first, std::uint32_t targets, std::uint32_t x,
+                             std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                             const float (*colour)[4][kPixelBatch]) {
+        for (std::uint32_t k = first; k < targets; ++k) writers[k].writeRun(x, y, n, live, colour[k]);
+    }
+    // Targets of paths P..., one each.
+    template <WritePath... P> static void writeTargetsOf(TargetWriter* writers, std::uint32_t first, std::uint32_t,
+                                                         std::uint32_t x, std::uint32_t y, std::uint32_t n,
+                                                         std::uint32_t live, const float (*colour)[4][kPixelBatch]) {
+        std::uint32_t k = 0;
+        (runFrom<P>(writers, k++, first, x, y, n, live, colour), ...);
+    }
+    template <WritePath P>
+    [[gnu::always_inline]] static inline void runFrom(TargetWriter* writers, std::uint32_t k, std::uint32_t first,
+                                                      std::uint32_t x, std::uint32_t y, std::uint32_t n,
+                                                      std::uint32_t live, const float (*colour)[4][kPixelBatch]) {
+        if (k >= first) writers[k].template runOf<P>(x, y, n, live, colour[k]);
+    }
+    // The writer of a draw's targets: one made for their paths where the
+    // draw is one of the common kinds (one target; the scene's colour,
+    // motion and mask, with or without its fourth target, or none of them
+    // written but the colour), else writeTargets.
+    static Targets targetsOf(const TargetWriter* writers, std::uint32_t targets);
+
+    // The live pixels of an RGBA16F run without blend, each converted
+    // unless it is the colour last converted.
+    [[gnu::noinline]] void someRgba16f(std::uint8_t* row, std::uint32_t n, std::uint32_t live,
+                                       const float (*colour)[kPixelBatch]) {
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if ((live & (1u << j)) == 0) continue;
+            const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+            std::uint32_t bits[4];
+            std::memcpy(bits, c, 16);
+            if (bits[0] != lastBits[0] || bits[1] != lastBits[1] || bits[2] != lastBits[2] || bits[3] != lastBits[3]) {
+                const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
+                                            halfFromFloat(c[3])};
+                std::memcpy(lastBytes, h, 8);
+                std::memcpy(lastBits, bits, 16);
             }
-            for (std::uint32_t j = 0; j < n; ++j) {
-                if ((live & (1u << j)) == 0) continue;
-                std::uint8_t* q = row + std::size_t{j} * 4;
-                q[0] = unorm8FromFloat(colour[0][j]);
-                q[1] = unorm8FromFloat(colour[1][j]);
-                q[2] = unorm8FromFloat(colour[2][j]);
-                q[3] = unorm8FromFloat(colour[3][j]);
-            }
-            return;
+            std::memcpy(row + std::size_t{j} * 8, lastBytes, 8);
         }
-        // RG16F and R8 targets without blending whose mask keeps every
-        // component they hold (the scene's motion and reactive targets): the
-        // batch converted lanes at a time, the live texels stored.
-        if (blend.enable == 0 && format == Format::RG16F && (blend.writeMask & 3) == 3) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 4;
-            std::uint32_t texels[kPixelBatch];
-            lanes::packRg16f(colour[0], colour[1], texels);
-            storeLive(row, n, live, texels, 4);
-            return;
-        }
-        if (blend.enable == 0 && format == Format::R8 && (blend.writeMask & 1) == 1) {
-            const Plane& p = texture->planes[0];
-            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + x;
-            std::uint8_t texels[kPixelBatch];
-            lanes::packR8(colour[0], texels);
-            storeLive(row, n, live, texels, 1);
-            return;
-        }
-        if (format == Format::RGBA16F && blend.enable == 0) {
-            // Some components written, none blended: the written ones
-            // converted, the others' halves kept (blendRun's bits, with no
-            // conversion of the target's texels).
-            alignas(16) std::uint8_t texels[kPixelBatch * 8];
-            lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, texels);
-            maskRun(x, y, n, live, texels);
-            return;
-        }
-        if (format == Format::RGBA16F || format == Format::RGBA8) {
-            blendRun(x, y, n, live, colour);
-            return;
-        }
+    }
+
+    // The formats without a path of their own: texel by texel.
+    [[gnu::noinline]] void texelRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                    const float (*colour)[kPixelBatch]) {
         for (std::uint32_t j = 0; j < n; ++j) {
             if ((live & (1u << j)) == 0) continue;
             const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
@@ -367,28 +450,35 @@ struct TargetWriter {
         }
     }
 
-    // The live texels of a run of n from `texels` (`size` bytes each, as a
-    // little-endian word's low bytes) to `row`.
-    template <typename T>
-    static void storeLive(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const T* texels, std::uint32_t size) {
-        if (std::endian::native == std::endian::little && live == (1u << n) - 1u) {
-            std::memcpy(row, texels, std::size_t{n} * size);
-            return;
-        }
-        for (std::uint32_t j = 0; j < n; ++j) {
-            if ((live & (1u << j)) == 0) continue;
-            for (std::uint32_t c = 0; c < size; ++c)
-                row[std::size_t{j} * size + c] = static_cast<std::uint8_t>(std::uint32_t{texels[j]} >> (8 * c));
+    // The live texels of a run of n from `texels` (Size bytes each, as a
+    // little-endian word's low bytes) to `row`: a whole run in one copy.
+    template <typename T, std::uint32_t Size>
+    static void storeLive(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const T* texels) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (live == (1u << n) - 1u) {
+                if (n == kPixelBatch)
+                    std::memcpy(row, texels, std::size_t{kPixelBatch} * Size);
+                else
+                    std::memcpy(row, texels, std::size_t{n} * Size);
+                return;
+            }
+            for (std::uint32_t left = live; left != 0; left &= left - 1) {
+                const auto j = static_cast<std::uint32_t>(std::countr_zero(left));
+                std::memcpy(row + std::size_t{j} * Size, texels + j, Size);
+            }
+        } else {
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if ((live & (1u << j)) == 0) continue;
+                for (std::uint32_t c = 0; c < Size; ++c)
+                    row[std::size_t{j} * Size + c] = static_cast<std::uint8_t>(std::uint32_t{texels[j]} >> (8 * c));
+            }
         }
     }
 
     // RGBA16F texels over a run of the target's without blend: the live
     // ones' components of the write mask taken, the others kept
     // (lanes::maskRgba16f).
-    [[gnu::noinline]] void maskRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
-                                   const std::uint8_t* texels) {
-        const Plane& p = texture->planes[0];
-        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 8;
+    [[gnu::noinline]] void maskRun(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const std::uint8_t* texels) {
         const std::uint32_t mask = blend.writeMask & 0xFu;
         if (live == (1u << n) - 1u) {
             lanes::maskRgba16f(texels, n, mask, row);
@@ -411,9 +501,7 @@ struct TargetWriter {
             // zeroColour: +0 is the zero bytes of either format written plainly.
             if (blend.enable == 0 && mask == 0xF && live == (1u << n) - 1u &&
                 (format == Format::RGBA8 || format == Format::RGBA16F)) {
-                const Plane& p = texture->planes[0];
-                std::memset(p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes, 0,
-                            std::size_t{n} * bytes);
+                std::memset(base + std::size_t{y} * pitch + std::size_t{x} * bytes, 0, std::size_t{n} * bytes);
                 return;
             }
             for (std::uint32_t c = 0; c < 4; ++c) lanes::splat(0.0f, planes[c]);
@@ -421,7 +509,7 @@ struct TargetWriter {
             return;
         }
         if (format == Format::RGBA16F && blend.enable == 0 && mask != 0) {
-            maskRun(x, y, n, live, texels);
+            maskRun(base + std::size_t{y} * pitch + std::size_t{x} * 8, n, live, texels);
             return;
         }
         lanes::rgba16fToPlanes(texels, n, planes[0], planes[1], planes[2], planes[3]);
@@ -432,10 +520,8 @@ struct TargetWriter {
     // the same operations per texel (clamps of UNORM values, the factors,
     // the operation, the mask, the conversion) in lanes. Lanes past n are
     // computed from zeros and never stored.
-    [[gnu::noinline]] void blendRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+    [[gnu::noinline]] void blendRun(std::uint8_t* row, std::uint32_t n, std::uint32_t live,
                                     const float (*colour)[kPixelBatch]) {
-        const Plane& p = texture->planes[0];
-        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const bool unorm = format == Format::RGBA8;
         float dst[4][kPixelBatch], src[4][kPixelBatch], out[4][kPixelBatch];
         if (n < kPixelBatch)
@@ -558,10 +644,7 @@ struct TargetWriter {
     // value. Writing back what is read (a half through float and back, a
     // UNORM byte through n / 255 and back) gives the same bits, but that a
     // half NaN comes back quiet; that is done here without the round trip.
-    [[gnu::noinline]] void keepRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live) {
-        if (format != Format::RGBA16F && format != Format::RG16F) return;
-        const Plane& p = texture->planes[0];
-        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
+    [[gnu::noinline]] void keepRun(std::uint8_t* row, std::uint32_t n, std::uint32_t live) {
         const std::uint32_t halves = bytes / 2;
         // The common case: no signalling NaN in the run, nothing to change.
         if (!lanes::anySignallingHalf(row, std::size_t{n} * halves)) return;
@@ -609,6 +692,38 @@ struct TargetWriter {
     }
 };
 
+// writeTargetsOf for each path of the first target, the others' given.
+template <WritePath... Rest> constexpr std::array<TargetWriter::Targets, 9> byFirstPath() {
+    return {&TargetWriter::writeTargetsOf<WritePath::Nothing, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Keep, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Rgba16f, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Rgba8, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Rg16f, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::R8, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::MaskRgba16f, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Blend, Rest...>,
+            &TargetWriter::writeTargetsOf<WritePath::Texels, Rest...>};
+}
+
+TargetWriter::Targets TargetWriter::targetsOf(const TargetWriter* writers, std::uint32_t targets) {
+    static_assert(static_cast<int>(WritePath::Texels) == 8);
+    using W = WritePath;
+    const auto first = static_cast<std::size_t>(writers[0].path);
+    const auto paths = [&](std::initializer_list<W> rest) {
+        std::uint32_t k = 1;
+        for (const W p : rest)
+            if (writers[k++].path != p) return false;
+        return true;
+    };
+    if (targets == 1) return byFirstPath<>()[first];
+    if (targets == 3 && paths({W::Rg16f, W::R8})) return byFirstPath<W::Rg16f, W::R8>()[first];
+    if (targets == 3 && paths({W::Keep, W::Nothing})) return byFirstPath<W::Keep, W::Nothing>()[first];
+    if (targets == 4 && paths({W::Rg16f, W::R8, W::Blend})) return byFirstPath<W::Rg16f, W::R8, W::Blend>()[first];
+    if (targets == 4 && paths({W::Keep, W::Nothing, W::Keep}))
+        return byFirstPath<W::Keep, W::Nothing, W::Keep>()[first];
+    return &TargetWriter::writeTargets;
+}
+
 struct DrawSetup {
     const PipelineImpl* pipeline = nullptr;
     std::int32_t rect[4]{}; // left, top, right, bottom (exclusive)
@@ -625,6 +740,7 @@ struct DrawSetup {
     TextureImpl* depth = nullptr;
     TargetWriter writers[4];
     std::uint32_t targets = 0;
+    TargetWriter::Targets writeTargets = &TargetWriter::writeTargets; // all of them, a batch at a time
     float minDepth = 0, maxDepth = 1;
 };
 
@@ -718,7 +834,27 @@ namespace {
 class Rasteriser {
 public:
     Rasteriser(Run& run, const RunState& state, const DrawSetup& setup)
-        : run_(run), st_(state), s_(setup), p_(*setup.pipeline) {}
+        : run_(run), st_(state), s_(setup), p_(*setup.pipeline) {
+        facts_.tests = s_.depthTest || s_.stencil;
+        facts_.early = s_.early;
+        facts_.kernelStencil = s_.kernelStencil;
+        facts_.readsDepth = s_.readsDepth;
+        // A kernel that may discard is tested after it runs; where it writes
+        // nothing but its colours and discards, the pixels that fail the
+        // stencil or depth test now fail it after the kernel too (the kernel
+        // changes neither the targets it is tested on nor the depth), so a
+        // run that none of them passes skips the kernel and the kernel may
+        // leave the failing ones unworked, as long as a failing pixel writes
+        // no stencil. The tests after the kernel are the ones that count.
+        facts_.pretest = !s_.early && facts_.tests && s_.pretestsDepth;
+        facts_.ref = st_.stencilRef;
+        facts_.minDepth = s_.minDepth;
+        facts_.maxDepth = s_.maxDepth;
+        facts_.targets = s_.targets;
+        facts_.writeTargets = s_.writeTargets;
+        facts_.present = s_.present;
+        facts_.withDerivatives = s_.withDerivatives;
+    }
 
     void triangle(const ClipVertex* v, std::vector<Tri>& out);
     // Rows [top, bottom) of the triangles, in their order.
@@ -733,10 +869,34 @@ private:
     // from (null for a triangle drawn whole), whose plane gives its depth.
     void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out,
               const ClipVertex* source = nullptr);
+    // The draw's settings span reads, copied once a triangle into locals:
+    // the kernel's writes through the batch would otherwise make each row
+    // and loop read them again.
+    struct DrawFacts {
+        bool tests, early, kernelStencil, readsDepth, pretest;
+        std::uint8_t ref;
+        float minDepth, maxDepth;
+        std::uint32_t targets, present, withDerivatives;
+        TargetWriter::Targets writeTargets;
+    };
+
+    // What a triangle's batches read: the draw's kernel state and the
+    // varyings the kernel reads, sorted by how they are worked out (those
+    // that may be flat across a row, those of a plane, those with
+    // derivatives), found at its first batch to reach the kernel.
+    struct VaryingPlan {
+        const Context::PixelDraw* draw = nullptr;
+        bool wide = false; // worked out eight lanes at a time (AVX)
+        std::uint32_t flatCount = 0, planeCount = 0, slopedCount = 0;
+        std::uint8_t flats[kMaxVaryings], planes[kMaxVaryings], sloped[kMaxVaryings];
+    };
     // `zeros`: the varyings the batch holds zeros in, values and
     // derivatives (bit k: varying k), kept up to date.
     void span(Context& context, PixelBatch& batch, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
-              std::int32_t y, std::int32_t x0, std::int32_t count);
+              VaryingPlan& plan, DrawFacts facts, std::int32_t y, std::int32_t x0, std::int32_t count);
+#if defined(__SSE2__)
+    static void varyingsAvx(const Tri& t, const VaryingPlan& plan, float fy, bool flat, const float* fx, PixelBatch& b);
+#endif
     // The stencil and depth tests of the live pixels of a run of n at (x, y),
     // with their writes: the pixels that pass. The stencil reference is
     // refs[j], or `ref` for every pixel when refs is null.
@@ -755,6 +915,7 @@ private:
     const RunState& st_;
     const DrawSetup& s_;
     const PipelineImpl& p_;
+    DrawFacts facts_{};
 };
 
 void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
@@ -972,11 +1133,17 @@ std::uint32_t depthLanes(float* d, std::uint32_t n, std::uint32_t live, const fl
     live &= pass;
     if (!write || live == 0) return live;
     if (live == (1u << n) - 1u) {
-        std::memcpy(d, z, std::size_t{n} * 4);
+        // A whole batch in one copy of a fixed size.
+        if (n == kPixelBatch)
+            std::memcpy(d, z, std::size_t{kPixelBatch} * 4);
+        else
+            std::memcpy(d, z, std::size_t{n} * 4);
         return live;
     }
-    for (std::uint32_t i = 0; i < n; ++i)
-        if ((live & (1u << i)) != 0) std::memcpy(d + i, z + i, 4);
+    for (std::uint32_t left = live; left != 0; left &= left - 1) {
+        const auto i = static_cast<std::uint32_t>(std::countr_zero(left));
+        std::memcpy(d + i, z + i, 4);
+    }
     return live;
 }
 
@@ -1016,26 +1183,13 @@ std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_
     const GraphicsPipelineDesc& g = p_.desc;
     const Plane& plane = s_.depth->planes[0];
     std::uint8_t* st = s_.depth->stencil.get() + std::size_t{y} * plane.width + x;
-    const std::uint8_t readMask = g.stencilReadMask, writeMask = g.stencilWriteMask;
-    std::uint32_t stencilPass = live;
-    if (g.stencilCompare != CompareOp::Always)
-        for (std::uint32_t j = 0; j < n; ++j) {
-            const std::uint8_t r = refs != nullptr ? refs[j] : ref;
-            if ((live & (1u << j)) != 0 && !compare<std::uint32_t>(g.stencilCompare, r & readMask, st[j] & readMask))
-                stencilPass &= ~(1u << j);
-        }
+    const lanes::StencilRefs references{refs, ref};
+    const std::uint32_t stencilPass =
+        lanes::stencilPasses(g.stencilCompare, st, n, live, references, g.stencilReadMask);
     const std::uint32_t pass = depthRun(x, y, n, stencilPass, z, s_.depthWrite);
-    if (writeMask == 0) return pass;
-    for (std::uint32_t j = 0; j < n; ++j) {
-        const std::uint32_t bit = 1u << j;
-        if ((live & bit) == 0) continue;
-        const StencilOp op = (stencilPass & bit) == 0 ? g.stencilFailOp
-                             : (pass & bit) == 0      ? g.stencilDepthFailOp
-                                                      : g.stencilPassOp;
-        const std::uint8_t value = st[j];
-        const std::uint8_t next = stencilOp(op, value, refs != nullptr ? refs[j] : ref);
-        st[j] = static_cast<std::uint8_t>((value & ~writeMask) | (next & writeMask));
-    }
+    if (g.stencilWriteMask != 0)
+        lanes::stencilWrites(g.stencilFailOp, g.stencilDepthFailOp, g.stencilPassOp, st, n, live, stencilPass, pass,
+                             references, g.stencilWriteMask);
     return pass;
 }
 
@@ -1044,36 +1198,89 @@ std::uint32_t Rasteriser::passesTests(std::uint32_t x, std::uint32_t y, std::uin
     if (s_.stencil) {
         const GraphicsPipelineDesc& g = p_.desc;
         const std::uint8_t* st = s_.depth->stencil.get() + std::size_t{y} * s_.depth->planes[0].width + x;
-        const std::uint8_t readMask = g.stencilReadMask;
-        if (g.stencilCompare != CompareOp::Always)
-            for (std::uint32_t j = 0; j < n; ++j)
-                if ((live & (1u << j)) != 0 &&
-                    !compare<std::uint32_t>(g.stencilCompare, ref & readMask, st[j] & readMask))
-                    live &= ~(1u << j);
+        live = lanes::stencilPasses(g.stencilCompare, st, n, live, {nullptr, ref}, g.stencilReadMask);
     }
     return depthRun(x, y, n, live, z, false);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// (a0 + ax x fx) x iq over a batch, eight lanes at a time.
+[[gnu::target("avx"), gnu::always_inline]] inline void planeAvx(float a0, float ax, __m256 fx0, __m256 fx1, __m256 iq0,
+                                                                __m256 iq1, float* out) {
+    const __m256 base = _mm256_set1_ps(a0), step = _mm256_set1_ps(ax);
+    _mm256_storeu_ps(out, _mm256_mul_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx0)), iq0));
+    _mm256_storeu_ps(out + 8, _mm256_mul_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx1)), iq1));
+}
+
+// lanes::planeDerivatives over eight lanes from `at`.
+[[gnu::target("avx"), gnu::always_inline]] inline void derivativesAvx(__m256 base, __m256 step, __m256 down,
+                                                                      __m256 across, __m256 along, __m256 fx, __m256 iq,
+                                                                      float* value, float* dx, float* dy) {
+    const __m256 v = _mm256_mul_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx)), iq);
+    _mm256_storeu_ps(value, v);
+    _mm256_storeu_ps(dx, _mm256_mul_ps(_mm256_sub_ps(step, _mm256_mul_ps(v, across)), iq));
+    _mm256_storeu_ps(dy, _mm256_mul_ps(_mm256_sub_ps(down, _mm256_mul_ps(v, along)), iq));
+}
+
+} // namespace
+
+// A batch's varyings as span works them out, eight lanes at a time: each
+// lane's operations are the four lanes' (the same products, sums and
+// quotients in the same order), so the bits are the same.
+[[gnu::target("avx")]] void Rasteriser::varyingsAvx(const Tri& t, const VaryingPlan& plan, float fy, bool flat,
+                                                    const float* fx, PixelBatch& b) {
+    static_assert(kPixelBatch == 16);
+    const __m256 fx0 = _mm256_loadu_ps(fx), fx1 = _mm256_loadu_ps(fx + 8);
+    __m256 iq0, iq1;
+    const float once = t.once;
+    if (flat) {
+        iq0 = iq1 = _mm256_set1_ps(once);
+    } else {
+        const float row = t.qy * fy;
+        const __m256 base = _mm256_set1_ps(t.q0), step = _mm256_set1_ps(t.qx), down = _mm256_set1_ps(row),
+                     one = _mm256_set1_ps(1.0f);
+        iq0 = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx0)), down));
+        iq1 = _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(step, fx1)), down));
+    }
+    for (std::uint32_t i = 0; i < plan.flatCount; ++i) {
+        const std::uint32_t k = plan.flats[i];
+        const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
+        if (a0 != 0.0f) {
+            const __m256 v = _mm256_set1_ps((a0 + ax * fx[0]) * once);
+            _mm256_storeu_ps(b.varyings[k], v);
+            _mm256_storeu_ps(b.varyings[k] + 8, v);
+        } else {
+            planeAvx(a0, ax, fx0, fx1, iq0, iq1, b.varyings[k]);
+        }
+    }
+    for (std::uint32_t i = 0; i < plan.planeCount; ++i) {
+        const std::uint32_t k = plan.planes[i];
+        planeAvx(t.a0[k] + t.ay[k] * fy, t.ax[k], fx0, fx1, iq0, iq1, b.varyings[k]);
+    }
+    const __m256 across = _mm256_set1_ps(t.qx), along = _mm256_set1_ps(t.qy);
+    for (std::uint32_t i = 0; i < plan.slopedCount; ++i) {
+        const std::uint32_t k = plan.sloped[i];
+        const __m256 base = _mm256_set1_ps(t.a0[k] + t.ay[k] * fy), step = _mm256_set1_ps(t.ax[k]),
+                     down = _mm256_set1_ps(t.ay[k]);
+        derivativesAvx(base, step, down, across, along, fx0, iq0, b.varyings[k], b.ddx[k], b.ddy[k]);
+        derivativesAvx(base, step, down, across, along, fx1, iq1, b.varyings[k] + 8, b.ddx[k] + 8, b.ddy[k] + 8);
+    }
+}
+#endif
+
 void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, TargetWriter* writers, const Tri& t,
-                      std::int32_t y, std::int32_t x0, std::int32_t count) {
+                      VaryingPlan& plan, DrawFacts facts, std::int32_t y, std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
-    const bool tests = s_.depthTest || s_.stencil;
-    const std::uint8_t ref = st_.stencilRef;
-    // The draw's settings in locals: the kernel's writes through the batch
-    // would otherwise make each loop read them again.
-    const bool early = s_.early, kernelStencil = s_.kernelStencil;
-    const bool readsDepth = s_.readsDepth;
-    const float minDepth = s_.minDepth, maxDepth = s_.maxDepth;
-    const std::uint32_t targets = s_.targets;
-    const std::uint32_t present = s_.present, withDerivatives = s_.withDerivatives;
-    // A kernel that may discard is tested after it runs; where it writes
-    // nothing but its colours and discards, the pixels that fail the stencil
-    // or depth test now fail it after the kernel too (the kernel changes
-    // neither the targets it is tested on nor the depth), so a run that none
-    // of them passes skips the kernel and the kernel may leave the failing
-    // ones unworked, as long as a failing pixel writes no stencil. The tests
-    // after the kernel are the ones that count.
-    const bool pretest = !early && tests && s_.pretestsDepth;
+    const bool tests = facts.tests, early = facts.early, kernelStencil = facts.kernelStencil;
+    const bool readsDepth = facts.readsDepth, pretest = facts.pretest;
+    const std::uint8_t ref = facts.ref;
+    const float minDepth = facts.minDepth, maxDepth = facts.maxDepth;
+    const std::uint32_t targets = facts.targets;
+    const std::uint32_t present = facts.present, withDerivatives = facts.withDerivatives;
+    const bool flat = t.qx == 0.0f && t.qy == 0.0f;
+    const float once = t.once;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
@@ -1100,48 +1307,70 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
         b.count = n;
         b.frontFacing = t.front;
         b.discard = 0;
-        // The varyings the kernel reads are worked out; the others hold
-        // zeros, cleared once while the batch keeps them.
-        const Context::PixelDraw& draw = context.pixelDraw(*p_.ps);
-        const std::uint32_t read = draw.reads & present;
-        if (const std::uint32_t stale = ~(zeros | read); stale != 0) {
-            zeroVaryings(b, stale);
-            zeros |= stale;
+        if (plan.draw == nullptr) {
+            // The triangle's first batch to reach the kernel. The varyings
+            // the kernel reads are worked out; the others hold zeros,
+            // cleared once while the batch keeps them.
+            plan.draw = &context.pixelDraw(*p_.ps);
+            const std::uint32_t read = plan.draw->reads & present;
+            if (const std::uint32_t stale = ~(zeros | read); stale != 0) {
+                zeroVaryings(b, stale);
+                zeros |= stale;
+            }
+            zeros &= ~read;
+            // Varyings without derivatives, then those with: each varying's
+            // values are the same bits either way.
+            for (std::uint32_t left = read & ~withDerivatives; left != 0; left &= left - 1) {
+                const auto k = static_cast<std::uint8_t>(std::countr_zero(left));
+                if (flat && t.ax[k] == 0.0f)
+                    plan.flats[plan.flatCount++] = k;
+                else
+                    plan.planes[plan.planeCount++] = k;
+            }
+            for (std::uint32_t left = read & withDerivatives; left != 0; left &= left - 1)
+                plan.sloped[plan.slopedCount++] = static_cast<std::uint8_t>(std::countr_zero(left));
+            plan.wide = lanes::processorAvx2On();
         }
-        zeros &= ~read;
-        if (read != 0) {
+#if defined(__SSE2__)
+        if (plan.wide) {
+            if (plan.flatCount + plan.planeCount + plan.slopedCount != 0) varyingsAvx(t, plan, fy, flat, fx, b);
+        } else
+#endif
+            if (plan.flatCount + plan.planeCount + plan.slopedCount != 0) {
             // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
             alignas(16) float iq[kPixelBatch];
-            const bool flat = t.qx == 0.0f && t.qy == 0.0f;
-            const float once = t.once;
             if (flat)
                 lanes::splat(once, iq);
             else
                 lanes::reciprocals(t.q0, t.qx, t.qy, fy, fx, iq);
             const lanes::BatchLanes held = lanes::batchLanes(fx, iq);
-            // Varyings without derivatives, then those with: each varying's
-            // values are the same bits either way.
-            for (std::uint32_t left = read & ~withDerivatives; left != 0; left &= left - 1) {
-                const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
+            for (std::uint32_t i = 0; i < plan.flatCount; ++i) {
+                const std::uint32_t k = plan.flats[i];
                 const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
                 // A varying flat across the row (a quad's colour, its slot):
                 // ax x fx is a zero for every finite fx, and a0 plus a zero
                 // is a0 but where a0 is itself a zero (-0 + +0 is +0), so
                 // lane 0's value is every lane's.
-                if (flat && ax == 0.0f && a0 != 0.0f)
+                if (a0 != 0.0f)
                     lanes::splat((a0 + ax * fx[0]) * once, b.varyings[k]);
-                else if (flat)
+                else
+                    lanes::planeOnce(a0, ax, held, once, b.varyings[k]);
+            }
+            for (std::uint32_t i = 0; i < plan.planeCount; ++i) {
+                const std::uint32_t k = plan.planes[i];
+                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
+                if (flat)
                     lanes::planeOnce(a0, ax, held, once, b.varyings[k]);
                 else
                     lanes::plane(a0, ax, held, b.varyings[k]);
             }
-            for (std::uint32_t left = read & withDerivatives; left != 0; left &= left - 1) {
-                const auto k = static_cast<std::uint32_t>(std::countr_zero(left));
+            for (std::uint32_t i = 0; i < plan.slopedCount; ++i) {
+                const std::uint32_t k = plan.sloped[i];
                 lanes::planeDerivatives(t.a0[k] + t.ay[k] * fy, t.ax[k], t.ay[k], t.qx, t.qy, held, b.varyings[k],
                                         b.ddx[k], b.ddy[k]);
             }
         }
-        b.prepared = draw.prepared;
+        b.prepared = plan.draw->prepared;
         p_.ps->pixel(context, b);
         const std::uint8_t* copied = context.takeCopied();
         live &= ~b.discard;
@@ -1156,8 +1385,9 @@ void Rasteriser::span(Context& context, PixelBatch& b, std::uint32_t& zeros, Tar
                                    b.colour[0]);
             first = 1;
         }
-        for (std::uint32_t k = first; k < targets; ++k)
-            writers[k].writeRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.colour[k]);
+        if (first < targets)
+            facts.writeTargets(writers, first, targets, static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y),
+                               n, live, b.colour);
     }
 }
 
@@ -1217,6 +1447,8 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros,
     };
     Bound lefts[2], rights[2];
     int leftCount = 0, rightCount = 0;
+    VaryingPlan plan;
+    const DrawFacts facts = facts_;
     const bool stepped = last > first;
     for (int e = 0; e < 3; ++e) {
         const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
@@ -1236,7 +1468,7 @@ void Rasteriser::rows(Context& context, PixelBatch& batch, std::uint32_t& zeros,
         const std::int64_t lo = std::max({std::int64_t{left}, -lefts[0].quotient, -lefts[1].quotient});
         const std::int64_t hi = std::min({std::int64_t{right}, rights[0].quotient, rights[1].quotient});
         if (lo <= hi)
-            span(context, batch, zeros, writers, t, y, static_cast<std::int32_t>(lo),
+            span(context, batch, zeros, writers, t, plan, facts, y, static_cast<std::int32_t>(lo),
                  static_cast<std::int32_t>(hi - lo + 1));
         if (y >= last) break;
         lefts[0].step();
@@ -1433,10 +1665,12 @@ void rasterDraw(Run& run, const DrawCall& call) {
         w.blend = g.blend[k];
         w.bytes = formatBlock(w.format).bytes;
         w.constant = st.blendFactor;
+        w.choose();
         width = std::min<std::int32_t>(width, static_cast<std::int32_t>(st.colour[k]->planes[0].width));
         height = std::min<std::int32_t>(height, static_cast<std::int32_t>(st.colour[k]->planes[0].height));
     }
     setup.targets = formats;
+    setup.writeTargets = formats > 0 ? TargetWriter::targetsOf(setup.writers, formats) : &TargetWriter::writeTargets;
     setup.depth = nullptr;
     setup.depthTest = setup.depthWrite = setup.stencil = false;
     if (g.depthFormat != Format::None) {

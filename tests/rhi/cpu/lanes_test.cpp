@@ -811,6 +811,92 @@ TEST(CpuLanes, LinearSampledBatchesMatchOneSampleAtATime) {
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
+// The stencil test and writes of a run, sixteen texels at a time, against
+// the rule pixel by pixel: every comparison and operation, references of
+// the run or one for all, read and write masks of none, one, some and
+// every bit, texels and references at 0, 255 and between, runs of 1 to 16
+// with any pixels live and any outcomes.
+TEST(CpuLanes, StencilRunsGiveThePixelByPixelRule) {
+    std::mt19937 random(8989);
+    const std::uint8_t edges[] = {0, 1, 127, 128, 129, 254, 255};
+    const auto byte = [&] {
+        const std::uint32_t pick = random() % 12;
+        return pick < 7 ? edges[pick] : static_cast<std::uint8_t>(random());
+    };
+    const std::uint8_t masks[] = {0x00, 0xFF, 0x80, 0x01, 0x7F, 0x3C};
+    const auto holds = [](CompareOp op, std::uint32_t a, std::uint32_t b) {
+        switch (op) {
+            case CompareOp::Never:
+                return false;
+            case CompareOp::Less:
+                return a < b;
+            case CompareOp::Equal:
+                return a == b;
+            case CompareOp::LessEqual:
+                return a <= b;
+            case CompareOp::Greater:
+                return a > b;
+            case CompareOp::NotEqual:
+                return a != b;
+            case CompareOp::GreaterEqual:
+                return a >= b;
+            default:
+                return true;
+        }
+    };
+    const auto apply = [](StencilOp op, std::uint8_t v, std::uint8_t r) -> std::uint8_t {
+        switch (op) {
+            case StencilOp::Zero:
+                return 0;
+            case StencilOp::Replace:
+                return r;
+            case StencilOp::IncrementSaturate:
+                return v == 255 ? 255 : static_cast<std::uint8_t>(v + 1);
+            case StencilOp::DecrementSaturate:
+                return v == 0 ? 0 : static_cast<std::uint8_t>(v - 1);
+            case StencilOp::Invert:
+                return static_cast<std::uint8_t>(~v);
+            default:
+                return v;
+        }
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::uint32_t n = 1 + random() % kPixelBatch;
+        const std::uint32_t all = (1u << n) - 1u;
+        std::uint8_t texels[kPixelBatch + 4], refs[kPixelBatch];
+        for (auto& t : texels) t = byte();
+        for (auto& r : refs) r = byte();
+        const bool own = random() % 2 == 0;
+        const std::uint8_t ref = byte();
+        const lanes::StencilRefs references{own ? refs : nullptr, ref};
+        const std::uint32_t live = round % 5 == 0 ? all : random() & all;
+        const auto compare = static_cast<CompareOp>(random() % 8);
+        const std::uint8_t readMask = masks[random() % 6], writeMask = masks[random() % 6];
+        std::uint32_t want = 0;
+        for (std::uint32_t j = 0; j < n; ++j)
+            if ((live >> j & 1u) != 0 && holds(compare, (own ? refs[j] : ref) & readMask, texels[j] & readMask))
+                want |= 1u << j;
+        ASSERT_EQ(lanes::stencilPasses(compare, texels, n, live, references, readMask), want)
+            << "round " << round << ", compare " << static_cast<int>(compare);
+        const auto fail = static_cast<StencilOp>(random() % 6), depthFail = static_cast<StencilOp>(random() % 6),
+                   pass = static_cast<StencilOp>(random() % 6);
+        const std::uint32_t depthPass = random() & want;
+        std::uint8_t expected[kPixelBatch + 4];
+        std::memcpy(expected, texels, sizeof texels);
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if ((live >> j & 1u) == 0) continue;
+            const StencilOp op = (want >> j & 1u) == 0 ? fail : (depthPass >> j & 1u) == 0 ? depthFail : pass;
+            const std::uint8_t next = apply(op, texels[j], own ? refs[j] : ref);
+            expected[j] = static_cast<std::uint8_t>((texels[j] & ~writeMask) | (next & writeMask));
+        }
+        lanes::stencilWrites(fail, depthFail, pass, texels, n, live, want, depthPass, references, writeMask);
+        for (std::size_t j = 0; j < sizeof texels; ++j)
+            ASSERT_EQ(texels[j], expected[j])
+                << "round " << round << ", texel " << j << " of " << n << " (ops " << static_cast<int>(fail)
+                << static_cast<int>(depthFail) << static_cast<int>(pass) << ", mask " << int{writeMask} << ")";
+    }
+}
+
 TEST(CpuLanes, MotionAndMaskWritesGiveTheOneTexelBits) {
     // RG16F and R8 batches against halfFromFloat and unorm8FromFloat: every
     // float whose bits step through the exponents (with their neighbours),

@@ -6,6 +6,7 @@
 // near plane.
 
 #include "fixture.hpp"
+#include "rhi/cpu/lanes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -687,6 +688,125 @@ __attribute__((target("f16c"))) std::uint16_t f16c(float v) {
     return static_cast<std::uint16_t>(_mm_extract_epi16(_mm_cvtps_ph(_mm_set_ss(v), _MM_FROUND_TO_ZERO), 0));
 }
 
+namespace writerpaths {
+
+// The colour the pattern kernel gives pixel (x, y): one colour across the
+// rows whose y is a multiple of 3, else each pixel its own, some of them
+// zeros, infinities, NaNs and values past each format's range.
+float valueAt(int x, int y, int c) {
+    if (y % 3 == 0) return 0.8125f + static_cast<float>(c) * 0.0625f;
+    switch ((x * 13 + y * 5 + c * 3) % 23) {
+        case 0:
+            return -0.0f;
+        case 1:
+            return std::numeric_limits<float>::infinity();
+        case 2:
+            return std::numeric_limits<float>::quiet_NaN();
+        case 3:
+            return -2.5f;
+        case 4:
+            return 70000.0f;
+        default:
+            return static_cast<float>((x * 13 + y * 5 + c * 3) % 23) / 22.0f * 1.5f - 0.2f;
+    }
+}
+
+// Rows y = 1 mod 4 lose every fifth pixel or so.
+bool discarded(int x, int y) { return y % 4 == 1 && (7 * x + 3 * y) % 5 == 0; }
+
+void patternOut(const KernelContext&, PixelBatch& b) {
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const int x = b.x + static_cast<int>(j);
+        for (int c = 0; c < 4; ++c) b.colour[0][c][j] = valueAt(x, b.y, c);
+        if (discarded(x, b.y)) b.discard |= 1u << j;
+    }
+}
+
+} // namespace writerpaths
+
+// Each way a target's runs are written (every component of RGBA16F, RGBA8,
+// RG16F and R8, some components of RGBA16F, none, and R32F texel by texel)
+// stores each kept pixel's own conversion and leaves the discarded ones and
+// the components outside the write mask as they were: whole runs, runs
+// shorter than a batch (45 columns: two batches and 13), runs of one colour
+// (every third row) and runs with pixels discarded, one of them of one
+// colour (row 9).
+TEST(CpuRaster, EveryWritePathStoresTheKeptPixelsOwnBitsAndKeepsTheRest) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k{"t-pattern-ps",
+                           Stage::Pixel,
+                           nullptr,
+                           writerpaths::patternOut,
+                           nullptr,
+                           0,
+                           KernelDiscards | KernelNoDerivatives};
+        registerKernels({&k, 1});
+    });
+    struct PathCase {
+        Format format;
+        std::uint8_t writeMask;
+    };
+    const PathCase cases[] = {{Format::RGBA16F, 0xF}, {Format::RGBA8, 0xF},   {Format::RG16F, 0x3},
+                              {Format::R8, 0x1},      {Format::RGBA16F, 0x5}, {Format::RGBA16F, 0x0},
+                              {Format::RG16F, 0x0},   {Format::R32F, 0x1}};
+    constexpr int kWidth = 45, kHeight = 12;
+    const float clear[4] = {0.125f, 0.25f, 0.375f, 0.625f};
+    // A texel's bytes for colour c of the format (the components outside
+    // `mask` from `kept`'s).
+    const auto texel = [](Format format, const float* c, std::uint8_t mask, const float* kept) {
+        std::vector<std::uint8_t> out;
+        const auto component = [&](int k) { return (mask & (1u << k)) != 0 ? c[k] : kept[k]; };
+        for (int k = 0; k < 4; ++k) {
+            if (format == Format::RGBA16F || (format == Format::RG16F && k < 2)) {
+                const std::uint16_t h = halfFromFloat(component(k));
+                out.push_back(static_cast<std::uint8_t>(h));
+                out.push_back(static_cast<std::uint8_t>(h >> 8));
+            } else if (format == Format::RGBA8 || (format == Format::R8 && k == 0)) {
+                out.push_back(unorm8FromFloat(component(k)));
+            } else if (format == Format::R32F && k == 0) {
+                const auto bits = std::bit_cast<std::uint32_t>(component(k));
+                for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
+            }
+        }
+        return out;
+    };
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    for (const unsigned threads : {1u, 3u}) {
+        Fixture f(threads);
+        for (const PathCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << ", mask " << int{c.writeMask}
+                                            << ", " << threads << " threads");
+            auto target = f.target(c.format, kWidth, kHeight, "paths");
+            f.clear(*target, clear[0], clear[1], clear[2], clear[3]);
+            const std::vector<std::uint8_t> before = f.read(*target);
+            GraphicsPipelineDesc p = f.pipeline("t-pattern-ps", c.format);
+            p.blend[0].writeMask = c.writeMask;
+            f.draw(target.get(), nullptr, p, tri);
+            const std::vector<std::uint8_t> got = f.read(*target);
+            ASSERT_EQ(got.size(), before.size());
+            const std::size_t size = got.size() / (kWidth * kHeight);
+            std::size_t wrong = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * size;
+                    const std::vector<std::uint8_t> was(before.begin() + static_cast<std::ptrdiff_t>(at),
+                                                        before.begin() + static_cast<std::ptrdiff_t>(at + size));
+                    float colour[4];
+                    for (int k = 0; k < 4; ++k) colour[k] = writerpaths::valueAt(x, y, k);
+                    const std::vector<std::uint8_t> want = writerpaths::discarded(x, y) || c.writeMask == 0
+                                                               ? was
+                                                               : texel(c.format, colour, c.writeMask, clear);
+                    ASSERT_EQ(want.size(), size);
+                    const bool same =
+                        std::equal(want.begin(), want.end(), got.begin() + static_cast<std::ptrdiff_t>(at));
+                    if (!same && wrong++ < 4) ADD_FAILURE() << "pixel " << x << ", " << y;
+                }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
 TEST(CpuRaster, HalfWritesRoundTowardZeroAsF16C) {
     for (std::uint32_t h = 0; h < 65536; ++h) {
         const auto half = static_cast<std::uint16_t>(h);
@@ -765,6 +885,87 @@ TEST(CpuRaster, VaryingsFlatAcrossARowKeepEachPixelsBits) {
                 mismatches += std::bit_cast<std::uint32_t>(got[1][i]) != std::bit_cast<std::uint32_t>(got[0][i]);
             EXPECT_EQ(mismatches, 0u) << "varying " << k << " of draw " << (&tris - draws.data());
         }
+}
+
+namespace widelanes {
+
+// Varying b0[0] of the batch, its ddx (b0[1] 1) or its ddy (2) as the colour.
+void varyingOrSlope(const KernelContext& context, PixelBatch& b) {
+    const std::uint32_t k = context.constant(0, 0), which = context.constant(0, 1);
+    const float* from = which == 1 ? b.ddx[k] : which == 2 ? b.ddy[k] : b.varyings[k];
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.colour[0][0][j] = from[j];
+}
+
+} // namespace widelanes
+
+// A batch's varyings worked out eight lanes at a time (AVX) give the bits of
+// four at a time: random triangles with and without perspective (one w: a
+// 1/w flat over the triangle) whose varyings are random, zeros of either
+// sign, tiny, huge, infinite or NaN, the values and both derivatives, and
+// without derivatives (the rows' flat varyings).
+TEST(CpuRaster, VaryingsEightLanesAtATimeGiveTheBitsOfFour) {
+    if (!lanes::processorHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k[2] = {
+            {"t-slopes-ps", Stage::Pixel, nullptr, widelanes::varyingOrSlope, nullptr, 0, 0},
+            {"t-slopes-flat-ps", Stage::Pixel, nullptr, widelanes::varyingOrSlope, nullptr, 0, KernelNoDerivatives},
+        };
+        registerKernels(k);
+    });
+    std::mt19937 random(89);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = {0.0f, -0.0f, 1e-40f, -3e-39f, 1e30f, -2e31f, inf, -inf, nan, 0.5f};
+    const auto value = [&] {
+        const std::uint32_t pick = random() % 16;
+        return pick < 10 ? odd[pick] : unit(random) * 8.0f;
+    };
+    Fixture f;
+    std::size_t compared = 0;
+    for (int draw = 0; draw < 48; ++draw) {
+        const bool oneW = draw % 3 != 1;
+        std::vector<Vertex> tri;
+        for (int v = 0; v < 3; ++v) {
+            const float w = oneW ? 1.5f : 0.5f + static_cast<float>(random() % 8) * 0.5f;
+            tri.push_back(
+                {unit(random) * 1.6f * w, unit(random) * 1.6f * w, 0.25f * w, w, value(), value(), value(), value()});
+        }
+        // One value at every corner: flat across each row; zeros of either
+        // sign there take the plane's (a zero times offsets of both signs).
+        if (draw % 4 == 0)
+            for (Vertex& v : tri) v.r = tri[0].r;
+        if (draw % 8 == 0)
+            for (Vertex& v : tri) {
+                v.r = -0.0f;
+                v.g = 0.0f;
+            }
+        for (const bool derivatives : {true, false})
+            for (std::uint32_t k = 0; k < 4; ++k)
+                for (std::uint32_t which = 0; which < (derivatives ? 3u : 1u); ++which) {
+                    const char* kernel = derivatives ? "t-slopes-ps" : "t-slopes-flat-ps";
+                    std::vector<float> got[2];
+                    for (int wide = 0; wide < 2; ++wide) {
+                        lanes::setProcessorAvx2(wide != 0);
+                        auto target = f.target(Format::R32F, 45, 29, "lanes");
+                        f.clear(*target, 7, 0, 0, 0);
+                        const std::uint32_t words[2] = {k, which};
+                        f.draw(target.get(), nullptr, f.pipeline(kernel, Format::R32F), tri,
+                               [&](CommandList& l) { l.setConstants(0, words, 2, 0); });
+                        got[wide] = f.readFloats(*target);
+                    }
+                    lanes::setProcessorAvx2(true);
+                    std::size_t mismatches = 0;
+                    for (std::size_t i = 0; i < got[0].size(); ++i) {
+                        mismatches +=
+                            std::bit_cast<std::uint32_t>(got[1][i]) != std::bit_cast<std::uint32_t>(got[0][i]);
+                        compared += std::bit_cast<std::uint32_t>(got[0][i]) != std::bit_cast<std::uint32_t>(7.0f);
+                    }
+                    EXPECT_EQ(mismatches, 0u)
+                        << "draw " << draw << ", " << kernel << ", varying " << k << ", " << which;
+                }
+    }
+    EXPECT_GT(compared, 20000u) << "pixels drawn";
 }
 
 // Triangles cut at the near plane: each piece's depth, pixel by pixel, lies
