@@ -483,6 +483,38 @@ TEST(CpuRayQuery, RaysAtOnceGiveEachRaysOwnHitOrMiss) {
     lanes::setProcessorAvx2(true);
 }
 
+// Rays whose interval is the one distance of their nearest hit (tMin ==
+// tMax == t, a hit there counts): together, eight in AVX2 and four without,
+// each ray's bit is the hit or miss of its own first-hit search.
+TEST(CpuRayQuery, RaysOfOnePointIntervalsGiveEachRaysOwnHitOrMiss) {
+    std::mt19937 g(89);
+    std::vector<TopLevelInstance> list;
+    list.push_back(instanceOf(bottomOf({randomTriangles(g, 600, 6.0f, 1.0f)}), 0, kUnit));
+    auto w = buildTopLevel(std::move(list), 1);
+    for (const bool avx2 : {true, false}) {
+        lanes::setProcessorAvx2(avx2);
+        std::uint32_t pointHits = 0;
+        for (std::uint32_t group = 0; group < 400; ++group) {
+            RayDesc rays[8];
+            const std::uint32_t count = 1 + group % 8;
+            for (std::uint32_t r = 0; r < count; ++r) {
+                rays[r] = rayOf(uniform(g, -8, 8), uniform(g, -8, 8), uniform(g, -8, 8), uniform(g, -1, 1),
+                                uniform(g, -1, 1), uniform(g, -1, 1));
+                const RayHit nearest = traceRay(w.get(), rays[r], 0, 0xFF);
+                if (nearest.hit) rays[r].tMin = rays[r].tMax = nearest.t;
+            }
+            const std::uint32_t found = traceRaysHit(w.get(), rays, count, 0, 0xFF);
+            for (std::uint32_t r = 0; r < count; ++r) {
+                const bool one = traceRay(w.get(), rays[r], RayAcceptFirstHit, 0xFF).hit;
+                ASSERT_EQ((found >> r & 1u) != 0, one) << (avx2 ? "eight" : "four") << " " << group << " " << r;
+                pointHits += one && rays[r].tMin == rays[r].tMax;
+            }
+        }
+        EXPECT_GT(pointHits, 200u);
+    }
+    lanes::setProcessorAvx2(true);
+}
+
 // The box tests of the traversal of rays together (four rays against a
 // node's four boxes in SSE2 and in AVX2, eight in AVX2) give each ray the
 // single ray's answer, where the slabs' arithmetic is at its edges: origins
