@@ -47,22 +47,6 @@ void fullScreenVertex(const KernelContext&, const VertexInput& in, VertexOutput&
     out.position[3] = 1.0f;
 }
 
-// (x, y, z, 1) x m, row vectors, divided by w; false when w is 0 or the
-// point is not finite.
-bool unproject(const float m[16], float x, float y, float z, float out[3]) {
-    const float p[4] = {x, y, z, 1.0f};
-    float r[4];
-    for (int c = 0; c < 4; ++c) {
-        float sum = 0.0f;
-        for (int k = 0; k < 4; ++k) sum = sum + p[k] * m[k * 4 + c];
-        r[c] = sum;
-    }
-    if (r[3] == 0.0f) return false;
-    const float inverse = 1.0f / r[3];
-    for (int c = 0; c < 3; ++c) out[c] = r[c] * inverse;
-    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
-}
-
 // What the shadow pass's pixels read the same: its constants and the
 // structure, once a draw.
 struct ShadowSetup {

@@ -6,11 +6,7 @@
 
 namespace varnel::shaders::raytrace {
 
-namespace {
-
-// (x, y, z, 1) x m, row vectors, divided by w; false when w is 0 or the
-// point is not finite.
-bool pointOfPixel(const float m[16], float x, float y, float z, float out[3]) {
+bool unproject(const float m[16], float x, float y, float z, float out[3]) {
     const float p[4] = {x, y, z, 1.0f};
     float r[4];
     for (int c = 0; c < 4; ++c) {
@@ -24,6 +20,8 @@ bool pointOfPixel(const float m[16], float x, float y, float z, float out[3]) {
     return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
+namespace {
+
 std::uint32_t originsOneByOne(const SunRays& s, const float* depths, std::int32_t x, std::int32_t y,
                               std::uint32_t count, float (*origins)[3], std::uint8_t* pixels) {
     std::uint32_t n = 0;
@@ -34,7 +32,7 @@ std::uint32_t originsOneByOne(const SunRays& s, const float* depths, std::int32_
         const float nx = (static_cast<float>(px) + 0.5f) / s.width * 2.0f - 1.0f;
         const float ny = 1.0f - (static_cast<float>(y) + 0.5f) / s.height * 2.0f;
         float point[3];
-        if (!pointOfPixel(s.inverseClip, nx, ny, depth, point)) continue;
+        if (!unproject(s.inverseClip, nx, ny, depth, point)) continue;
         const float d[3] = {point[0] - s.camera[0], point[1] - s.camera[1], point[2] - s.camera[2]};
         const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         const float lift = s.bias + distance * s.relativeBias;

@@ -15,6 +15,11 @@ struct SunRays {
     float bias = 0, relativeBias = 0;
 };
 
+// (x, y, z, 1) x m, row vectors, divided by w: the point of a pixel's
+// normalised position and depth through an inverse clip matrix; false when w
+// is 0 or the point is not finite.
+bool unproject(const float m[16], float x, float y, float z, float out[3]);
+
 // The origins of the rays toward the sun from the pixels x .. x + count - 1
 // of row y, whose depths are `depths`: one for each pixel with a depth above
 // 0 (0 is the sky) whose point is finite, in the pixels' order; origins[n]
