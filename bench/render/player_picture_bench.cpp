@@ -280,6 +280,10 @@ void sceneBesideLlvmpipe(benchmark::State& state) {
     state.counters["device_over_llvmpipe"] = peers > 0 ? mine / peers : 0.0;
     state.counters["draws"] = static_cast<double>(counts.draws);
     state.counters["triangles_per_draw"] = static_cast<double>(counts.trianglesPerDraw);
+    // The pixels llvmpipe's last pass shaded (its depth test passed) a
+    // pixel of the targets, beside the overdraw asked.
+    state.counters["llvmpipe_shaded_per_pixel"] =
+        static_cast<double>(peer->shadedPixels()) / (static_cast<double>(width) * static_cast<double>(height));
     state.SetLabel(peer->renderer());
 }
 BENCHMARK(sceneBesideLlvmpipe)

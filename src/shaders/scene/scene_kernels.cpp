@@ -1661,79 +1661,240 @@ void anisotropicBatchTexels(const KernelContext& k, const TextureRead& t, const 
 }
 #endif
 
+// How a batch's pixels read without anisotropy: the level the game fixes
+// (fixed) and its filter, else each pixel's by its footprint.
+struct PlainReads {
+    std::uint32_t last = 0, fixedLevel = 0;
+    bool fixed = false, fixedLinear = false;
+};
+
+PlainReads plainReads(const TextureRead& t) {
+    PlainReads r;
+    r.last = std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1);
+    r.fixed = t.fixedLevel != 0.0f;
+    if (r.fixed) {
+        const float nearest = std::floor(std::clamp(t.fixedLevel, 0.0f, 255.0f) + 0.5f);
+        r.fixedLevel = t.mips ? std::min(static_cast<std::uint32_t>(nearest), r.last) : 0u;
+    }
+    r.fixedLinear = t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear;
+    return r;
+}
+
+// sampleTexture's texels of the group of four pixels from j (bit i of
+// `group`: pixel j + i, the others' zeros). Where they all read one level
+// from its rows with one filter (no anisotropy, and the same level by
+// their footprints or the fixed one) the group finds its places (and
+// weights) four at a time, each texel and mix levelReadAt's; else pixel by
+// pixel.
+void groupOfFourTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b, const PlainReads& r,
+                       std::uint32_t group, std::uint32_t j, float (*texels)[rhi::cpu::kPixelBatch]) {
+    for (std::uint32_t q = 0; q < 4; ++q)
+        for (std::uint32_t i = 0; i < 4; ++i) texels[q][j + i] = 0.0f;
+    if (group == 0) return;
+#if defined(__SSE2__)
+    if (!t.anisotropic) {
+        const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
+        std::uint32_t level = r.fixedLevel;
+        bool linear = r.fixedLinear, same = true, first = true;
+        for (std::uint32_t i = 0; !r.fixed && i < 4; ++i) {
+            if ((group & (1u << i)) == 0) continue;
+            const std::uint32_t p = j + i;
+            const float ax = b.ddx[kU][p] * W, ay = b.ddx[kV][p] * H, bx = b.ddy[kU][p] * W, by = b.ddy[kV][p] * H;
+            const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+            const std::uint32_t at = t.mips ? pickLevel(length2, r.last) : 0u;
+            const bool atLinear = at == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
+            same = same && (first || (at == level && atLinear == linear));
+            level = at;
+            linear = atLinear;
+            first = false;
+        }
+        if (same && level < kHeldLevels) {
+            const LevelAt& l = heldLevel(k, t, level);
+            if (l.rows) {
+                ProbePlaces at;
+                const __m128 u = _mm_loadu_ps(b.varyings[kU] + j), v = _mm_loadu_ps(b.varyings[kV] + j);
+                if (linear) {
+                    probePlaces(heldLanes(t, l, level), u, v, at);
+                    groupTexelsOf<true>(t, l, at, group, j, texels);
+                } else {
+                    nearestPlaces(heldLanes(t, l, level), u, v, at);
+                    groupTexelsOf<false>(t, l, at, group, j, texels);
+                }
+                return;
+            }
+        }
+    }
+#endif
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if ((group & (1u << i)) == 0) continue;
+        const std::uint32_t p = j + i;
+        const rhi::cpu::Float4 v = sampleTexture(k, t, b.varyings[kU][p], b.varyings[kV][p], b.ddx[kU][p], b.ddx[kV][p],
+                                                 b.ddy[kU][p], b.ddy[kV][p]);
+        texels[0][p] = v.x;
+        texels[1][p] = v.y;
+        texels[2][p] = v.z;
+        texels[3][p] = v.w;
+    }
+}
+
+// The pixels p < end of the batch's kept ones (bit p).
+std::uint32_t readPixels(const PixelBatch& b, std::uint32_t end) {
+    const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
+    return b.kept & counted & (end >= 32 ? 0xFFFFFFFFu : (1u << end) - 1u);
+}
+
+#if defined(__SSE2__)
+// The levels and filters of eight pixels' reads without anisotropy, each
+// lane sampleTexture's: the footprint's squared length (std::max's pick
+// for a NaN), pickLevel's level (the count of its bounds the length
+// reaches, below `last`) and the filter. True, with the one level and
+// filter, where every pixel of `group` (bit i: lane i) reads the same.
+[[gnu::target("avx2")]] bool sameLevels8(const TextureRead& t, const PixelBatch& b, std::uint32_t j, std::uint32_t last,
+                                         std::uint32_t group, std::uint32_t& level, bool& linear) {
+    const __m256 W = _mm256_set1_ps(static_cast<float>(t.wholeWidth)),
+                 H = _mm256_set1_ps(static_cast<float>(t.wholeHeight));
+    const __m256 ax = _mm256_mul_ps(_mm256_loadu_ps(b.ddx[kU] + j), W),
+                 ay = _mm256_mul_ps(_mm256_loadu_ps(b.ddx[kV] + j), H);
+    const __m256 bx = _mm256_mul_ps(_mm256_loadu_ps(b.ddy[kU] + j), W),
+                 by = _mm256_mul_ps(_mm256_loadu_ps(b.ddy[kV] + j), H);
+    const __m256 across = _mm256_add_ps(_mm256_mul_ps(ax, ax), _mm256_mul_ps(ay, ay));
+    const __m256 down = _mm256_add_ps(_mm256_mul_ps(bx, bx), _mm256_mul_ps(by, by));
+    // std::max(a, b): b where a < b, else a.
+    const __m256 length2 = _mm256_blendv_ps(across, down, _mm256_cmp_ps(across, down, _CMP_LT_OQ));
+    __m256i levels = _mm256_setzero_si256();
+    if (t.mips) {
+        float bound = 2.0f; // 2^(2k+1)
+        for (std::uint32_t k = 0; k < last; ++k) {
+            const __m256 reaches = _mm256_cmp_ps(length2, _mm256_set1_ps(bound), _CMP_GE_OQ);
+            if ((_mm256_movemask_ps(reaches) & static_cast<int>(group)) == 0) break;
+            levels = _mm256_sub_epi32(levels, _mm256_castps_si256(reaches));
+            bound = bound * 4.0f;
+        }
+    }
+    const __m256i atZero = _mm256_cmpeq_epi32(levels, _mm256_setzero_si256());
+    const __m256 magnifies =
+        _mm256_and_ps(_mm256_castsi256_ps(atZero), _mm256_cmp_ps(length2, _mm256_set1_ps(1.0f), _CMP_LE_OQ));
+    const auto first = static_cast<std::uint32_t>(std::countr_zero(group));
+    alignas(32) std::int32_t lane[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), levels);
+    const auto magnifying = static_cast<std::uint32_t>(_mm256_movemask_ps(magnifies));
+    const int sameLevel =
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(levels, _mm256_set1_epi32(lane[first]))));
+    if ((~static_cast<std::uint32_t>(sameLevel) & group) != 0) return false;
+    // The filter: the magnifying one where a pixel magnifies, else the
+    // minifying one; the same where both are.
+    const bool firstLinear = (magnifying >> first & 1u) != 0 ? t.magnifyLinear : t.minifyLinear;
+    const std::uint32_t other =
+        (firstLinear == t.magnifyLinear ? 0u : magnifying) | (firstLinear == t.minifyLinear ? 0u : ~magnifying);
+    if ((other & group) != 0) return false;
+    level = static_cast<std::uint32_t>(lane[first]);
+    linear = firstLinear;
+    return true;
+}
+
+#define VARNEL_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// The column or row of eight nearest reads: axisPlaces8's first.
+VARNEL_AVX2_INLINE __m256i nearestAxis8(const AxisLanes& a, __m256 x) {
+    __m256i first, second;
+    axisPlaces8(a, _mm256_cvttps_epi32(floors8(x)), first, second);
+    return first;
+}
+
+// Eight pixels' reads of one level read from its rows (its words flag
+// set), bilinear or the nearest texel, into texels[component][j...]: each
+// lane levelReadAt's (probeReads8's mix; the nearest texel's word as
+// groupTexels turns it to n / 255), zeros outside the level's bounds and
+// for the pixels not in `group`.
+template <bool kWide, bool kPlane>
+[[gnu::target("avx2")]] void plainReads8(const LevelAt& l, const LevelLanes& lanes, bool linear, const PixelBatch& b,
+                                         std::uint32_t j, std::uint32_t group, float (*texels)[rhi::cpu::kPixelBatch]) {
+    const __m256 pu = _mm256_loadu_ps(b.varyings[kU] + j), pv = _mm256_loadu_ps(b.varyings[kV] + j);
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256 kept = _mm256_castsi256_ps(
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<std::int32_t>(group)), bits), bits));
+    __m256 out[4];
+    if (linear) {
+        probeReads8<kWide, kPlane>(l, probePlaces8(lanes, pu, pv), out);
+    } else {
+        __m256 x, y;
+        levelPlaces8(lanes, pu, pv, x, y);
+        const __m256 inside = insideBounds8(x, y);
+        const __m256i column = nearestAxis8(lanes.u, _mm256_and_ps(inside, x));
+        const __m256i row = nearestAxis8(lanes.v, _mm256_and_ps(inside, y));
+        const __m256i rowBytes = _mm256_mullo_epi32(row, _mm256_set1_epi32(static_cast<std::int32_t>(l.colour.pitch)));
+        const __m256i columnBytes = kWide ? _mm256_slli_epi32(column, 2) : column;
+        __m256i planeRow = _mm256_setzero_si256(), planeColumn = _mm256_setzero_si256();
+        if constexpr (kPlane) {
+            planeRow = _mm256_mullo_epi32(row, _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.pitch)));
+            planeColumn = l.alpha.bytes == 1
+                              ? column
+                              : _mm256_mullo_epi32(column, _mm256_set1_epi32(static_cast<std::int32_t>(l.alpha.bytes)));
+        }
+        const __m256i word = _mm256_and_si256(
+            texelWords8<kWide, kPlane>(l, rowBytes, columnBytes, planeRow, planeColumn), _mm256_castps_si256(inside));
+        out[0] = byteFloats8<0>(word);
+        out[1] = byteFloats8<8>(word);
+        out[2] = byteFloats8<16>(word);
+        out[3] = byteFloats8<24>(word);
+    }
+    for (std::uint32_t q = 0; q < 4; ++q) _mm256_storeu_ps(texels[q] + j, _mm256_and_ps(out[q], kept));
+}
+
+#undef VARNEL_AVX2_INLINE
+
+// batchTexels without anisotropy in AVX2: each group of eight pixels that
+// read one level from its rows (its words flag set) with one filter reads
+// eight at a time (plainReads8), the others as two groups of four.
+void plainBatchTexels8(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
+                       float (*texels)[rhi::cpu::kPixelBatch], std::uint32_t end) {
+    const PlainReads r = plainReads(t);
+    const std::uint32_t reading = readPixels(b, end);
+    std::uint32_t j = 0;
+    for (; j + 8 <= end; j += 8) {
+        const std::uint32_t group = (reading >> j) & 0xFFu;
+        std::uint32_t level = r.fixedLevel;
+        bool linear = r.fixedLinear;
+        if (group != 0 && (r.fixed || sameLevels8(t, b, j, r.last, group, level, linear)) && level < kHeldLevels) {
+            const LevelAt& l = heldLevel(k, t, level);
+            if (l.words) {
+                const LevelLanes& lanes = heldLanes(t, l, level);
+                const auto read = l.colour.bytes == 4
+                                      ? (t.alphaPlane ? plainReads8<true, true> : plainReads8<true, false>)
+                                      : (t.alphaPlane ? plainReads8<false, true> : plainReads8<false, false>);
+                read(l, lanes, linear, b, j, group, texels);
+                continue;
+            }
+        }
+        groupOfFourTexels(k, t, b, r, group & 0xFu, j, texels);
+        groupOfFourTexels(k, t, b, r, group >> 4, j + 4, texels);
+    }
+    for (; j < end; j += 4) groupOfFourTexels(k, t, b, r, (reading >> j) & 0xFu, j, texels);
+}
+#endif
+
 // sampleTexture's texels for the pixels the batch keeps, into
-// texels[component][pixel], zeros for the others in its groups of four. A
-// group whose pixels all read one level from its rows with one filter (no
-// anisotropy, and the same level by their footprints or the fixed one)
-// finds its places (and weights) four at a time, each texel and mix
-// levelReadAt's; the other groups read pixel by pixel. With AVX2, the
-// anisotropic reads are anisotropicBatchTexels'.
+// texels[component][pixel], zeros for the others in its groups of four:
+// group by group (groupOfFourTexels). With AVX2, the anisotropic reads are
+// anisotropicBatchTexels', the others plainBatchTexels8's.
 void batchTexels(const KernelContext& k, const TextureRead& t, const PixelBatch& b,
                  float (*texels)[rhi::cpu::kPixelBatch]) {
     const std::uint32_t end = laneGroupsEnd(b);
-    const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
-    const std::uint32_t last = std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1);
-    const bool fixed = t.fixedLevel != 0.0f;
-    std::uint32_t fixedLevel = 0;
-    if (fixed) {
-        const float nearest = std::floor(std::clamp(t.fixedLevel, 0.0f, 255.0f) + 0.5f);
-        fixedLevel = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
-    }
-    const bool fixedLinear = t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear;
 #if defined(__SSE2__)
-    if (t.anisotropic && !fixed && rhi::cpu::lanes::processorAvx2On()) {
-        anisotropicBatchTexels(k, t, b, texels, end, last);
-        return;
+    if (rhi::cpu::lanes::processorAvx2On()) {
+        if (t.anisotropic && t.fixedLevel == 0.0f) {
+            anisotropicBatchTexels(k, t, b, texels, end, std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1));
+            return;
+        }
+        if (!t.anisotropic) {
+            plainBatchTexels8(k, t, b, texels, end);
+            return;
+        }
     }
 #endif
-    for (std::uint32_t j = 0; j < end; j += 4) {
-        for (std::uint32_t q = 0; q < 4; ++q)
-            for (std::uint32_t i = 0; i < 4; ++i) texels[q][j + i] = 0.0f;
-        std::uint32_t group = (b.kept >> j) & 0xFu;
-        if (b.count - j < 4) group &= (1u << (b.count - j)) - 1u;
-        if (group == 0) continue;
-        if (!t.anisotropic) {
-            std::uint32_t level = fixedLevel;
-            bool linear = fixedLinear, same = true, first = true;
-            for (std::uint32_t i = 0; !fixed && i < 4; ++i) {
-                if ((group & (1u << i)) == 0) continue;
-                const std::uint32_t p = j + i;
-                const float ax = b.ddx[kU][p] * W, ay = b.ddx[kV][p] * H, bx = b.ddy[kU][p] * W, by = b.ddy[kV][p] * H;
-                const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
-                const std::uint32_t at = t.mips ? pickLevel(length2, last) : 0u;
-                const bool atLinear = at == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
-                same = same && (first || (at == level && atLinear == linear));
-                level = at;
-                linear = atLinear;
-                first = false;
-            }
-            if (same && level < kHeldLevels) {
-                const LevelAt& l = heldLevel(k, t, level);
-                if (l.rows) {
-                    ProbePlaces at;
-                    const __m128 u = _mm_loadu_ps(b.varyings[kU] + j), v = _mm_loadu_ps(b.varyings[kV] + j);
-                    if (linear) {
-                        probePlaces(heldLanes(t, l, level), u, v, at);
-                        groupTexelsOf<true>(t, l, at, group, j, texels);
-                    } else {
-                        nearestPlaces(heldLanes(t, l, level), u, v, at);
-                        groupTexelsOf<false>(t, l, at, group, j, texels);
-                    }
-                    continue;
-                }
-            }
-        }
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            if ((group & (1u << i)) == 0) continue;
-            const std::uint32_t p = j + i;
-            const rhi::cpu::Float4 v = sampleTexture(k, t, b.varyings[kU][p], b.varyings[kV][p], b.ddx[kU][p],
-                                                     b.ddx[kV][p], b.ddy[kU][p], b.ddy[kV][p]);
-            texels[0][p] = v.x;
-            texels[1][p] = v.y;
-            texels[2][p] = v.z;
-            texels[3][p] = v.w;
-        }
-    }
+    const PlainReads r = plainReads(t);
+    const std::uint32_t reading = readPixels(b, end);
+    for (std::uint32_t j = 0; j < end; j += 4) groupOfFourTexels(k, t, b, r, (reading >> j) & 0xFu, j, texels);
 }
 
 // The scene body's two halves eight lanes at a time in AVX2, where the

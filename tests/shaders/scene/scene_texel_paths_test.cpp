@@ -527,6 +527,135 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
     if (!avx2) GTEST_SKIP() << "the processor has no AVX2: the reads eight at a time are not checked";
 }
 
+// Reads without anisotropy of levels read in place take a group of eight
+// pixels at a time in AVX2 where they all read one level with one filter,
+// else four at a time; through load, one at a time. Each way gives the same
+// bits for every level format and alpha plane, wrap, filter pair, fixed
+// level and cut, with the groups' footprints shared or not, pixels the
+// batch does not keep, short batches, footprints either side of the
+// levels' bounds and the magnifying filter's, coordinates on texel centres
+// and NaN, infinite and huge ones.
+TEST(SceneTexelPaths, PlainReadsInLanesGiveTheBitsOfReadsOneByOne) {
+    registerCpuKernels();
+    const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
+    ASSERT_NE(kernel, nullptr);
+    struct Case {
+        const char* what;
+        std::uint32_t width, height, colourBytes, alphaBytes; // alphaBytes 0: no alpha plane
+        std::uint32_t wrapU, wrapV, filters;                  // filters: bit 0 magnifying, bit 1 minifying linear
+        bool mips = true;
+        float fixed = 0.0f; // the level the game fixes (0: the footprint's)
+        bool cut = false;   // the stored texels a part of a larger whole
+        std::uint32_t maxLevel = 7;
+    };
+    const std::vector<Case> cases = {
+        {"RGBA8 alone, repeat, bilinear", 64, 64, 4, 0, 0, 0, 3},
+        {"RGBA8 with an R8 plane, repeat, bilinear", 64, 32, 4, 1, 0, 0, 3},
+        {"RGBA8 with an R8 plane, nearest", 32, 64, 4, 1, 0, 0, 0},
+        {"RGBA8 with an R8 plane, nearest up close, bilinear far", 64, 64, 4, 1, 0, 0, 2},
+        {"RGBA8 with an R8 plane, bilinear up close, nearest far", 64, 64, 4, 1, 1, 0, 1},
+        {"RGBA8 with an RGBA8 plane, clamp", 32, 32, 4, 4, 1, 1, 3},
+        {"R8 colour alone, clamp to a region", 16, 16, 1, 0, 2, 2, 3},
+        {"R8 colour with an R8 plane, the region's mask, nearest", 16, 16, 1, 1, 3, 3, 0},
+        {"sizes not powers of two, repeat", 12, 33, 4, 1, 0, 0, 3},
+        {"odd sizes, clamp and region, nearest", 7, 5, 4, 1, 1, 2, 0},
+        {"the region's mask on odd sizes", 12, 20, 4, 1, 3, 3, 3},
+        {"no chain", 64, 64, 4, 1, 0, 0, 3, false},
+        {"the last level the material allows", 64, 64, 4, 1, 0, 0, 3, true, 0.0f, false, 2},
+        {"a fixed level, bilinear", 64, 64, 4, 1, 0, 1, 3, true, 2.3f},
+        {"a fixed level below 0, nearest", 32, 32, 4, 0, 0, 0, 2, true, -0.5f},
+        {"a cut of a larger whole", 16, 8, 4, 1, 0, 1, 3, true, 0.0f, true},
+        {"a one-texel texture", 1, 1, 4, 1, 0, 0, 3},
+        {"a two-by-one texture", 2, 1, 4, 0, 1, 0, 3},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {nan, inf, -inf, 1.0e30f, -3.0e9f, 2.0e7f, -2.5e7f, 0.0f, -0.0f};
+    std::mt19937 random(6061);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const bool avx2 = rhi::cpu::lanes::processorHasAvx2();
+    for (const Case& c : cases) {
+        PathContext k;
+        k.colour = randomTexture(random, c.width, c.height, c.colourBytes);
+        if (c.alphaBytes != 0) k.alpha = randomTexture(random, c.width, c.height, c.alphaBytes);
+        std::uint32_t* m = k.material;
+        m[1] = 1u | (c.filters & 1u) << 5 | (c.filters >> 1 & 1u) << 6 | (c.mips ? 1u << 7 : 0u);
+        m[2] = c.wrapU;
+        m[3] = c.wrapV;
+        const auto region = [&](std::uint32_t size) { return (random() % size) | (random() % size) << 16; };
+        m[4] = region(c.width);
+        m[5] = region(c.height);
+        m[6] = c.maxLevel;
+        m[7] = floatWord(c.fixed);
+        m[9] = 1; // alpha from the texel
+        const std::uint32_t wholeW = c.cut ? c.width * 3 : c.width, wholeH = c.cut ? c.height * 2 : c.height;
+        if (c.cut) {
+            m[10] = c.width | (c.height / 2) << 16;
+            m[11] = wholeW | wholeH << 16;
+        }
+        for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(1.0f);
+        const float w = static_cast<float>(wholeW), h = static_cast<float>(wholeH);
+        for (int round = 0; round < 24; ++round) {
+            PixelBatch batch;
+            const std::uint32_t counts[] = {16, 16, 16, 13, 9, 8, 5, 1};
+            batch.count = counts[round % 8];
+            if (round % 3 == 2) batch.kept = static_cast<std::uint32_t>(random());
+            // The footprint: about a level's, in level-0 texels (rounds 0 to
+            // 11, a group of eight sharing it on even rounds), else each
+            // group's on a bound of the levels (a squared length of 2, 8,
+            // 32, ...: 2^k texels along both u and v) or on the magnifying
+            // filter's (1 along u), its u a few steps either side.
+            const float shared = std::exp2(uniform(-1.0f, 4.5f));
+            float boundU[2], boundV[2];
+            for (std::uint32_t g = 0; g < 2; ++g) {
+                const bool magnifying = random() % 4 == 0;
+                const float side = magnifying ? 1.0f : std::exp2(static_cast<float>(random() % 6));
+                boundU[g] = side / w;
+                boundV[g] = magnifying ? 0.0f : side / h;
+                for (int steps = static_cast<int>(random() % 5) - 2; steps != 0; steps += steps > 0 ? -1 : 1)
+                    boundU[g] = std::nextafter(boundU[g], steps > 0 ? 1.0f : 0.0f);
+            }
+            for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
+                batch.varyings[0][j] = uniform(-3.0f, 3.0f);
+                batch.varyings[1][j] = uniform(-3.0f, 3.0f);
+                if (round % 4 == 1) {
+                    // On a texel's centre of a level.
+                    const float level = std::exp2(static_cast<float>(random() % 4));
+                    batch.varyings[0][j] = (std::floor(batch.varyings[0][j] * w / level) + 0.5f) * level / w;
+                    batch.varyings[1][j] = (std::floor(batch.varyings[1][j] * h / level) + 0.5f) * level / h;
+                }
+                if (round % 4 == 3 && j % 3 == 0) batch.varyings[j % 2][j] = odd[random() % std::size(odd)];
+                for (std::uint32_t q = 2; q < 6; ++q) batch.varyings[q][j] = 1.0f;
+                batch.varyings[9][j] = batch.varyings[12][j] = 1.0f;
+                // The longer side on ddx or ddy, the other shorter.
+                const bool alongX = random() % 2 == 0;
+                float(*const longer)[rhi::cpu::kPixelBatch] = alongX ? batch.ddx : batch.ddy;
+                float(*const shorter)[rhi::cpu::kPixelBatch] = alongX ? batch.ddy : batch.ddx;
+                if (round < 12) {
+                    const float length = round % 2 == 0 ? shared : std::exp2(uniform(-1.0f, 4.5f));
+                    longer[0][j] = length / w;
+                    longer[1][j] = 0.0f;
+                    shorter[0][j] = 0.0f;
+                    shorter[1][j] = length * uniform(0.0f, 1.0f) / h;
+                } else {
+                    longer[0][j] = boundU[j / 8];
+                    longer[1][j] = boundV[j / 8];
+                    shorter[0][j] = boundU[j / 8] * 0.5f;
+                    shorter[1][j] = 0.0f;
+                }
+                if (round % 6 == 5 && j % 4 == 1) shorter[random() % 2][j] = odd[random() % 4];
+            }
+            for (const bool wide : {true, false}) {
+                if (wide && !avx2) continue;
+                rhi::cpu::lanes::setProcessorAvx2(wide);
+                const ::testing::AssertionResult same = sameBitsBothWays(*kernel, k, batch);
+                rhi::cpu::lanes::setProcessorAvx2(true);
+                ASSERT_TRUE(same) << c.what << ": round " << round << (wide ? ", AVX2" : ", SSE2");
+            }
+        }
+    }
+    if (!avx2) GTEST_SKIP() << "the processor has no AVX2: the reads eight at a time are not checked";
+}
+
 // The scene bodies shaded in lanes and pixel by pixel: the same bits of every
 // output a pixel keeps, for random rows lit by up to four lights or not,
 // with and without an environment, textured or not, every alpha source,
