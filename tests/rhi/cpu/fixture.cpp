@@ -187,6 +187,26 @@ void Fixture::draw(Texture* colour, Texture* depth, const GraphicsPipelineDesc& 
     device->waitIdle(device->submit(list));
 }
 
+void Fixture::draw(const std::vector<Texture*>& colours, Texture* depth, const GraphicsPipelineDesc& desc,
+                   const std::vector<Vertex>& vertices) {
+    auto pso = device->graphicsPipeline(desc);
+    auto vb = upload(vertices.data(), vertices.size() * sizeof(Vertex));
+    CommandList* list = device->createCommandList();
+    Targets t;
+    for (std::size_t k = 0; k < colours.size() && k < 4; ++k) t.colour[k].texture = colours[k];
+    t.depth.texture = depth;
+    list->setTargets(t);
+    const TextureDesc& sized = colours.front()->desc();
+    list->setViewport(0, 0, static_cast<float>(sized.width), static_cast<float>(sized.height), 0, 1);
+    list->setScissor(0, 0, static_cast<std::int32_t>(sized.width), static_cast<std::int32_t>(sized.height));
+    list->setPipeline(*pso);
+    const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex)),
+                                      sizeof(Vertex)};
+    list->setVertexBuffers(0, &binding, 1);
+    list->draw(static_cast<std::uint32_t>(vertices.size()), 0, 1, 0);
+    device->waitIdle(device->submit(list));
+}
+
 std::vector<std::uint8_t> Fixture::read(Texture& texture) {
     const TextureDesc& d = texture.desc();
     const CopyLayout layout = device->copyLayout(d.format, d.width, d.height, 0);

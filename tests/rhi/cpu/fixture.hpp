@@ -56,6 +56,10 @@ public:
     // target's size, the pipeline, the vertices; draws them and submits.
     void draw(Texture* colour, Texture* depth, const GraphicsPipelineDesc& desc, const std::vector<Vertex>& vertices,
               const std::function<void(CommandList&)>& before = {});
+    // The same with up to four colour targets, target k at slot k; the
+    // viewport and scissor of the first one's size.
+    void draw(const std::vector<Texture*>& colours, Texture* depth, const GraphicsPipelineDesc& desc,
+              const std::vector<Vertex>& vertices);
     // The texels of mip 0 read back as bytes (rows packed).
     std::vector<std::uint8_t> read(Texture& texture);
     std::vector<float> readFloats(Texture& texture);

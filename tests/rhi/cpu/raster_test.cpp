@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -803,6 +804,118 @@ TEST(CpuRaster, EveryWritePathStoresTheKeptPixelsOwnBitsAndKeepsTheRest) {
                     if (!same && wrong++ < 4) ADD_FAILURE() << "pixel " << x << ", " << y;
                 }
             EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
+namespace writerpaths {
+
+// The slot the one-target draws write (-1: every slot, colour k into slot k,
+// its pattern shifted 5 columns a slot).
+std::atomic<int> soleSlot{-1};
+
+void patternsOut(const KernelContext&, PixelBatch& b) {
+    const int sole = soleSlot.load(std::memory_order_relaxed);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const int x = b.x + static_cast<int>(j);
+        for (int k = 0; k < 4; ++k) {
+            const int from = sole < 0 ? k : sole;
+            for (int c = 0; c < 4; ++c) b.colour[sole < 0 ? k : 0][c][j] = valueAt(x + 5 * from, b.y, c);
+            if (sole >= 0) break;
+        }
+        if (discarded(x, b.y)) b.discard |= 1u << j;
+    }
+}
+
+} // namespace writerpaths
+
+// A draw into several targets writes each as a draw into that target alone
+// does (the writers made for the common sets of targets and the loop for
+// the others): the scene's colour, motion, mask and a blended fourth target,
+// the first of them masked or blended, targets none of whose components are
+// written, three targets, and a set no made writer covers; whole and short
+// runs, runs of one colour, discards, on 1 and 3 threads.
+TEST(CpuRaster, EachTargetOfADrawIsWrittenAsADrawIntoItAlone) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k{"t-patterns-ps",
+                           Stage::Pixel,
+                           nullptr,
+                           writerpaths::patternsOut,
+                           nullptr,
+                           0,
+                           KernelDiscards | KernelNoDerivatives};
+        registerKernels({&k, 1});
+    });
+    struct Slot {
+        Format format;
+        std::uint8_t writeMask;
+        bool blend;
+    };
+    const TargetBlend over{1,
+                           BlendFactor::SrcAlpha,
+                           BlendFactor::InvSrcAlpha,
+                           BlendFactor::One,
+                           BlendFactor::InvSrcAlpha,
+                           BlendOp::Add,
+                           BlendOp::Add,
+                           0xF};
+    const std::vector<std::vector<Slot>> sets = {
+        {{Format::RGBA16F, 0xF, false},
+         {Format::RG16F, 0x3, false},
+         {Format::R8, 0x1, false},
+         {Format::RGBA16F, 0xF, true}},
+        {{Format::RGBA16F, 0x7, false},
+         {Format::RG16F, 0x3, false},
+         {Format::R8, 0x1, false},
+         {Format::RGBA16F, 0xF, true}},
+        {{Format::RGBA8, 0xF, true},
+         {Format::RG16F, 0x3, false},
+         {Format::R8, 0x1, false},
+         {Format::RGBA16F, 0xF, true}},
+        {{Format::RGBA16F, 0xF, false},
+         {Format::RG16F, 0x0, false},
+         {Format::R8, 0x0, false},
+         {Format::RGBA16F, 0x0, false}},
+        {{Format::RGBA16F, 0xF, false}, {Format::RG16F, 0x3, false}, {Format::R8, 0x1, false}},
+        {{Format::RGBA16F, 0xF, false}, {Format::RG16F, 0x0, false}, {Format::R8, 0x0, false}},
+        {{Format::RGBA8, 0xF, false},
+         {Format::R8, 0x1, false},
+         {Format::RG16F, 0x3, false},
+         {Format::R32F, 0x1, false}},
+    };
+    constexpr int kWidth = 45, kHeight = 12;
+    const float clears[4][4] = {
+        {0.125f, 0.25f, 0.375f, 0.625f}, {0.5f, -0.75f, 0, 0}, {0.25f, 0, 0, 0}, {0.375f, 0.5f, 0.875f, 0.5f}};
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    for (const unsigned threads : {1u, 3u}) {
+        Fixture f(threads);
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const std::vector<Slot>& set = sets[s];
+            SCOPED_TRACE(testing::Message() << "set " << s << ", " << threads << " threads");
+            GraphicsPipelineDesc together = f.pipeline("t-patterns-ps", set[0].format);
+            std::vector<std::shared_ptr<Texture>> targets;
+            std::vector<Texture*> bound;
+            for (std::size_t k = 0; k < set.size(); ++k) {
+                together.colourFormats[k] = set[k].format;
+                together.blend[k] = set[k].blend ? over : TargetBlend{};
+                together.blend[k].writeMask = set[k].writeMask;
+                targets.push_back(f.target(set[k].format, kWidth, kHeight, "together"));
+                f.clear(*targets.back(), clears[k][0], clears[k][1], clears[k][2], clears[k][3]);
+                bound.push_back(targets.back().get());
+            }
+            writerpaths::soleSlot = -1;
+            f.draw(bound, nullptr, together, tri);
+            for (std::size_t k = 0; k < set.size(); ++k) {
+                GraphicsPipelineDesc alone = f.pipeline("t-patterns-ps", set[k].format);
+                alone.blend[0] = together.blend[k];
+                auto target = f.target(set[k].format, kWidth, kHeight, "alone");
+                f.clear(*target, clears[k][0], clears[k][1], clears[k][2], clears[k][3]);
+                writerpaths::soleSlot = static_cast<int>(k);
+                f.draw(target.get(), nullptr, alone, tri);
+                EXPECT_EQ(f.read(*targets[k]), f.read(*target)) << "target " << k;
+            }
+            writerpaths::soleSlot = -1;
         }
     }
 }
