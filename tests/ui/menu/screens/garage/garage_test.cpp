@@ -201,6 +201,7 @@ TEST(GarageMenu, FadesInThenPromptsTheEntryAfterEightyFrames) {
     frame(h);
     EXPECT_EQ(h.work.word(15), 1u) << "the first fade step";
     EXPECT_EQ(h.work.word(18), 0u) << "the camera angles cleared";
+    EXPECT_EQ(h.work.word(488), 5u) << "the message in work word 111 starts";
     for (int n = 0; n < 40 && h.work.word(10) == 0; ++n) frame(h);
     EXPECT_EQ(h.work.word(10), 1u) << "faded in";
     h.work.word(12) = 3;
