@@ -60,7 +60,11 @@ struct GrandPrix {
     void prompt(std::int32_t id) { setWord(kit, 15, id); }
     void phase(std::int32_t p) { setWord(kit, 10, p); }
     void state(std::int32_t s) { setWord(kit, 1, s); }
-    std::int32_t difficulty() const { return kit.careerByte(0x1E2D160 + 26); }
+    const career::CareerRecord* record() const { return kit.services != nullptr ? kit.services->career : nullptr; }
+    // The career's difficulty and the class it is due to finish next (the
+    // record's bytes 26 and 27); 0 without a career.
+    std::int32_t difficulty() const { return record() != nullptr ? record()->difficulty : 0; }
+    std::int32_t progress() const { return record() != nullptr ? record()->progress : 0; }
     std::int32_t classValue() const { return wrapAdd(r.cls, 5 * difficulty()); }
     // The class's kind in its entries: 2 the last class, 1 any but the first.
     std::int32_t classKind() const { return r.cls == 5 ? 2 : r.cls != 0 ? 1 : 0; }
@@ -174,7 +178,7 @@ struct GrandPrix {
         }
         finishEntries();
         state(14);
-        setWord(kit, 20, kit.careerByte(0x1E2D160 + 27) > 4 && r.cls != 0 ? 1 : 0);
+        setWord(kit, 20, progress() > 4 && r.cls != 0 ? 1 : 0);
         setWord(kit, 132, 0);
         setWord(kit, 133, 0);
         return kKeepRunning;

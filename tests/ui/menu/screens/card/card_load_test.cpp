@@ -298,6 +298,55 @@ TEST(CardLoad, ThePresencePollByTheCardsAnswer) {
 // the player with its reason and the flow gives up as the no-data
 // question's yes does (the main menu, the record as it was); never the
 // not-ported result.
+// Each way off the file list with the presence check off (checkMode 0) turns
+// it idle (3): the frame starts no poll of the card. Cancel on the list (to
+// the no-data question), a file the store cannot load (giving up), the give-up
+// page and the loaded page. A check already polling (1) goes on polling.
+TEST(CardLoad, LeavingTheListTurnsAnOffCheckIdle) {
+    struct Case {
+        const char* what;
+        std::uint32_t state; // the page the frame starts on; 4 the list
+        std::uint32_t checkMode;
+        Input input;
+        bool unloadable; // the first file goes before it is chosen
+        std::uint32_t after, afterMode;
+        std::size_t polls;
+    };
+    const Case cases[] = {
+        {"cancel on the list", 4, 0, {0, 0x10, 0}, false, 10, 3, 0},
+        {"a file the store cannot load", 4, 0, {0x40, 0, 0}, true, 11, 3, 0},
+        {"the give-up page", 11, 0, {}, false, 0, 3, 0},
+        {"the loaded page", 12, 0, {0x40, 0, 0}, false, 0, 3, 0},
+        {"the give-up page, polling", 11, 1, {}, false, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadScreen s;
+        s.h.store.slots[0] = namedRecord("GONE", 0);
+        CardLoad load;
+        if (c.state == 4) {
+            ASSERT_TRUE(s.until(4));
+            load = s.load();
+        } else {
+            load.started = 1;
+            load.state = c.state;
+        }
+        if (c.unloadable) s.h.store.slots[0].reset();
+        load.checkMode = c.checkMode;
+        load.pollStep = 1;
+        cardLoadToPool(s.h.work, static_cast<int>(kLoadRow), load);
+        ::testing::internal::CaptureStderr();
+        s.frame(c.input);
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s.load().state, c.after);
+        EXPECT_EQ(s.load().checkMode, c.afterMode);
+        std::size_t polls = 0;
+        for (const auto& call : s.h.gameCallsOf(0x2A87A8))
+            if (call.site == 0x2AF0A0u) ++polls;
+        EXPECT_EQ(polls, c.polls);
+    }
+}
+
 TEST(CardLoad, AFileThatCannotBeLoadedGivesUpWithItsReason) {
     struct Case {
         const char* what;

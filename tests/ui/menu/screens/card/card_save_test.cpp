@@ -573,6 +573,37 @@ TEST(CardSave, StatesTheFlowDoesNotKnowAreNotPorted) {
     }
 }
 
+// A card whose folder is already there refuses to have it made (-2, after
+// ten polls of its information each time). The flow asks again after each of
+// the first three refusals and stops at the fourth with the not-ported result
+// of screen 25 in state 10.
+TEST(CardSave, TheFourthRefusedFormatStopsTheFlow) {
+    SaveScreen s;
+    CardSave save;
+    save.started = 1;
+    save.state = 10;
+    save.checkMode = 2;
+    save.card.init(0, 0);
+    save.card.folderFlags = kCardFolderFlags;
+    cardSaveToPool(s.h.work, kRow, save);
+    std::vector<std::uint32_t> refusals; // the count of refusals while the flow goes on
+    int frames = 0;
+    while (frames < 200) {
+        s.frame();
+        ++frames;
+        if (s.last.kind == 3) break;
+        ASSERT_EQ(s.save().state, 10u);
+        const std::uint32_t refused = s.save().formatRetries;
+        if (refusals.empty() || refusals.back() != refused) refusals.push_back(refused);
+    }
+    EXPECT_EQ(refusals, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(s.last.kind, 3) << "still asking after " << frames << " frames";
+    EXPECT_EQ(frames, 44) << "four rounds of ten polls and a refusal";
+    EXPECT_EQ(s.last.word(1), 3u);
+    EXPECT_EQ(s.last.word(2), 25u);
+    EXPECT_EQ(s.last.word(3), 10u);
+}
+
 // The list's last file is a file like the others: an empty one is written
 // at once, a used one asks first; one Down past it comes back to the first.
 TEST(CardSave, TheLastFileIsSavedAndTheCursorWrapsPastIt) {

@@ -162,6 +162,34 @@ TEST(GarageMenu, LeavesForTheCarouselOnItsLastEntryOrOnCancel) {
         EXPECT_EQ(h.work.word(4), 21u) << "the carousel";
         EXPECT_EQ(h.work.word(11), 2u) << "on the garage's own item";
         EXPECT_EQ(h.work.word(10), 0u);
+        EXPECT_EQ(h.work.word(488), 42u) << "the message in work word 69 starts";
+    }
+}
+
+// The menu shows hint strip layout 2; the kind choice first selects layout 12
+// while fewer than two kinds have cars, else 2 (its step then selects its
+// own).
+TEST(GarageMenu, EachPageSelectsItsHintStrip) {
+    struct Case {
+        std::uint32_t state;
+        std::vector<std::size_t> cars; // 0 and 3 of the first kind, 18 of the third
+        std::int32_t strip;
+    };
+    const Case cases[] = {{0, {0}, 2}, {1, {}, 12}, {1, {0, 3}, 12}, {1, {0, 18}, 2}};
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, c.cars);
+        h.setEvenEaseCurve();
+        h.work.word(1) = c.state;
+        h.work.word(10) = 1;
+        frame(h);
+        std::vector<std::int32_t> strips;
+        for (const auto& r : h.recordsOf(kinds::selectHintStrip)) strips.push_back(r.args[0]);
+        ASSERT_FALSE(strips.empty());
+        EXPECT_EQ(strips.front(), c.strip) << c.state << " " << c.cars.size();
+        if (c.state == 0) {
+            EXPECT_EQ(strips.size(), 1u);
+        }
     }
 }
 
@@ -173,6 +201,7 @@ TEST(GarageMenu, FadesInThenPromptsTheEntryAfterEightyFrames) {
     frame(h);
     EXPECT_EQ(h.work.word(15), 1u) << "the first fade step";
     EXPECT_EQ(h.work.word(18), 0u) << "the camera angles cleared";
+    EXPECT_EQ(h.work.word(488), 5u) << "the message in work word 111 starts";
     for (int n = 0; n < 40 && h.work.word(10) == 0; ++n) frame(h);
     EXPECT_EQ(h.work.word(10), 1u) << "faded in";
     h.work.word(12) = 3;

@@ -143,11 +143,7 @@ TEST(GrandPrixResults, TheClassEndsThroughItsEntriesTheSaveTheFanfareAndTheQuest
     for (const bool further : {false, true}) {
         SCOPED_TRACE(further);
         GpRig rig(1, 3, 0, true, 0);
-        if (further) {
-            career::SaveImage image = career::encodeCareerRecord(rig.h.career);
-            image[27] = 5;
-            rig.h.career = career::decodeCareerRecord(image);
-        }
+        if (further) rig.h.career.progress = 5;
         rig.untilChoosing();
         MenuResult r = rig.decideAndFade();
         ASSERT_EQ(rig.word(1), 14);
@@ -185,6 +181,48 @@ TEST(GrandPrixResults, TheClassEndsThroughItsEntriesTheSaveTheFanfareAndTheQuest
         EXPECT_EQ(rig.h.gameCallsOf(0x299438)[0].args[1], 2);
         EXPECT_EQ(rig.h.gameCallsOf(0x299438)[0].args[2], 1);
         EXPECT_EQ(rig.entries, (std::vector<std::int32_t>{7, 50})) << "the class entries";
+    }
+}
+
+// A class the career is due to finish (its progress is the class) gives,
+// after the class's own entry (kind 7 with class != 0 and class + 5 x
+// difficulty) and the car's, the reward's entries, then the ranking's points.
+// Class 0: 28 (5 x difficulty + 1), 29, 54; classes 1 to 3: 2 x class + 29
+// (class + 5 x difficulty + 1) and 2 x class + 30; class 4: 37, 38, 39 and 40
+// on difficulty 2. Points: 4 - place summed over the rounds for classes 0, 1
+// and 3, and 5 more for four wins; 20 for class 2; 10 for class 4 won. The
+// fourth round's place is the race's own (first here).
+TEST(GrandPrixResults, AClassDueInTheCareerGivesItsRewardAndRanking) {
+    using Entry = std::array<std::int32_t, 3>; // kind, its first two words
+    struct Case {
+        std::int32_t cls, difficulty, progress;
+        std::array<std::uint32_t, 4> places;
+        std::vector<Entry> entries;
+        std::vector<std::int32_t> rankings;
+    };
+    const Case cases[] = {
+        {0, 1, 0, {3, 1, 2, 0}, {{7, 0, 5}, {50, 0, 0}, {28, 6, 0}, {29, 0, 0}, {54, 0, 0}}, {10}},
+        {3, 0, 3, {0, 0, 0, 0}, {{7, 1, 3}, {50, 0, 0}, {35, 4, 0}, {36, 0, 0}}, {16, 5}},
+        {2, 2, 2, {3, 2, 1, 0}, {{7, 1, 12}, {50, 0, 0}, {33, 13, 0}, {34, 0, 0}}, {20}},
+        {4, 2, 4, {0, 1, 1, 0}, {{7, 1, 14}, {51, 0, 0}, {37, 0, 0}, {38, 0, 0}, {39, 0, 0}, {40, 0, 0}}, {10}},
+        {4, 1, 4, {1, 0, 0, 0}, {{7, 1, 9}, {51, 0, 0}, {37, 0, 0}, {38, 0, 0}, {39, 0, 0}}, {0}},
+        {2, 2, 1, {0, 0, 0, 0}, {{7, 1, 12}, {50, 0, 0}}, {}}, // not the class due: no reward
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.cls << " difficulty " << c.difficulty);
+        GpRig rig(c.cls, 3, 0, true, 0);
+        rig.h.career.progress = static_cast<std::int8_t>(c.progress);
+        rig.h.career.difficulty = static_cast<std::int8_t>(c.difficulty);
+        for (std::uint32_t i = 0; i < 4; ++i) rig.h.kit.writeHalfAt(0x1E2D150 + 2 * i, c.places[i]);
+        rig.untilChoosing();
+        rig.decideAndFade();
+        for (int i = 0; i < 40 && rig.word(1) == 14; ++i) rig.frame();
+        ASSERT_EQ(rig.word(1), 15);
+        std::vector<Entry> entries;
+        for (const auto& e : rig.entryCalls)
+            if (e.site == 0x2B2028u) entries.push_back({e.args[1], e.args[2], e.args[3]});
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(rig.rankings, c.rankings);
     }
 }
 

@@ -39,7 +39,11 @@ struct ResultsRig {
         if (press == decide) h.pads[0].decide = 0x40;
         if (press == down) h.pads[0].repeat = 0x4000;
         const MenuResult r = handler(h.kit, row);
-        for (const kit::CallRecord& e : h.gameCallsOf(0x251240)) entries.push_back(e.args[1]);
+        for (const kit::CallRecord& e : h.gameCallsOf(0x251240)) {
+            entries.push_back(e.args[1]);
+            entryCalls.push_back(e);
+        }
+        for (const kit::CallRecord& e : h.gameCallsOf(0x273FA8)) rankings.push_back(e.args[1]);
         for (const kit::CallRecord& e : h.gameCallsOf(0x28B990)) notes.push_back(e);
         return r;
     }
@@ -62,6 +66,9 @@ struct ResultsRig {
     // The career entry kinds and the race history notes of every frame so far.
     std::vector<std::int32_t> entries;
     std::vector<kit::CallRecord> notes;
+    // The entries' records in full, and the points of each ranking noted.
+    std::vector<kit::CallRecord> entryCalls;
+    std::vector<std::int32_t> rankings;
 };
 
 } // namespace varnel::ui::menu::screens::results_test
