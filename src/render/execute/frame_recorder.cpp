@@ -219,10 +219,10 @@ struct FrameRecorder::State {
         if (!resolved.ok) return resolved;
         step(stats.cpuResolveNs);
         const bool empty = !layerDrawn(stream.layer);
-        if (!(empty && passes.hudTargetClear)) {
-            auto hud = hudPass->record(list, *passes.hudTarget, stream.layer, slotIndex);
+        HudTargetState& hudState = passes.hudState;
+        if (!(empty && hudState.known && hudState.boxes.count == 0)) {
+            auto hud = hudPass->record(list, *passes.hudTarget, stream.layer, slotIndex, hudState);
             if (!hud.ok) return hud;
-            passes.hudTargetClear = empty;
         }
         step(stats.cpuHudNs);
         const std::shared_ptr<rhi::Texture> output = passes.antiAliasingPass->output(plan);
@@ -319,7 +319,7 @@ struct FrameRecorder::State {
         if (!released && outputPasses->ownerSerial != serial) {
             outputPasses->ownerSerial = serial;
             outputPasses->lastResolveNs = -1;
-            outputPasses->hudTargetClear = false;
+            outputPasses->hudState = {};
             outputHistory = {};
         }
         ResolvePlan plan;

@@ -42,7 +42,8 @@ struct SizedPasses {
     std::unique_ptr<AntiAliasingPass> antiAliasingPass;
     std::int64_t lastResolveNs = -1;
     std::shared_ptr<rhi::Texture> hudTarget;
-    bool hudTargetClear = false;
+    // Where hudTarget holds more than zeros, when known.
+    HudTargetState hudState;
     std::unique_ptr<ComposePass> composePass;
     std::shared_ptr<rhi::Texture> overlayTarget;
     std::unique_ptr<OverlayPass> overlayPass;

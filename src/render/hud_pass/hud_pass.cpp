@@ -204,6 +204,46 @@ std::optional<ResolveBoxes> planResolveBoxes(const HudLayer& layer, std::uint32_
     return out;
 }
 
+std::optional<ResolveBoxes> boxesLeftOut(const ResolveBoxes& previous, const ResolveBoxes& current) {
+    ResolveBoxes out;
+    for (std::uint32_t i = 0; i < previous.count; ++i) {
+        // The pieces of box i not yet covered, cut down by each current box
+        // in turn: above, below, left and right of the overlap.
+        std::array<ResolveBox, kResolveBoxLimit> pieces{};
+        std::uint32_t n = 0;
+        pieces[n++] = previous.boxes[i];
+        for (std::uint32_t c = 0; c < current.count; ++c) {
+            const ResolveBox& cut = current.boxes[c];
+            std::array<ResolveBox, kResolveBoxLimit> kept{};
+            std::uint32_t k = 0;
+            for (std::uint32_t p = 0; p < n; ++p) {
+                const ResolveBox& b = pieces[p];
+                const std::uint32_t x0 = std::max(b.x0, cut.x0), x1 = std::min(b.x1, cut.x1);
+                const std::uint32_t y0 = std::max(b.y0, cut.y0), y1 = std::min(b.y1, cut.y1);
+                const bool overlap = x0 < x1 && y0 < y1;
+                const ResolveBox parts[4] = {
+                    overlap ? ResolveBox{b.x0, b.y0, b.x1, y0} : b,
+                    overlap ? ResolveBox{b.x0, y1, b.x1, b.y1} : ResolveBox{},
+                    overlap ? ResolveBox{b.x0, y0, x0, y1} : ResolveBox{},
+                    overlap ? ResolveBox{x1, y0, b.x1, y1} : ResolveBox{},
+                };
+                for (const ResolveBox& part : parts) {
+                    if (part.x1 <= part.x0 || part.y1 <= part.y0) continue;
+                    if (k == kResolveBoxLimit) return std::nullopt;
+                    kept[k++] = part;
+                }
+            }
+            pieces = kept;
+            n = k;
+        }
+        for (std::uint32_t p = 0; p < n; ++p) {
+            if (out.count == kResolveBoxLimit) return std::nullopt;
+            out.boxes[out.count++] = pieces[p];
+        }
+    }
+    return out;
+}
+
 std::unique_ptr<HudSheets> makeHudSheets(rhi::Device& device, std::span<const assets::RgbaSheet> pictures) {
     std::vector<RgbaView> views;
     views.reserve(pictures.size());
@@ -287,16 +327,21 @@ const rhi::Texture* HudPass::layerPicture(std::uint32_t slot) const {
 
 Recorded HudPass::record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer, std::uint32_t slot,
                          std::span<const std::uint32_t> bound) {
-    return recordLayer(list, target, layer, slot, bound, false, false);
+    return recordLayer(list, target, layer, slot, bound, false, false, nullptr);
+}
+
+Recorded HudPass::record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer, std::uint32_t slot,
+                         HudTargetState& state, std::span<const std::uint32_t> bound) {
+    return recordLayer(list, target, layer, slot, bound, false, false, &state);
 }
 
 Recorded HudPass::recordOver(rhi::CommandList& list, rhi::Texture& output, const HudLayer& layer, std::uint32_t slot,
                              bool clearBlack, std::span<const std::uint32_t> bound) {
-    return recordLayer(list, output, layer, slot, bound, true, clearBlack);
+    return recordLayer(list, output, layer, slot, bound, true, clearBlack, nullptr);
 }
 
 Recorded HudPass::recordLayer(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer, std::uint32_t slot,
-                              std::span<const std::uint32_t> bound, bool over, bool clearBlack) {
+                              std::span<const std::uint32_t> bound, bool over, bool clearBlack, HudTargetState* state) {
     if (bound.size() > kBoundLimit) return Recorded::failure("hud pass: more bound pictures than the layer can name");
     if (!layer.fits())
         return Recorded::failure("hud pass: " + std::to_string(layer.quads.size()) + " quads and " +
@@ -447,7 +492,12 @@ Recorded HudPass::recordLayer(rhi::CommandList& list, rhi::Texture& target, cons
     }
     list.endTargets();
 
-    // The picture onto the target.
+    // The picture onto the target. Where the target's zeros are known, only
+    // this layer's boxes and the last one's it leaves out are resolved: the
+    // latter give zeros, as a clear would.
+    const std::optional<ResolveBoxes> boxes = planResolveBoxes(layer, td.width, td.height);
+    std::optional<ResolveBoxes> leftOut;
+    if (state != nullptr && state->known && boxes) leftOut = boxesLeftOut(state->boxes, *boxes);
     list.use(picture, rhi::UseShaderRead, -1);
     list.use(target, rhi::UseRenderTarget, -1);
     if (over && clearBlack) {
@@ -456,7 +506,7 @@ Recorded HudPass::recordLayer(rhi::CommandList& list, rhi::Texture& target, cons
     }
     rhi::Targets onto;
     onto.colour[0].texture = &target;
-    onto.colour[0].load = over ? 0 : 1;
+    onto.colour[0].load = over || leftOut ? 0 : 1;
     list.setTargets(onto);
     list.setLayout(hudLayout());
     const auto tw = static_cast<std::int32_t>(td.width), th = static_cast<std::int32_t>(td.height);
@@ -468,17 +518,25 @@ Recorded HudPass::recordLayer(rhi::CommandList& list, rhi::Texture& target, cons
     std::memcpy(&resolveWords[2], &H, 4);
     std::memcpy(&resolveWords[4], &L, 4);
     list.setConstants(0, resolveWords, 5, 0);
-    if (const std::optional<ResolveBoxes> boxes = planResolveBoxes(layer, td.width, td.height)) {
-        for (std::uint32_t i = 0; i < boxes->count; ++i) {
-            const ResolveBox& box = boxes->boxes[i];
+    const auto resolveIn = [&](const ResolveBoxes& in) {
+        for (std::uint32_t i = 0; i < in.count; ++i) {
+            const ResolveBox& box = in.boxes[i];
             list.setScissor(static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(box.y0),
                             static_cast<std::int32_t>(box.x1), static_cast<std::int32_t>(box.y1));
             list.draw(3, 0, 1, 0);
         }
+    };
+    if (boxes) {
+        resolveIn(*boxes);
+        if (leftOut) resolveIn(*leftOut);
         list.setScissor(0, 0, tw, th);
     } else {
         list.setScissor(0, 0, tw, th);
         list.draw(3, 0, 1, 0);
+    }
+    if (state != nullptr) {
+        state->known = boxes.has_value();
+        state->boxes = boxes ? *boxes : ResolveBoxes{};
     }
     list.endTargets();
     list.endScope();

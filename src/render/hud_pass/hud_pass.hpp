@@ -84,6 +84,17 @@ struct ResolveBoxes {
 // is NaN or there would be more than kResolveBoxLimit boxes (the whole
 // target is resolved then).
 std::optional<ResolveBoxes> planResolveBoxes(const HudLayer& layer, std::uint32_t width, std::uint32_t height);
+// What a target holds besides zeros: the boxes last resolved into it when
+// known; unknown (the whole target may hold anything) before its first
+// resolve, after a whole-target one and whenever someone else may have drawn.
+struct HudTargetState {
+    bool known = false;
+    ResolveBoxes boxes;
+};
+// The parts of `previous` that `current` leaves out, as boxes that do not
+// overlap; nothing when there would be more than kResolveBoxLimit.
+std::optional<ResolveBoxes> boxesLeftOut(const ResolveBoxes& previous, const ResolveBoxes& current);
+
 // The target pixels of the layer's units [left, right] x [top, bottom],
 // widened by 2 units and 2 pixels each way, its columns out to multiples of
 // 16, and kept inside the target (empty when it misses it; the layer's
@@ -105,6 +116,13 @@ public:
     // heap indices named by the layer as -3 and -2.
     core::Outcome<core::Done> record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
                                      std::uint32_t slot, std::span<const std::uint32_t> bound = {});
+    // The same with what the target holds: where it is known, the target is
+    // not cleared whole; the resolve covers this layer's boxes and those of
+    // the last one it leaves out (where it gives zeros), so the target gets
+    // the same bits. `state` becomes what the target then holds.
+    core::Outcome<core::Done> record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
+                                     std::uint32_t slot, HudTargetState& state,
+                                     std::span<const std::uint32_t> bound = {});
     // The same layer resolved straight over `output`, kept or first cleared
     // to opaque black (once the layer is accepted): only where the layer
     // reaches, as a cleared target laid over would leave the rest as it was.
@@ -121,7 +139,7 @@ public:
 private:
     core::Outcome<core::Done> recordLayer(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
                                           std::uint32_t slot, std::span<const std::uint32_t> bound, bool over,
-                                          bool clearBlack);
+                                          bool clearBlack, HudTargetState* state);
 
     struct LayerPicture {
         std::uint32_t scale = 0;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace varnel::render {
 namespace {
@@ -574,6 +575,109 @@ TEST(HudPass, ALayerLaidOverKeepsTheOutputsAlphaAndTheRest) {
     EXPECT_NEAR(inside[2], 153, 1);
     EXPECT_EQ(inside[3], 77);
     EXPECT_EQ(pixel(drawn, 300, 300), (std::array<int, 4>{10, 20, 30, 77}));
+}
+
+// What a box of the last layer leaves out of this one's: on a small grid,
+// each pixel is in exactly one piece when the last box held it and this
+// layer's does not, in none otherwise; too many pieces give nothing.
+TEST(HudPass, BoxesLeftOutCoverWhatTheLastLayerHadAndThisOneLacks) {
+    constexpr std::uint32_t kW = 48, kH = 40;
+    std::mt19937 engine(89);
+    const auto random = [&] { return static_cast<std::uint32_t>(engine()); };
+    const auto boxes = [&](std::uint32_t tries) {
+        ResolveBoxes out;
+        for (std::uint32_t t = 0; t < tries && out.count < kResolveBoxLimit; ++t) {
+            const std::uint32_t x0 = random() % kW, y0 = random() % kH;
+            const ResolveBox b{x0, y0, x0 + 1 + random() % (kW - x0), y0 + 1 + random() % (kH - y0)};
+            const bool overlaps =
+                std::any_of(out.boxes.begin(), out.boxes.begin() + out.count, [&](const ResolveBox& o) {
+                    return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1;
+                });
+            if (!overlaps) out.boxes[out.count++] = b;
+        }
+        return out;
+    };
+    const auto inside = [](const ResolveBoxes& in, std::uint32_t x, std::uint32_t y) {
+        std::uint32_t n = 0;
+        for (std::uint32_t i = 0; i < in.count; ++i)
+            n += x >= in.boxes[i].x0 && x < in.boxes[i].x1 && y >= in.boxes[i].y0 && y < in.boxes[i].y1 ? 1 : 0;
+        return n;
+    };
+    ResolveBoxes whole;
+    whole.boxes[whole.count++] = {0, 0, kW, kH};
+    for (int round = 0; round < 300; ++round) {
+        const ResolveBoxes previous = round == 0 ? whole : boxes(1 + random() % 12);
+        const ResolveBoxes current = round == 1 ? previous : boxes(random() % 12);
+        const std::optional<ResolveBoxes> left = boxesLeftOut(previous, current);
+        if (!left) continue;
+        for (std::uint32_t y = 0; y < kH; ++y)
+            for (std::uint32_t x = 0; x < kW; ++x) {
+                const std::uint32_t want = inside(previous, x, y) != 0 && inside(current, x, y) == 0 ? 1 : 0;
+                ASSERT_EQ(inside(*left, x, y), want) << "round " << round << " at " << x << "," << y;
+            }
+    }
+    // The same boxes again leave nothing; one box cut by a chequer of small
+    // ones leaves more pieces than the limit.
+    const ResolveBoxes some = boxes(8);
+    ASSERT_TRUE(boxesLeftOut(some, some));
+    EXPECT_EQ(boxesLeftOut(some, some)->count, 0u);
+    ResolveBoxes chequer;
+    for (std::uint32_t i = 0; i < kResolveBoxLimit; ++i)
+        chequer.boxes[chequer.count++] = {i % 8 * 6 + 1, i / 8 * 5 + 1, i % 8 * 6 + 3, i / 8 * 5 + 3};
+    EXPECT_FALSE(boxesLeftOut(whole, chequer));
+}
+
+// A target whose zeros are known is not cleared whole: picture after
+// picture it holds the bytes of a cleared target resolved afresh, whatever
+// the last layer drew (boxes at the picture's edges, a HUD that moves, an
+// empty one, one the resolve takes whole, one whose left-out parts are too
+// many), and what it holds is known again after each.
+TEST(HudPass, AKnownTargetGetsTheBitsOfAClearedOne) {
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, {});
+    HudPass pass(*device, sheets, 2);
+    HudLayer edges;
+    edges.quads = {quad(620, 430, 20, 18, 0.8f), quad(0, 0, 3, 448, 0.5f, kBlendAlpha), quad(-40, 200, 60, 30, 0.3f)};
+    edges.quads[1].colour[3] = 0.7f;
+    HudLayer moved;
+    moved.quads = {quad(300, 200, 40, 30, 0.9f), quad(610, 0, 30, 10, 0.6f)};
+    moved.triangles = {triangle(100.5f, 0.4f, kAfterAllQuads)};
+    HudLayer big;
+    big.quads = {quad(0, 0, 640, 448, 0.2f, kBlendAlpha)};
+    big.quads[0].colour[3] = 0.5f;
+    HudLayer scattered;
+    for (int i = 0; i < 40; ++i)
+        scattered.quads.push_back(quad(8.0f + 80.0f * (i % 8), 10.0f + 90.0f * (i / 8), 2, 2, 1));
+    HudLayer whole = moved;
+    whole.quads.push_back(quad(NAN, 0, 1, 1, 1));
+    const HudLayer empty;
+    struct Step {
+        const char* what;
+        const HudLayer* layer;
+        bool known;
+    };
+    const Step steps[] = {{"the edges", &edges, true},       {"moved", &moved, true},
+                          {"empty", &empty, true},           {"the edges again", &edges, true},
+                          {"taken whole", &whole, false},    {"moved after the whole", &moved, true},
+                          {"one big quad", &big, true},      {"scattered under it", &scattered, true},
+                          {"empty after many", &empty, true}};
+    for (const auto& [w, h] : {std::pair{853u, 480u}, std::pair{641u, 479u}}) {
+        std::shared_ptr<rhi::Texture> kept = makeHudTarget(*device, w, h), fresh = makeHudTarget(*device, w, h);
+        HudTargetState state;
+        for (const Step& step : steps) {
+            rhi::CommandList* list = device->createCommandList();
+            ASSERT_TRUE(pass.record(*list, *kept, *step.layer, 0, state).ok) << step.what;
+            ASSERT_TRUE(pass.record(*list, *fresh, *step.layer, 1).ok) << step.what;
+            device->waitIdle(device->submit(list));
+            EXPECT_EQ(fixtures::readBytes(*device, *kept), fixtures::readBytes(*device, *fresh))
+                << step.what << " on " << w << " x " << h;
+            EXPECT_EQ(state.known, step.known) << step.what;
+            if (step.layer == &empty) {
+                EXPECT_EQ(state.boxes.count, 0u) << step.what;
+            }
+        }
+    }
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
 } // namespace
