@@ -1153,6 +1153,225 @@ template <bool SrcProduct, bool DstProduct>
 #endif
 }
 
+// A blend resolved once a draw: for each component its source and
+// destination factors as an operand (0-3 the source's components, 4-7 the
+// destination's, 8 the constant, 9 zero, 10 one), all ones where the factor
+// is 1 minus that operand; the operation as a swap of the products (b - a)
+// and a subtraction; all ones where the component is written, else the
+// destination kept. `unorm`: sources clamped to [0, 1] and results too.
+struct BlendPlan {
+    std::uint8_t srcOperand[4]{}, dstOperand[4]{};
+    std::uint32_t srcInverse[4]{}, dstInverse[4]{}, swap[4]{}, subtract[4]{}, written[4]{};
+    float constant = 0.0f;
+    bool unorm = false;
+};
+
+// The operand a factor reads for component c and whether it is 1 minus it.
+inline void blendOperandOf(BlendFactor f, std::uint32_t c, std::uint8_t& operand, std::uint32_t& inverse) {
+    const auto at = [](std::uint32_t k) { return static_cast<std::uint8_t>(k); };
+    inverse = 0;
+    switch (f) {
+        case BlendFactor::One:
+            operand = 10;
+            return;
+        case BlendFactor::InvSrcColour:
+            inverse = ~0u;
+            [[fallthrough]];
+        case BlendFactor::SrcColour:
+            operand = at(c);
+            return;
+        case BlendFactor::InvDstColour:
+            inverse = ~0u;
+            [[fallthrough]];
+        case BlendFactor::DstColour:
+            operand = at(4 + c);
+            return;
+        case BlendFactor::InvSrcAlpha:
+            inverse = ~0u;
+            [[fallthrough]];
+        case BlendFactor::SrcAlpha:
+            operand = 3;
+            return;
+        case BlendFactor::InvDstAlpha:
+            inverse = ~0u;
+            [[fallthrough]];
+        case BlendFactor::DstAlpha:
+            operand = 7;
+            return;
+        case BlendFactor::InvConstant:
+            inverse = ~0u;
+            [[fallthrough]];
+        case BlendFactor::Constant:
+            operand = 8;
+            return;
+        default: // Zero
+            operand = 9;
+            return;
+    }
+}
+
+// The plan of a target's blend (none enabled: the source times 1 plus the
+// destination times 0, which is the source for UNORM targets, whose
+// operands are finite and not below +0). `constant` as given: UNORM clamps it.
+inline BlendPlan blendPlanOf(const TargetBlend& blend, bool unorm, float constant) {
+    BlendPlan p;
+    p.unorm = unorm;
+    p.constant = unorm ? (constant > 0.0f ? (constant < 1.0f ? constant : 1.0f) : 0.0f) : constant;
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        const bool alpha = c == 3;
+        const BlendFactor sf = blend.enable != 0 ? (alpha ? blend.srcAlpha : blend.srcColour) : BlendFactor::One;
+        const BlendFactor df = blend.enable != 0 ? (alpha ? blend.dstAlpha : blend.dstColour) : BlendFactor::Zero;
+        const BlendOp op = blend.enable != 0 ? (alpha ? blend.alphaOp : blend.colourOp) : BlendOp::Add;
+        blendOperandOf(sf, c, p.srcOperand[c], p.srcInverse[c]);
+        blendOperandOf(df, c, p.dstOperand[c], p.dstInverse[c]);
+        p.swap[c] = op == BlendOp::RevSubtract ? ~0u : 0u;
+        p.subtract[c] = op == BlendOp::Subtract || op == BlendOp::RevSubtract ? ~0u : 0u;
+        p.written[c] = (blend.writeMask & (1u << c)) != 0 ? ~0u : 0u;
+    }
+    return p;
+}
+
+#if defined(__SSE2__)
+// A plan's blend of four lanes: `operands` 0-3 the source's components
+// (clamped where UNORM), 4-7 the destination's, 8-10 set here. For each
+// component, in the per-texel order: each factor, the products, the
+// operation, the clamp, the write mask.
+[[gnu::always_inline]] inline void blendFour(const BlendPlan& p, __m128 (&operands)[11], __m128 (&out)[4]) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const auto pick = [](__m128 mask, __m128 no, __m128 yes) {
+        return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+    };
+    const auto maskOf = [](std::uint32_t m) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<std::int32_t>(m))); };
+    operands[8] = _mm_set1_ps(p.constant);
+    operands[9] = zero;
+    operands[10] = one;
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        __m128 sf = operands[p.srcOperand[c]], df = operands[p.dstOperand[c]];
+        sf = pick(maskOf(p.srcInverse[c]), sf, _mm_sub_ps(one, sf));
+        df = pick(maskOf(p.dstInverse[c]), df, _mm_sub_ps(one, df));
+        const __m128 a = _mm_mul_ps(operands[c], sf), b = _mm_mul_ps(operands[4 + c], df);
+        const __m128 swap = maskOf(p.swap[c]);
+        const __m128 x = pick(swap, a, b), y = pick(swap, b, a);
+        __m128 r = pick(maskOf(p.subtract[c]), _mm_add_ps(x, y), _mm_sub_ps(x, y));
+        if (p.unorm) r = _mm_min_ps(_mm_max_ps(r, zero), one);
+        out[c] = pick(maskOf(p.written[c]), operands[4 + c], r);
+    }
+}
+
+// A mask of eight lanes, each the word m.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 laneMask8(std::uint32_t m) {
+    return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<std::int32_t>(m)));
+}
+
+// blendFour in eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline void blendEight(const BlendPlan& p, __m256 (&operands)[11],
+                                                                   __m256 (&out)[4]) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    operands[8] = _mm256_set1_ps(p.constant);
+    operands[9] = zero;
+    operands[10] = one;
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        __m256 sf = operands[p.srcOperand[c]], df = operands[p.dstOperand[c]];
+        sf = _mm256_blendv_ps(sf, _mm256_sub_ps(one, sf), laneMask8(p.srcInverse[c]));
+        df = _mm256_blendv_ps(df, _mm256_sub_ps(one, df), laneMask8(p.dstInverse[c]));
+        const __m256 a = _mm256_mul_ps(operands[c], sf), b = _mm256_mul_ps(operands[4 + c], df);
+        const __m256 swap = laneMask8(p.swap[c]);
+        const __m256 x = _mm256_blendv_ps(a, b, swap), y = _mm256_blendv_ps(b, a, swap);
+        __m256 r = _mm256_blendv_ps(_mm256_add_ps(x, y), _mm256_sub_ps(x, y), laneMask8(p.subtract[c]));
+        if (p.unorm) r = _mm256_min_ps(_mm256_max_ps(r, zero), one);
+        out[c] = _mm256_blendv_ps(operands[4 + c], r, laneMask8(p.written[c]));
+    }
+}
+
+// A batch's RGBA8 blend by a UNORM plan: the `count` texels of `row` (the
+// lanes past them +0), the source planes clamped, blended, and the result
+// packed as packUnorm8 does into `texels`, every lane.
+inline void blendRgba8Four(const BlendPlan& p, const std::uint8_t* row, std::uint32_t count,
+                           const float (*colour)[kPixelBatch], std::uint32_t* texels) {
+    std::uint32_t words[kPixelBatch] = {};
+    std::memcpy(words, row, std::size_t{count} * 4);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j));
+        __m128 operands[11], out[4];
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            operands[c] = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(colour[c] + j), zero), one);
+            const __m128i n =
+                c == 3 ? _mm_srli_epi32(t, 24) : _mm_and_si128(_mm_srli_epi32(t, static_cast<int>(8 * c)), low);
+            operands[4 + c] = _mm_div_ps(_mm_cvtepi32_ps(n), scale);
+        }
+        blendFour(p, operands, out);
+        __m128i word = _mm_setzero_si128();
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const __m128 v = _mm_min_ps(_mm_max_ps(out[c], zero), one);
+            word = _mm_or_si128(word, _mm_slli_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half)),
+                                                     static_cast<int>(8 * c)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + j), word);
+    }
+}
+
+// blendRgba8Four in eight lanes.
+[[gnu::target("avx2")]] inline void blendRgba8Eight(const BlendPlan& p, const std::uint8_t* row, std::uint32_t count,
+                                                    const float (*colour)[kPixelBatch], std::uint32_t* texels) {
+    std::uint32_t words[kPixelBatch] = {};
+    std::memcpy(words, row, std::size_t{count} * 4);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(255.0f),
+                 half = _mm256_set1_ps(0.5f);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + j));
+        __m256 operands[11], out[4];
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            operands[c] = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(colour[c] + j), zero), one);
+            const __m256i n = c == 3 ? _mm256_srli_epi32(t, 24)
+                                     : _mm256_and_si256(_mm256_srli_epi32(t, static_cast<int>(8 * c)), low);
+            operands[4 + c] = _mm256_div_ps(_mm256_cvtepi32_ps(n), scale);
+        }
+        blendEight(p, operands, out);
+        __m256i word = _mm256_setzero_si256();
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const __m256 v = _mm256_min_ps(_mm256_max_ps(out[c], zero), one);
+            word = _mm256_or_si256(word,
+                                   _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, scale), half)),
+                                                     static_cast<int>(8 * c)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + j), word);
+    }
+}
+
+// A batch's blend of float planes by a plan that is not UNORM (no clamps):
+// `src` and `dst` planes into `out`, every lane.
+inline void blendPlanesFour(const BlendPlan& p, const float (*src)[kPixelBatch], const float (*dst)[kPixelBatch],
+                            float (*out)[kPixelBatch]) {
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        __m128 operands[11], result[4];
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            operands[c] = _mm_loadu_ps(src[c] + j);
+            operands[4 + c] = _mm_loadu_ps(dst[c] + j);
+        }
+        blendFour(p, operands, result);
+        for (std::uint32_t c = 0; c < 4; ++c) _mm_storeu_ps(out[c] + j, result[c]);
+    }
+}
+
+// blendPlanesFour in eight lanes.
+[[gnu::target("avx2")]] inline void blendPlanesEight(const BlendPlan& p, const float (*src)[kPixelBatch],
+                                                     const float (*dst)[kPixelBatch], float (*out)[kPixelBatch]) {
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 8) {
+        __m256 operands[11], result[4];
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            operands[c] = _mm256_loadu_ps(src[c] + j);
+            operands[4 + c] = _mm256_loadu_ps(dst[c] + j);
+        }
+        blendEight(p, operands, result);
+        for (std::uint32_t c = 0; c < 4; ++c) _mm256_storeu_ps(out[c] + j, result[c]);
+    }
+}
+#endif
+
 // A batch's red and green planes to RG16F texels (halfFromFloat), red the
 // low half of each word.
 inline void packRg16f(const float* r, const float* g, std::uint32_t* texels) {

@@ -217,6 +217,8 @@ struct TargetWriter {
     // The last colour converted and its bytes (runs of one colour convert once).
     std::uint32_t lastBits[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::uint8_t lastBytes[8]{};
+    // The Blend path's factors, operations and write mask, resolved once.
+    lanes::BlendPlan plan{};
 
     // The path and the rows, once the texture, format and blend are set.
     void choose() {
@@ -237,9 +239,10 @@ struct TargetWriter {
             path = WritePath::R8;
         else if (blend.enable == 0 && format == Format::RGBA16F)
             path = WritePath::MaskRgba16f;
-        else if (format == Format::RGBA16F || format == Format::RGBA8)
+        else if (format == Format::RGBA16F || format == Format::RGBA8) {
             path = WritePath::Blend;
-        else
+            plan = lanes::blendPlanOf(blend, format == Format::RGBA8, constant);
+        } else
             path = WritePath::Texels;
     }
 
@@ -522,6 +525,41 @@ struct TargetWriter {
     // computed from zeros and never stored.
     [[gnu::noinline]] void blendRun(std::uint8_t* row, std::uint32_t n, std::uint32_t live,
                                     const float (*colour)[kPixelBatch]) {
+#if defined(__SSE2__)
+        // The plan made once a draw, eight lanes at a time where AVX2 is on.
+        const bool wide = lanes::processorAvx2On();
+        if (format == Format::RGBA8) {
+            std::uint32_t texels[kPixelBatch];
+            if (wide)
+                lanes::blendRgba8Eight(plan, row, n, colour, texels);
+            else
+                lanes::blendRgba8Four(plan, row, n, colour, texels);
+            storeLive<std::uint32_t, 4>(row, n, live, texels);
+            return;
+        }
+        float dst[4][kPixelBatch], out[4][kPixelBatch];
+        if (n < kPixelBatch)
+            for (auto& plane : dst) lanes::splat(0.0f, plane);
+        lanes::rgba16fToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
+        if (wide)
+            lanes::blendPlanesEight(plan, colour, dst, out);
+        else
+            lanes::blendPlanesFour(plan, colour, dst, out);
+        if (live == (1u << n) - 1u) {
+            lanes::planesToRgba16f(out[0], out[1], out[2], out[3], n, row);
+            return;
+        }
+        std::uint8_t halves[kPixelBatch * 8];
+        lanes::planesToRgba16f(out[0], out[1], out[2], out[3], kPixelBatch, halves);
+        for (std::uint32_t j = 0; j < n; ++j)
+            if ((live & (1u << j)) != 0) std::memcpy(row + std::size_t{j} * 8, halves + std::size_t{j} * 8, 8);
+#else
+        blendPlanes(row, n, live, colour);
+#endif
+    }
+
+    // blendRun factor by factor and component by component.
+    void blendPlanes(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const float (*colour)[kPixelBatch]) {
         const bool unorm = format == Format::RGBA8;
         float dst[4][kPixelBatch], src[4][kPixelBatch], out[4][kPixelBatch];
         if (n < kPixelBatch)

@@ -1188,5 +1188,143 @@ TEST(CpuLanes, RowWorkInLanesGivesTheOnePixelBits) {
     }
 }
 
+namespace blendplans {
+
+// One texel's blend as the device defines it: UNORM sources clamped, each
+// factor, the products, the operation, UNORM results clamped, unwritten
+// components the destination's.
+float factorOf(BlendFactor f, const float s[4], const float d[4], float k, int c) {
+    switch (f) {
+        case BlendFactor::Zero:
+            return 0.0f;
+        case BlendFactor::One:
+            return 1.0f;
+        case BlendFactor::SrcColour:
+            return s[c];
+        case BlendFactor::InvSrcColour:
+            return 1.0f - s[c];
+        case BlendFactor::DstColour:
+            return d[c];
+        case BlendFactor::InvDstColour:
+            return 1.0f - d[c];
+        case BlendFactor::SrcAlpha:
+            return s[3];
+        case BlendFactor::InvSrcAlpha:
+            return 1.0f - s[3];
+        case BlendFactor::DstAlpha:
+            return d[3];
+        case BlendFactor::InvDstAlpha:
+            return 1.0f - d[3];
+        case BlendFactor::Constant:
+            return k;
+        default:
+            return 1.0f - k;
+    }
+}
+
+float clampUnit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+void texelBlend(const TargetBlend& b, bool unorm, float constant, const float in[4], const float d[4], float out[4]) {
+    float s[4];
+    for (int c = 0; c < 4; ++c) s[c] = unorm ? clampUnit(in[c]) : in[c];
+    const float k = unorm ? clampUnit(constant) : constant;
+    for (int c = 0; c < 4; ++c) {
+        float r = s[c];
+        if (b.enable != 0) {
+            const bool alpha = c == 3;
+            const float x = s[c] * factorOf(alpha ? b.srcAlpha : b.srcColour, s, d, k, c);
+            const float y = d[c] * factorOf(alpha ? b.dstAlpha : b.dstColour, s, d, k, c);
+            const BlendOp op = alpha ? b.alphaOp : b.colourOp;
+            r = op == BlendOp::Subtract ? x - y : (op == BlendOp::RevSubtract ? y - x : x + y);
+            if (unorm) r = clampUnit(r);
+        }
+        out[c] = (b.writeMask & (1u << c)) != 0 ? r : d[c];
+    }
+}
+
+// The same float, or both NaN (a NaN's payload follows the order the
+// compiler gives a product's operands).
+bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b); }
+
+} // namespace blendplans
+
+TEST(CpuLanes, PlannedBlendsInLanesGiveTheOneTexelRule) {
+    using namespace blendplans;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float edges[] = {nan, inf, -inf, -0.0f, 0.0f, 1e-40f, -1e-40f, 1.0f, 0.5f, -0.5f, 1.5f, 65504.0f, 70000.0f};
+    const std::uint16_t halfEdges[] = {0x7E00, 0x7C01, 0x7C00, 0xFC00, 0x8000, 0x0000, 0x0001, 0x83FF, 0x3C00, 0xBC00};
+    const float constants[] = {0.35f, 1.7f, -0.25f, inf};
+    std::mt19937 rng(89);
+    std::uniform_real_distribution<float> unit(-0.5f, 1.5f);
+    const auto sourceValue = [&] { return rng() % 4 == 0 ? edges[rng() % std::size(edges)] : unit(rng); };
+    const bool wides[] = {false, lanes::processorHasAvx2()};
+    int mismatches = 0, compared = 0;
+    for (const bool unorm : {true, false}) {
+        for (int sf = 0; sf < 12; ++sf)
+            for (int df = 0; df < 12; ++df)
+                for (int op = 0; op < 3; ++op) {
+                    const int combo = (sf * 12 + df) * 3 + op;
+                    TargetBlend b{};
+                    b.enable = combo % 29 == 0 ? 0 : 1;
+                    b.srcColour = static_cast<BlendFactor>(sf);
+                    b.dstColour = static_cast<BlendFactor>(df);
+                    b.srcAlpha = static_cast<BlendFactor>((sf + 5) % 12);
+                    b.dstAlpha = static_cast<BlendFactor>((df + 7) % 12);
+                    b.colourOp = static_cast<BlendOp>(op);
+                    b.alphaOp = static_cast<BlendOp>((op + combo / 3) % 3);
+                    b.writeMask = static_cast<std::uint8_t>(combo % 7 == 0 ? 0xF : combo % 16);
+                    if (!unorm && b.enable == 0) b.enable = 1; // halves without a blend take another path
+                    const float constant = constants[combo % std::size(constants)];
+                    const lanes::BlendPlan plan = lanes::blendPlanOf(b, unorm, constant);
+                    const std::uint32_t n = 1 + static_cast<std::uint32_t>(combo % 16);
+                    float colour[4][kPixelBatch], dst[4][kPixelBatch] = {};
+                    std::uint8_t row[kPixelBatch * 8] = {};
+                    for (std::uint32_t j = 0; j < kPixelBatch; ++j)
+                        for (int c = 0; c < 4; ++c) colour[c][j] = sourceValue();
+                    for (std::uint32_t j = 0; j < n; ++j)
+                        for (int c = 0; c < 4; ++c) {
+                            if (unorm) {
+                                row[j * 4 + c] = static_cast<std::uint8_t>(rng());
+                                dst[c][j] = static_cast<float>(row[j * 4 + c]) / 255.0f;
+                            } else {
+                                const auto h = static_cast<std::uint16_t>(
+                                    rng() % 4 == 0 ? halfEdges[rng() % std::size(halfEdges)] : rng() & 0xFFFF);
+                                std::memcpy(row + j * 8 + c * 2, &h, 2);
+                                dst[c][j] = floatFromHalf(h);
+                            }
+                        }
+                    for (const bool wide : wides) {
+                        std::uint32_t texels[kPixelBatch];
+                        float out[4][kPixelBatch];
+                        if (unorm && wide)
+                            lanes::blendRgba8Eight(plan, row, n, colour, texels);
+                        else if (unorm)
+                            lanes::blendRgba8Four(plan, row, n, colour, texels);
+                        else if (wide)
+                            lanes::blendPlanesEight(plan, colour, dst, out);
+                        else
+                            lanes::blendPlanesFour(plan, colour, dst, out);
+                        for (std::uint32_t j = 0; j < n; ++j) {
+                            const float in[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+                            const float d[4] = {dst[0][j], dst[1][j], dst[2][j], dst[3][j]};
+                            float want[4];
+                            texelBlend(b, unorm, constant, in, d, want);
+                            for (std::uint32_t c = 0; c < 4; ++c) {
+                                const bool same = unorm ? ((texels[j] >> (8 * c)) & 0xFFu) == unorm8FromFloat(want[c])
+                                                        : sameFloat(out[c][j], want[c]);
+                                ++compared;
+                                if (!same && ++mismatches <= 10)
+                                    ADD_FAILURE()
+                                        << (unorm ? "RGBA8" : "RGBA16F") << (wide ? " eight" : " four") << " factors "
+                                        << sf << "/" << df << " op " << op << " lane " << j << " component " << c;
+                            }
+                        }
+                    }
+                }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 40000);
+}
+
 } // namespace
 } // namespace varnel::rhi::cpu::test
