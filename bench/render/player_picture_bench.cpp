@@ -57,8 +57,9 @@ struct PassBytes {
 // grid back in (its grid's smaller planes not counted); a fade reads and
 // writes colour; the TAA resolve reads colour, depth, motion, the reactive
 // mask and the history (RGBA16F 8) and writes the new history; the HUD
-// clears and draws its RGBA8 target; compose reads the resolved picture
-// and the HUD and writes the RGBA8 output.
+// draws its RGBA8 target (counted whole, though after the first picture it
+// writes only its boxes and those the last picture's left out); compose
+// reads the resolved picture and the HUD and writes the RGBA8 output.
 constexpr PassBytes kPasses[] = {
     {"scene", 0, 18},   {"grade", 16, 16}, {"dof", 20, 8},     {"fade", 8, 8},
     {"resolve", 25, 8}, {"hud", 0, 4},     {"compose", 12, 4},
