@@ -20,6 +20,7 @@
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/cpu/ray_query.hpp"
 #include "shaders/groups.hpp"
+#include "shaders/raytrace/sun_rays.hpp"
 
 #include <algorithm>
 #include <array>
@@ -431,21 +432,6 @@ void probeGroup(const KernelContext& k, std::uint32_t gx, std::uint32_t, std::ui
     k.heapStoreWords(worldBase + kWorldProbes, 112ull * transform, out, kProbeWords);
 }
 
-// (x, y, z, 1) x m, row vectors, divided by w.
-bool pointFromClip(const float m[16], float x, float y, float z, float out[3]) {
-    const float p[4] = {x, y, z, 1.0f};
-    float r[4];
-    for (int c = 0; c < 4; ++c) {
-        float sum = 0.0f;
-        for (int i = 0; i < 4; ++i) sum = sum + p[i] * m[i * 4 + c];
-        r[c] = sum;
-    }
-    if (r[3] == 0.0f) return false;
-    const float inverse = 1.0f / r[3];
-    for (int c = 0; c < 3; ++c) out[c] = r[c] * inverse;
-    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
-}
-
 // What the dynamic light's pixels read the same: its constants and the
 // structure, once a draw.
 struct DynamicSetup {
@@ -572,7 +558,7 @@ void dynamicPixel(const KernelContext& k, PixelBatch& b) {
         const float nx = (static_cast<float>(px) + 0.5f) / width * 2.0f - 1.0f;
         const float ny = 1.0f - (static_cast<float>(b.y) + 0.5f) / height * 2.0f;
         if (!(depths[i] > 0.0f && received[3][i] > 0.0f && width > 0.0f && height > 0.0f &&
-              pointFromClip(setup->inverseClip, nx, ny, depths[i], p)))
+              raytrace::unproject(setup->inverseClip, nx, ny, depths[i], p)))
             continue;
         lit[i] = true;
         float back[3] = {camera[0] - p[0], camera[1] - p[1], camera[2] - p[2]};
