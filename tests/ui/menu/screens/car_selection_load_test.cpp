@@ -73,6 +73,27 @@ TEST(CarSelectionSetUp, TheClassPicksTheCourseWordAndTheSecondValue) {
     }
 }
 
+// Class row 6 is the grand prix's random row: while work word 123 is set its
+// first round's course group is work word 124, not the executable's word at
+// 0x3053C8. The other rows are the executable's whatever word 123 holds.
+TEST(CarSelectionSetUp, TheRandomClassRowsCourseComesFromTheWorkImage) {
+    struct Case {
+        std::uint32_t d;
+        std::int8_t progress;
+        std::uint32_t window, course;
+    };
+    for (const Case& c : {Case{2, 5, 1, 0x33}, Case{2, 5, 0, 0xC6}, Case{2, 4, 1, 0xC2}}) {
+        LoadRig rig;
+        for (std::uint32_t k = 0; k <= 6; ++k) rig.h.exe.setWord(0x305368 + 16 * k, 0xC0 + k);
+        rig.h.work.word(123) = c.window;
+        rig.h.work.word(124) = 0x33;
+        rig.h.kit.writeHalfAt(kLoadClass, c.d);
+        rig.h.career.progress = c.progress;
+        rig.frame();
+        EXPECT_EQ(rig.pool(car_pool::course), c.course) << "progress " << int{c.progress} << ", window " << c.window;
+    }
+}
+
 TEST(CarSelectionSetUp, AStoredCameraGoesIntoItsPoolWords) {
     LoadRig rig;
     rig.h.work.word(96) = 1;
