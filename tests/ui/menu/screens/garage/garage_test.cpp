@@ -342,6 +342,72 @@ TEST(GarageShow, ThePanelsPageStopsTheMusicAndTheWayBackFadesItsRamp) {
     }
 }
 
+// The panel's pages run the career panel's step every frame: its scene
+// command 0x301 names the chosen car, its row values 0 and 1 and a garage
+// state (1), and the step moves on. State 20 starts loading phase A (its
+// first step passes), state 25 passes phase B's first step at once, states
+// 21 and 26 count their page's frames.
+TEST(GarageShow, ThePanelsStatesRunThePanelsStep) {
+    struct Case {
+        std::uint32_t state, page;
+        std::int32_t counter;
+        std::size_t subStep; // the pool word of the panel's step that moves, or 0
+        std::int32_t counterAfter;
+    };
+    const Case cases[] = {
+        {20, 0, -2, 6, -2},
+        {21, 1, 5, 0, 6},
+        {25, 0, -1, 7, -1},
+        {26, 2, 5, 0, 6},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, {0, 6});
+        h.career.lastCar = 6;
+        h.ext.halfRows[6] = {40, 50, 60, 0, 0, 0};
+        h.work.word(1) = c.state;
+        h.work.word(2) = c.page;
+        h.work.word(7) = static_cast<std::uint32_t>(c.counter);
+        h.work.word(10) = 1;
+        h.work.word(67) = 100;
+        frame(h);
+        const auto scene = h.commandsOf(0x301);
+        ASSERT_EQ(scene.size(), 1u) << "state " << c.state;
+        EXPECT_EQ(std::vector<std::int32_t>(scene[0].words, scene[0].words + 4),
+                  (std::vector<std::int32_t>{6, 40, 50, 1}))
+            << "state " << c.state;
+        EXPECT_EQ(h.work.word(1), c.state);
+        EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), c.counterAfter) << "state " << c.state;
+        if (c.subStep != 0) {
+            EXPECT_EQ(poolWord(h, c.subStep), 1u) << "state " << c.state;
+        }
+    }
+}
+
+// Cancel in a viewer fades out and brings back the menu in phase 0: the menu
+// fades in over its 32 steps and the garage stays (a phase left at 3 would
+// run the menu's cancel and leave for the carousel).
+TEST(GarageViewer, CancelFadesBackIntoTheMenu) {
+    for (const std::uint32_t state : {16u, 17u, 18u, 19u}) {
+        MenuHarness h;
+        own(h, {0, 3}, {1}, {1});
+        inViewer(h, state, 1);
+        h.work.word(4) = 23;
+        frame(h, kTriangle);
+        ASSERT_GT(runUntilState(h, 0, 40), 0) << "state " << state;
+        EXPECT_EQ(h.work.word(10), 0u) << "state " << state;
+        int frames = 0;
+        while (frames < 40 && h.work.word(10) == 0) {
+            frame(h);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 32) << "state " << state;
+        EXPECT_EQ(h.work.word(10), 1u) << "state " << state;
+        EXPECT_EQ(h.work.word(1), 0u) << "state " << state;
+        EXPECT_EQ(h.work.word(4), 23u) << "state " << state << ": still the garage";
+    }
+}
+
 TEST(GarageViewer, LeavingDuringTheMusicWaitStartsTheMusicAtOnce) {
     struct Case {
         std::int32_t wait;
@@ -433,6 +499,70 @@ TEST(GarageLoads, TheKindsModelsAdvanceOnlyOnTheNextIndex) {
     }
     EXPECT_EQ(h.work.word(1), 17u);
     EXPECT_EQ(poolWord(h, 1), 3u);
+}
+
+// Each load's last frame, and each way back from a career panel, takes the
+// viewer's first fade-in step: the fade word drops from its rest (128) to 124
+// with the fade's quad in alpha 124, and the viewer fades in over the 31
+// frames that follow. The way back also puts the viewer in phase 0 (the
+// panel was chosen in phase 1).
+TEST(GarageLoads, EachLoadsLastFrameTakesTheViewersFirstFadeStep) {
+    struct Case {
+        const char* what;
+        std::uint32_t state, subStep, phase, viewer;
+    };
+    const Case cases[] = {
+        {"the all-cars set", 2, 1, 0, 16},
+        {"the first items' set", 3, 3, 0, 18},
+        {"the second items' set", 4, 3, 0, 19},
+        {"the kind's last model", 6, 0, 0, 17},
+        {"back from the kind's panel", 22, 0, 1, 17},
+        {"back from the all-cars panel", 27, 0, 1, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuHarness h;
+        own(h, {0}, {1}, {1});
+        h.setEvenEaseCurve();
+        h.work.word(1) = c.state;
+        h.work.word(10) = c.phase;
+        poolWord(h, 2) = c.subStep;
+        h.services.queued[0x274240] = {1}; // the kind's one model is ready
+        frame(h);
+        ASSERT_EQ(h.work.word(1), c.viewer);
+        EXPECT_EQ(h.work.word(10), 0u);
+        EXPECT_EQ(h.work.word(469), 124u) << "one step from rest";
+        std::vector<std::uint32_t> fades;
+        for (const auto& q : h.recordsOf(kinds::drawQuad))
+            if (q.site == 0x259F64u) fades.push_back(static_cast<std::uint32_t>(q.args[1]));
+        EXPECT_EQ(fades, std::vector<std::uint32_t>{0x7C000000u}) << "black at alpha 124";
+        int frames = 0;
+        while (frames < 40 && h.work.word(10) == 0) {
+            frame(h);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 31) << "the other 31 of the fade's 32 steps";
+        EXPECT_EQ(h.work.word(469), 128u) << "at rest again";
+    }
+}
+
+// While the kind's pictures and then its models load, the prompt names the
+// chosen kind (the low half of work word 91): its prompt is the kind + 9,
+// whatever the choice's last frame left there.
+TEST(GarageLoads, TheKindsLoadsPromptTheChosenKind) {
+    for (const std::uint32_t state : {5u, 6u}) {
+        for (const std::uint32_t kind : {0u, 1u, 2u}) {
+            MenuHarness h;
+            own(h, {0, 1, 18});
+            h.work.word(1) = state;
+            h.work.word(91) = 0xABCD0000u | kind;
+            h.work.word(15) = 40;
+            h.services.standing[0x274240] = 0; // the first model still loading
+            frame(h);
+            EXPECT_EQ(h.work.word(1), state) << "still loading";
+            EXPECT_EQ(h.work.word(15), kind + 9) << "state " << state << ", kind " << kind;
+        }
+    }
 }
 
 TEST(GarageKinds, OneKindKeepsTheSelectionAndAChoiceOpensItsLoad) {
