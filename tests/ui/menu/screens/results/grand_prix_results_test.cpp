@@ -1,8 +1,11 @@
 // The grand prix's results: the menu's items by the round's outcome and
 // what deciding on each leads to (next round, end of class, retry with a
 // continue, replay, game over), the game over's length and its cut from
-// the quit question, the refusal of a class outside the table, and the
-// lap rows' places.
+// the quit question, the refusal of a class outside the table, the lap
+// rows' places, and the pieces each state draws: the board under either
+// list, the place's letters, the saving mark, the save question alone and
+// the class end's fade panel and banner, with the words the class's last
+// steps leave behind.
 
 #include "ui/menu/screens/results/grand_prix_results.hpp"
 
@@ -15,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace varnel::ui::menu::screens::results_test {
@@ -442,6 +448,314 @@ TEST(GrandPrixResults, TheCursorWrapsAfterTheLastItemOfEachOutcome) {
         }
         rig.frame(ResultsRig::down);
         EXPECT_EQ(rig.word(12), 0) << "past the last item";
+    }
+}
+
+namespace gp_board_pieces {
+
+// A drawn piece as the trace holds it: the record's kind, its site and its
+// first ints (kAny matches every value).
+constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::min();
+struct Piece {
+    const char* what;
+    std::uint8_t kind;
+    std::uint32_t site;
+    std::vector<std::int32_t> args;
+};
+
+bool matches(const kit::CallRecord& c, const Piece& p) {
+    if (c.kind != p.kind || c.site != p.site) return false;
+    for (std::size_t i = 0; i < p.args.size(); ++i)
+        if (p.args[i] != kAny && c.args[i] != p.args[i]) return false;
+    return true;
+}
+
+// The first of the pieces the frame does not draw in the order given, or
+// "" when it draws them all so.
+std::string firstMissing(const kit::CallTrace& trace, const std::vector<Piece>& pieces) {
+    std::size_t at = 0;
+    for (const Piece& p : pieces) {
+        while (at < trace.calls.size() && !matches(trace.calls[at], p)) ++at;
+        if (at == trace.calls.size()) return p.what;
+        ++at;
+    }
+    return "";
+}
+
+std::size_t recordsAt(const kit::CallTrace& trace, std::uint32_t site) {
+    return static_cast<std::size_t>(std::count_if(trace.calls.begin(), trace.calls.end(),
+                                                  [&](const kit::CallRecord& c) { return c.site == site; }));
+}
+
+constexpr std::int32_t i32(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+
+constexpr std::int32_t kPictures = 0x21F980;
+constexpr std::uint32_t kTitleRule = 0x2B2060, kPrompt = 0x2B2058, kQuestionQuad = 0x2B2068, kMark = 0x2B2070,
+                        kBoard = 0x2B2078, kPlace = 0x2B2080, kLaps = 0x2B2088, kCaption = 0x2B2090,
+                        kEndPanel = 0x2B2098, kMenuLines = 0x2B1008, kPanelFrame = 0x27C000, kPanelSmall = 0x27C060;
+
+struct BoardRig : GpRig {
+    static constexpr std::uint32_t kRule = 0x80A0B0C0u, kHeading = 0x80405060u;
+    BoardRig(std::int32_t cls, std::int32_t round) : GpRig(cls, round, 1, true, 0) {
+        h.colour(243) = kRule;
+        h.colour(251) = kHeading;
+        h.colour(129) = 0x80010203u;
+        h.work.word(15) = 57;
+        fact(4, 9); // course 9: group 2 of the panel, its name at 0x305268 + 36 x 9
+    }
+};
+
+} // namespace gp_board_pieces
+
+// The round board, in its draw order, under the results menu (work word 8
+// at 0) and under the quit question (18): the title's rule, the prompt and
+// the overlay, the menu of that list, the two rules and the heading, the
+// place, the round line (round + 1 and the course's name), three lap rows
+// and the total, the quit caption and the course panel (group 9 mod 7). Lap
+// rows and caption share colour word 243 (alpha 0x80): the rows lose
+// ease(word 8, 18, 127), the caption 127 less that, and the word is as it
+// was after the frame.
+TEST(GrandPrixResults, TheRoundBoardDrawsItsPiecesInOrderUnderEitherList) {
+    using namespace gp_board_pieces;
+    using kit::kinds::drawLine, kit::kinds::drawText, kit::kinds::gameCall, kit::kinds::drawSprite;
+    constexpr std::int32_t kRule = i32(BoardRig::kRule), kFaint = 0x01A0B0C0;
+    struct Case {
+        std::int32_t word8;
+        std::uint32_t firstLine, lastLine;
+        std::int32_t rows, caption;
+    };
+    for (const Case& c :
+         {Case{0, 0x8072C768u, 0x87F2C736u, kRule, kFaint}, Case{18, 0x8072C740u, 0x87F2C75Eu, kFaint, kRule}}) {
+        SCOPED_TRACE(c.word8);
+        BoardRig rig(1, 1);
+        rig.h.work.word(8) = static_cast<std::uint32_t>(c.word8);
+        rig.h.newFrame();
+        EXPECT_EQ(grandPrixRound(rig.h.kit, 49), MenuResult{});
+        const std::vector<Piece> pieces = {
+            {"title rule", drawLine, kTitleRule, {80, 35, 560, 35, kRule, kRule}},
+            {"prompt", kit::kinds::showMessage, kPrompt, {57}},
+            {"overlay", drawSprite, 0x24C5E0, {27, 0, 0}},
+            {"menu line 0", drawText, kMenuLines, {19, 46, 102, i32(c.firstLine)}},
+            {"menu line 3", drawText, kMenuLines, {19, 46, 284, i32(c.lastLine)}},
+            {"upper rule", drawLine, kBoard, {200, 98, 600, 98, kRule, kRule, 0xFFFFFF}},
+            {"lower rule", drawLine, kBoard, {200, 136, 600, 136, kRule, kRule, 0xFFFFFF}},
+            {"heading", drawText, kBoard, {17, 265, 120, 0x333F70, i32(BoardRig::kHeading)}},
+            {"heading's pictures", gameCall, kBoard, {kPictures, 0x1E30AF4}},
+            {"place", kit::kinds::drawLetters, kPlace, {}},
+            {"round line", drawText, kBoard, {15, 201, 84, kAny, i32(0x80E0E0E0u)}},
+            {"round line's pictures", gameCall, kBoard, {kPictures, 0x1E30AEC}},
+            {"lap 1", drawText, kLaps, {18, 243, 178, kAny, c.rows}},
+            {"lap 3", drawText, kLaps, {18, 243, 208, kAny, c.rows}},
+            {"total", drawText, kLaps, {18, 246, 232, kAny, c.rows}},
+            {"quit caption", drawText, kCaption, {20, 339, 200, 0x32C848, c.caption}},
+            {"caption's pictures", gameCall, kCaption, {kPictures, 0x1E30AF4}},
+            {"course panel", gameCall, kPanelFrame, {0x25A110, 246, 168, 419, 206}},
+            {"course group", drawSprite, kPanelSmall, {36, 224, 70}},
+        };
+        EXPECT_EQ(firstMissing(rig.h.trace, pieces), "");
+        EXPECT_EQ(recordsAt(rig.h.trace, kMark), 0u) << "no saving mark outside state 14";
+        for (const kit::CallRecord& r : rig.h.recordsOf(drawText))
+            if (r.site == kBoard && r.args[0] == 15) {
+                const auto f = rig.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+                ASSERT_TRUE(f.has_value());
+                EXPECT_EQ(f->format, 0x32C790u);
+                EXPECT_EQ(f->values, (std::vector<std::uint32_t>{2, 0x305268 + 36 * 9}));
+            }
+        EXPECT_EQ(rig.h.colour(243), BoardRig::kRule) << "colour word 243 as it was";
+    }
+}
+
+// The saving mark of state 14 (the board alone draws it; the standings run
+// the save with no board): format 0x32C778 with the executable's byte at
+// 0x333F68 + (work word 5 / 4) mod 4, font 13 at (420, 317) in colour word
+// 251, its pictures and the black panel, before the menu.
+TEST(GrandPrixResults, TheSavingMarkTurnsEveryFourFramesOverItsFourBytes) {
+    using namespace gp_board_pieces;
+    for (const auto& [word5, shown] : {std::pair{0u, 0x61u}, std::pair{7u, 0x62u}, std::pair{15u, 0x64u},
+                                       std::pair{16u, 0x61u}, std::pair{41u, 0x63u}}) {
+        SCOPED_TRACE(word5);
+        BoardRig rig(1, 1);
+        for (std::uint32_t k = 0; k < 4; ++k) rig.h.exe.setByte(0x333F68 + k, static_cast<std::uint8_t>(0x61 + k));
+        rig.h.work.word(1) = 14;
+        rig.h.work.word(5) = word5;
+        rig.h.newFrame();
+        EXPECT_EQ(grandPrixRound(rig.h.kit, 49), MenuResult{});
+        const std::vector<Piece> pieces = {
+            {"mark", kit::kinds::drawText, kMark, {13, 420, 317, kAny, i32(BoardRig::kHeading)}},
+            {"mark's pictures", kit::kinds::gameCall, kMark, {kPictures, 0x1E30AEC}},
+            {"black panel", kit::kinds::gameCall, kMark, {0x21E968, 0, 0, 0, 128}},
+            {"menu", kit::kinds::drawText, kMenuLines, {19, 46, 102}},
+            {"heading", kit::kinds::drawText, kBoard, {17, 265, 120}},
+        };
+        EXPECT_EQ(firstMissing(rig.h.trace, pieces), "");
+        const auto texts = rig.h.recordsOf(kit::kinds::drawText);
+        const auto mark = std::find_if(texts.begin(), texts.end(), [](const auto& r) { return r.site == kMark; });
+        ASSERT_NE(mark, texts.end());
+        const auto f = rig.h.formatOf(static_cast<std::uint32_t>(mark->args[3]));
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->format, 0x32C778u);
+        EXPECT_EQ(f->values, std::vector<std::uint32_t>{shown});
+    }
+}
+
+// The place in letters: the fixed text for a race not complete or a place
+// equal to facts word 7; else the number place + 1 while the round is
+// passed, then the ordinal, both placed by the truncated width of the
+// number's first digit.
+TEST(GrandPrixResults, ThePlaceIsLetteredByItsFirstDigitsWidth) {
+    struct Letters {
+        std::uint32_t format, value;
+        std::int32_t flags;
+        float x, size;
+    };
+    struct Case {
+        const char* what;
+        bool complete;
+        std::int32_t place, qualifying;
+        std::vector<Letters> letters;
+    };
+    const Case cases[] = {
+        {"second, passed", true, 1, 3, {{0x333F80, 2, 0xB000, 378.0f, 1.25f}, {0x333F98, 2, 0xB300, 387.0f, 0.75f}}},
+        {"tenth, passed", true, 9, 12, {{0x333F80, 10, 0xB000, 374.0f, 1.25f}, {0x333F90, 10, 0xB300, 381.0f, 0.75f}}},
+        {"second, not passed", true, 1, 1, {{0x333F98, 2, 0xB300, 387.0f, 0.75f}}},
+        {"not complete", false, 1, 3, {{0x333F78, 0, 0xB300, 368.0f, 1.5f}}},
+        {"the place of facts word 7", true, 5, 8, {{0x333F78, 0, 0xB300, 368.0f, 1.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpRig rig(1, 1, c.place, c.complete, 0);
+        rig.h.exe.setWord(0x3054B8 + 16 * 1 + 4 * 1, static_cast<std::uint32_t>(c.qualifying));
+        rig.h.exe.setFloat(0x33365C, 1.5f);
+        rig.h.exe.setFloat(0x333660, 2.0f);
+        rig.h.exe.setFloat(0x333664, 1.25f);
+        rig.h.exe.setFloat(0x333668, 3.0f);
+        rig.h.exe.setFloat(0x33366C, 0.75f);
+        rig.h.exe.setFloat(0x3090B0 + 4 * '1', 7.5f);
+        rig.h.exe.setFloat(0x3090B0 + 4 * '2', 9.75f);
+        rig.h.newFrame();
+        grandPrixRound(rig.h.kit, 49);
+        const auto drawn = rig.h.recordsOf(kit::kinds::drawLetters);
+        ASSERT_EQ(drawn.size(), c.letters.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const kit::CallRecord& r = drawn[i];
+            const Letters& l = c.letters[i];
+            const auto f = rig.h.formatOf(static_cast<std::uint32_t>(r.args[0]));
+            ASSERT_TRUE(f.has_value());
+            EXPECT_EQ(f->format, l.format) << i;
+            EXPECT_EQ(f->values,
+                      l.format == 0x333F78 ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{l.value});
+            EXPECT_EQ(r.args[1], l.flags) << i;
+            EXPECT_EQ(std::bit_cast<float>(r.args[16]), l.x) << i;
+            EXPECT_EQ(std::bit_cast<float>(r.args[17]), 131.0f) << i;
+            EXPECT_EQ(std::bit_cast<float>(r.args[18]), l.size) << i;
+        }
+    }
+}
+
+// The save question (state 16) draws the title, the prompt and the
+// question alone: none of the board, its menu or its panel.
+TEST(GrandPrixResults, TheSaveQuestionDrawsNothingOfTheBoard) {
+    using namespace gp_board_pieces;
+    BoardRig rig(1, 3);
+    rig.h.work.word(1) = 16;
+    rig.h.work.word(10) = 1;
+    rig.h.work.word(12) = 1;
+    const MenuResult r = rig.frame();
+    EXPECT_EQ(r, MenuResult{});
+    const std::vector<Piece> pieces = {
+        {"title rule", kit::kinds::drawLine, kTitleRule, {80, 35, 560, 35}},
+        {"prompt", kit::kinds::showMessage, kPrompt, {57}},
+        {"overlay", kit::kinds::drawSprite, 0x24C5E0, {27, 0, 0}},
+        {"answer cursor", kit::kinds::drawSprite, 0x2B1218, {170, 342, 195}},
+        {"question's veil", kit::kinds::drawQuad, kQuestionQuad, {0x1D6AC70, i32(0x80010203u), 0xFFFFFF, 1}},
+    };
+    EXPECT_EQ(firstMissing(rig.h.trace, pieces), "");
+    for (const std::uint32_t site : {kMark, kBoard, kPlace, kLaps, kCaption, kMenuLines, kPanelFrame})
+        EXPECT_EQ(recordsAt(rig.h.trace, site), 0u) << std::hex << site;
+}
+
+// The end of a class (state 15) while it waits for decide: the prompt, the
+// overlay, the class's title, the fade panel of work word 6 (alpha
+// (90 - t) x 127 / 90, none from 90) and the banner of the class
+// (classBannerIndex: class 3 is 2 + 10), then work word 6 counts on.
+TEST(GrandPrixResults, TheClassEndDrawsItsTitleFadePanelAndBanner) {
+    using namespace gp_board_pieces;
+    for (const auto& [t, alpha] : {std::pair{0, 127}, std::pair{45, 63}, std::pair{89, 1}, std::pair{90, -1}}) {
+        SCOPED_TRACE(t);
+        BoardRig rig(3, 3);
+        rig.h.exe.setWord(0x305558 + 4 * 3, 0xC0301234u);
+        rig.h.work.word(1) = 15;
+        rig.h.work.word(10) = 1;
+        rig.h.work.word(6) = static_cast<std::uint32_t>(t);
+        EXPECT_EQ(rig.frame(), MenuResult{});
+        std::vector<Piece> pieces = {
+            {"prompt", kit::kinds::showMessage, kPrompt, {57}},
+            {"overlay", kit::kinds::drawSprite, 0x24C5E0, {27, 0, 0}},
+            {"title", kit::kinds::drawText, 0x2B1118, {19, kAny, 38, 0x301234}},
+            {"title rule", kit::kinds::drawLine, kTitleRule, {80, 35, 560, 35}},
+        };
+        if (alpha >= 0) pieces.push_back({"fade panel", kit::kinds::gameCall, kEndPanel, {0x21E968, 0, 0, 0, alpha}});
+        pieces.push_back({"banner", kit::kinds::gameCall, 0x2B2120, {0x252CC0, 268, 168, 190, 0, 0}});
+        EXPECT_EQ(firstMissing(rig.h.trace, pieces), "");
+        if (alpha < 0) {
+            EXPECT_EQ(recordsAt(rig.h.trace, kEndPanel), 0u);
+        }
+        const auto scroll = rig.h.commandsOf(0x802);
+        ASSERT_EQ(scroll.size(), 1u);
+        EXPECT_EQ(scroll[0].words[0], 0);
+        EXPECT_EQ(scroll[0].words[2], 12) << "the class's banner";
+        EXPECT_EQ(rig.word(6), t + 1);
+        EXPECT_EQ(recordsAt(rig.h.trace, kBoard), 0u) << "no board";
+    }
+}
+
+// The class's last steps from the end (state 15, decide): with the
+// question skipped (work word 20 at 1) work word 28 := 0 at once; with the
+// question it starts on answer 0 with prompt 63 and work word 7 cleared, a
+// move to answer 1 prompts 65, and its end gives work word 28 := 2 for
+// answer 0 and 0 for answer 1. Both clear the selection and end on state
+// 17 with exit 4 and phase 0, the music stopped.
+TEST(GrandPrixResults, TheClassesLastStepsLeaveTheSelectionAndFollowUpSet) {
+    struct Case {
+        const char* what;
+        bool skipped;
+        std::int32_t answer, followUp;
+    };
+    for (const Case& c :
+         {Case{"question skipped", true, 0, 0}, Case{"answer 0", false, 0, 2}, Case{"answer 1", false, 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        GpRig rig(1, 3, 0, true, 0);
+        rig.untilChoosing(); // the board's fade from black, as the results begin
+        rig.h.work.word(1) = 15;
+        rig.h.work.word(10) = 1;
+        rig.h.work.word(20) = c.skipped ? 1 : 0;
+        rig.h.work.word(28) = 9;
+        rig.h.work.word(12) = 1;
+        MenuResult r = rig.decideAndFade();
+        if (!c.skipped) {
+            ASSERT_EQ(rig.word(1), 16);
+            rig.h.work.word(7) = 50;
+            rig.frame();
+            EXPECT_EQ(rig.word(12), 0) << "the question starts on answer 0";
+            EXPECT_EQ(rig.word(15), 63);
+            EXPECT_EQ(rig.word(7), 0);
+            rig.untilChoosing();
+            if (c.answer == 1) {
+                rig.h.work.word(7) = 30;
+                rig.frame(ResultsRig::down);
+                EXPECT_EQ(rig.word(12), 1);
+                EXPECT_EQ(rig.word(15), 65);
+                EXPECT_EQ(rig.word(7), 0) << "a move clears work word 7";
+            }
+            r = rig.decideAndFade();
+        }
+        EXPECT_EQ(r.kind, 2);
+        EXPECT_EQ(r.word(1), 4u);
+        EXPECT_EQ(rig.word(1), 17);
+        EXPECT_EQ(rig.word(28), c.followUp);
+        EXPECT_EQ(rig.word(12), 0);
+        EXPECT_EQ(rig.word(10), 0);
+        EXPECT_EQ(rig.h.services.of(0x2A13A0).size(), 1u);
     }
 }
 
