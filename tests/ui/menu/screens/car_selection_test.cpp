@@ -23,6 +23,7 @@ using test::menu::MenuHarness;
 constexpr std::uint32_t kPoll = 0x2937C0;
 constexpr std::uint32_t kClass = 0x1E2D14A;
 constexpr std::uint32_t kVariant = 0x1E2D14C;
+constexpr std::uint32_t kSelectionFadeSite = 0x27E420; // the selection's own fades
 
 std::vector<std::int32_t> listOf(const std::array<std::int32_t, 27>& list, std::int32_t n) {
     return {list.begin(), list.begin() + n};
@@ -521,6 +522,396 @@ TEST(CarSelection, OneCarShowsTheLoneLayoutAndTwoARow) {
         rig.frame();
         EXPECT_EQ(rig.h.work.word(473), c.layout) << "type " << c.type << ", " << c.owned.size() << " owned";
         EXPECT_EQ(rig.h.work.word(11), c.layout == 12 ? 0u : 1u) << "type " << c.type;
+    }
+}
+
+// ---- the version, gearbox and confirmation steps ---------------------------------------------
+
+// Class 1 of the time attack with cars 1, 2, 4 and 5 won: list A {1, 4}, list
+// B {1, 2, 4, 5}; the chosen car is car 4 (place 1 in list A, 2 in list B),
+// of group 2 and model 4; its second version, car 5, of group 5 and model
+// 10, whose gearbox text row is 2. Version values 0x0104 and 0x0205.
+struct LateStepRig : SelectRig {
+    LateStepRig() {
+        h.kit.writeHalfAt(kVariant, 1);
+        for (const std::size_t car : {1u, 2u, 4u, 5u}) h.career.carState[car] = 2;
+        setCar(4, 2, 4);
+        setCar(5, 5, 10);
+        h.exe.setByte(kCarTable + 12 * 4 + 10, 0x04);
+        h.exe.setByte(kCarTable + 12 * 4 + 11, 0x01);
+        h.exe.setByte(kCarTable + 12 * 5 + 10, 0x05);
+        h.exe.setByte(kCarTable + 12 * 5 + 11, 0x02);
+        h.exe.setByte(carModelRow(10) + 35, 2);
+        h.kit.setUpCarChoice(row, {2, 3, 0});
+        pool(car_pool::chosenPosition) = 1;
+        h.work.word(1) = 3;
+        h.work.word(7) = 300;
+        h.work.word(10) = 1;
+    }
+    void setCar(std::uint32_t car, std::uint8_t group, std::uint8_t model) {
+        h.exe.setByte(kCarTable + 12 * car, group);
+        h.exe.setByte(kCarTable + 12 * car + 2, model);
+    }
+    // The texts drawn once in one font at one place.
+    std::vector<std::int32_t> textsAt(std::int32_t font, std::int32_t x, std::int32_t y) const {
+        std::vector<std::int32_t> found;
+        for (const auto& r : h.recordsOf(kit::kinds::drawText))
+            if (r.args[0] == font && r.args[1] == x && r.args[2] == y) found.push_back(r.args[3]);
+        return found;
+    }
+    bool lettersOf(std::uint32_t text) const {
+        for (const auto& r : h.recordsOf(kit::kinds::drawLetters))
+            if (static_cast<std::uint32_t>(r.args[0]) == text) return true;
+        return false;
+    }
+};
+
+// The version step on car 4: with its second version won it offers two
+// (hint strip 1, the cursor over two places, a row, no wrap), else one
+// (strip 12). The prompt and the page name the version the frame began on
+// (car 4 or car 5 + 22; the page in its version form: the model's caption,
+// its class heading, the page's frame counter one on).
+TEST(CarSelection, TheVersionStepOffersTheWonVersionsOfTheCar) {
+    struct Case {
+        const char* what;
+        bool secondWon;
+        std::uint32_t version;
+        std::uint16_t button;
+        std::int32_t versions;
+        std::uint32_t strip, after, prompt;
+        std::int32_t model;
+        std::int32_t heading;
+    };
+    const std::vector<Case> cases = {
+        {"two, on the first", true, 0, 0, 2, 1, 0, 26, 4, 0x32C540},
+        {"two, Right to the second", true, 0, 0x2000, 2, 1, 1, 26, 4, 0x32C540},
+        {"two, on the second", true, 1, 0, 2, 1, 1, 27, 10, 0x32C550},
+        {"two, Right at the second stays", true, 1, 0x2000, 2, 1, 1, 27, 10, 0x32C550},
+        {"two, Left back to the first", true, 1, 0x8000, 2, 1, 0, 27, 10, 0x32C550},
+        {"one, Right stays", false, 0, 0x2000, 1, 12, 0, 26, 4, 0x32C540},
+    };
+    for (const Case& c : cases) {
+        LateStepRig rig;
+        if (!c.secondWon) rig.h.career.carState[5] = 1;
+        rig.h.work.word(2) = 8;
+        rig.h.work.word(11) = c.version;
+        rig.h.pads[0].repeat = c.button;
+        rig.frame();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rig.h.work.word(2), 8u);
+        EXPECT_EQ(rig.pool(car_pool::chosenVersion), c.version);
+        EXPECT_EQ(rig.h.work.word(473), c.strip);
+        const auto moves = rig.h.recordsOf(kit::kinds::moveCursor);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ((std::vector<std::int32_t>(moves[0].args, moves[0].args + 4)),
+                  (std::vector<std::int32_t>{c.versions, 3, 0, 3}));
+        EXPECT_EQ(rig.h.work.word(11), c.after);
+        EXPECT_EQ(rig.h.work.word(15), c.prompt);
+        EXPECT_EQ(rig.h.work.word(7), 301u) << "the page's frame";
+        EXPECT_TRUE(rig.lettersOf(carModelRow(c.model))) << "the model's caption";
+        EXPECT_EQ(rig.textsAt(7, 180, 60), (std::vector<std::int32_t>{c.heading}));
+        EXPECT_EQ(static_cast<std::uint32_t>(rig.h.career.lastCar), 4 + c.version) << "car 4's version";
+    }
+}
+
+// Decide takes the gearbox step with its cursor on the career's gearbox and
+// the version value of car 4 + version; cancel goes back to the car step,
+// its cursor on the chosen car (pool word 37) and its phase 0.
+TEST(CarSelection, TheVersionStepsDecideAndCancel) {
+    struct Case {
+        const char* what;
+        std::uint32_t version;
+        bool decide;
+        std::uint32_t step, cursor, phase, gearbox, value;
+    };
+    const std::vector<Case> cases = {
+        {"decide on the first", 0, true, 9, 0, 1, 1, 0x0104},
+        {"decide on the second", 1, true, 9, 1, 1, 1, 0x0205},
+        {"cancel from the first", 0, false, 7, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LateStepRig rig;
+        rig.h.career.miscA = 1;
+        rig.h.work.word(2) = 8;
+        rig.h.work.word(11) = c.version;
+        if (c.decide) {
+            rig.h.pads[0].decide = 0x40;
+        } else {
+            rig.h.pads[0].cancel = 0x10;
+        }
+        rig.frame();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rig.h.work.word(2), c.step);
+        EXPECT_EQ(rig.h.work.word(11), c.cursor);
+        EXPECT_EQ(rig.h.work.word(10), c.phase);
+        EXPECT_EQ(rig.h.work.word(12), c.gearbox);
+        EXPECT_EQ(rig.pool(car_pool::versionValue), c.value);
+    }
+}
+
+// The gearbox step: strip 2, the page in its gearbox form for the chosen
+// version (car 5, model 10); decide closes it over the fade-out (phase 2
+// while it runs), then the confirmation's camera counter and phase are 0
+// and the career's gearbox byte holds the choice. Cancel goes back to the
+// version step on the chosen version.
+TEST(CarSelection, TheGearboxStepClosesIntoTheConfirmationOrBacksOut) {
+    {
+        LateStepRig rig;
+        rig.pool(car_pool::chosenVersion) = 1;
+        rig.h.work.word(2) = 9;
+        rig.h.work.word(6) = 77;
+        rig.h.work.word(12) = 1;
+        rig.h.pads[0].decide = 0x40;
+        rig.frame();
+        EXPECT_EQ(rig.h.work.word(473), 2u);
+        EXPECT_EQ(rig.pool(car_pool::gearbox), 1u);
+        EXPECT_EQ(rig.h.work.word(7), 301u) << "the page's frame";
+        EXPECT_TRUE(rig.lettersOf(carModelRow(10))) << "the second version's caption";
+        EXPECT_EQ(rig.textsAt(7, 180, 60), (std::vector<std::int32_t>{0x32C550}));
+        EXPECT_EQ(static_cast<std::int32_t>(rig.h.work.word(15)), 49 + 1 + 2 * 2);
+        rig.h.pads[0] = {};
+        int frames = 1;
+        while (rig.h.work.word(2) == 9 && frames < 40) {
+            EXPECT_EQ(rig.h.work.word(10), 2u) << "closing, frame " << frames;
+            EXPECT_EQ(rig.h.career.miscA, 0u) << "not yet written, frame " << frames;
+            rig.frame();
+            ++frames;
+        }
+        EXPECT_EQ(rig.h.work.word(2), 10u);
+        EXPECT_EQ(rig.h.work.word(6), 0u);
+        EXPECT_EQ(rig.h.work.word(10), 0u) << "the confirmation fades in";
+        EXPECT_EQ(rig.h.career.miscA, 1u);
+    }
+    {
+        LateStepRig rig;
+        rig.pool(car_pool::chosenVersion) = 1;
+        rig.h.work.word(2) = 9;
+        rig.h.work.word(11) = 0;
+        rig.h.pads[0].cancel = 0x10;
+        rig.frame();
+        EXPECT_EQ(rig.h.work.word(2), 8u);
+        EXPECT_EQ(rig.h.work.word(11), 1u) << "on the chosen version";
+    }
+}
+
+// The confirmation's closing: the game's panel over the scene at alpha
+// t x 127 / 60 (128 once t is past 60) and t one on each frame, the phase
+// held at 2 without a press; at t = 80 the car is chosen: step 11, the
+// runner's state one on, the pool to be set up again, words 3, 11, 12, 7
+// and 10 cleared.
+TEST(CarSelection, TheConfirmationsClosingPanelAndTheChosenCar) {
+    struct Case {
+        std::uint32_t phase, t;
+        std::int32_t alpha;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, 0}, {2, 30, 63}, {2, 59, 124}, {2, 60, 127}, {2, 61, 128}, {2, 79, 128}, {2, 80, 128},
+    };
+    for (const Case& c : cases) {
+        LateStepRig rig;
+        rig.h.work.word(2) = 10;
+        rig.h.work.word(3) = 2;
+        rig.h.work.word(10) = c.phase;
+        rig.h.work.word(6) = c.t;
+        rig.h.work.word(11) = 1;
+        rig.h.work.word(12) = 1;
+        if (c.phase == 1) rig.h.pads[0].decide = 0x40;
+        rig.frame();
+        SCOPED_TRACE(c.t);
+        const auto panels = rig.h.gameCallsOf(0x21E968);
+        ASSERT_EQ(panels.size(), 1u);
+        EXPECT_EQ((std::vector<std::int32_t>(panels[0].args + 16, panels[0].args + 20)),
+                  (std::vector<std::int32_t>{0, 0, 0, c.alpha}));
+        EXPECT_EQ(rig.h.work.word(6), c.t + 1);
+        const bool chosen = c.t == 80;
+        EXPECT_EQ(rig.h.work.word(2), chosen ? kCarChosen : 10u);
+        EXPECT_EQ(rig.h.work.word(10), chosen ? 0u : 2u);
+        EXPECT_EQ(rig.h.work.word(1), chosen ? 4u : 3u);
+        EXPECT_EQ(rig.pool(car_pool::setUp), chosen ? 0u : 1u);
+        for (const std::size_t w : {3u, 11u, 12u, 7u}) EXPECT_EQ(rig.h.work.word(w) == 0, chosen) << "word " << w;
+    }
+}
+
+// Cancel on the confirmation closes it over the fade-out (phase 3 while it
+// runs) and goes back to the gearbox step, which then fades in (phase -1).
+TEST(CarSelection, CancellingTheConfirmationGoesBackToTheGearbox) {
+    LateStepRig rig;
+    rig.h.work.word(2) = 10;
+    rig.h.pads[0].cancel = 0x10;
+    rig.frame();
+    rig.h.pads[0] = {};
+    int frames = 1;
+    while (rig.h.work.word(2) == 10 && frames < 40) {
+        EXPECT_EQ(rig.h.work.word(10), 3u) << "closing, frame " << frames;
+        rig.frame();
+        ++frames;
+    }
+    EXPECT_EQ(rig.h.work.word(2), 9u);
+    EXPECT_EQ(static_cast<std::int32_t>(rig.h.work.word(10)), -1);
+    EXPECT_TRUE(rig.h.gameCallsOf(0x21E968).empty()) << "no closing panel";
+    rig.frame();
+    std::size_t fades = 0;
+    for (const auto& r : rig.h.recordsOf(kit::kinds::fadeInStep)) fades += r.site == kSelectionFadeSite ? 1 : 0;
+    EXPECT_EQ(fades, 1u) << "the gearbox step's own fade-in";
+}
+
+// The confirmation page of the chosen car (car 4 + the chosen version) with
+// the career's gearbox: its name in letters, the underline and the note of
+// an odd group below 12 placed by the name's width, the heading, the class
+// texts by model, the labels and the gearbox text (row 2 of the model, AT
+// or MT), the sprite and the scene's commands 0x702 and 0x706. The name is
+// "AB" at size 16: w = (10 + 90) + (0 + 90) = 190, l = -95, so the underline
+// ends at 128 + 190 = 318 and the note stands at 10 + 190 = 200.
+TEST(CarSelection, TheConfirmationPageShowsTheChosenCarAndGearbox) {
+    struct Case {
+        std::uint32_t version;
+        std::uint8_t group, model;
+        std::uint8_t gearbox;
+        std::int32_t classA, classB;
+        bool note;
+    };
+    const std::vector<Case> cases = {
+        {1, 5, 10, 0, 0x333F18, 0x32C550, true},   // odd group below 12, models 6..11, AT
+        {1, 4, 3, 1, 0x32C620, 0x32C540, false},   // even group, models 0..5, MT
+        {1, 13, 17, 0, 0x333F20, 0x32C560, false}, // odd group from 12, models 12..17
+        {1, 11, 18, 1, 0x333F28, 0x32C630, true},  // the last odd group with a note, models from 18
+        {0, 5, 10, 1, 0x32C620, 0x32C540, false},  // the first version: car 4 (group 2, model 4)
+    };
+    for (const Case& c : cases) {
+        LateStepRig rig;
+        rig.setCar(5, c.group, c.model);
+        const std::uint8_t group = c.version == 1 ? c.group : 2;
+        const std::uint8_t model = c.version == 1 ? c.model : 4;
+        rig.h.exe.setByte(carModelRow(model) + 35, 2);
+        rig.h.exe.setByte(carGroupRow(group), 'A');
+        rig.h.exe.setByte(carGroupRow(group) + 1, 'B');
+        rig.h.tables.letterAdvances['B' - 33] = 10.0f;
+        rig.h.exe.setFloat(0x333614, 16.0f);
+        rig.h.exe.setFloat(0x333630, 2.5f);
+        rig.h.exe.setFloat(0x333634, 3.5f);
+        rig.h.exe.setFloat(0x333638, 4.5f);
+        for (const std::size_t w : {243u, 246u, 248u, 250u, 251u, 252u}) rig.h.colour(w) = 0x80000000u + w;
+        rig.h.career.miscA = c.gearbox;
+        rig.pool(car_pool::chosenVersion) = c.version;
+        rig.h.work.word(2) = 10;
+        rig.frame();
+        SCOPED_TRACE(static_cast<int>(c.model));
+        EXPECT_EQ(rig.h.work.word(473), 12u);
+        EXPECT_EQ(rig.h.work.word(15), 65u);
+
+        std::vector<std::uint32_t> letters;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawLetters))
+            if (static_cast<std::uint32_t>(r.args[0]) == carGroupRow(group))
+                letters.push_back(static_cast<std::uint32_t>(r.args[1]));
+        EXPECT_EQ(letters, (std::vector<std::uint32_t>{0xB300, 0xB600})) << "the name and its shadow";
+        using Row = std::vector<std::int32_t>;
+        std::vector<Row> twice;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawTextTwice)) twice.emplace_back(r.args, r.args + 6);
+        const auto colour = [](std::int32_t w) { return static_cast<std::int32_t>(0x80000000u + w); };
+        std::vector<Row> expected;
+        if (c.note) expected.push_back({1, 200, 70, 0x333F08, colour(252), colour(246)});
+        expected.push_back({1, 40, 78, 0x333F10, colour(251), colour(246)});
+        expected.push_back({1, 32, 98, c.classB, colour(251), colour(246)});
+        expected.push_back({0, 32, 134, 0x32C640, colour(251), colour(246)});
+        expected.push_back({0, 222, 134, static_cast<std::int32_t>((0x32C590 + 48 + 12 * c.gearbox) | 0x80000000u),
+                            colour(250), colour(246)});
+        EXPECT_EQ(twice, expected);
+        std::vector<std::int32_t> classA;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawText))
+            if (r.args[1] == 32 && r.args[2] == 98 && r.args[4] == colour(248)) classA.push_back(r.args[3]);
+        EXPECT_EQ(classA, (std::vector<std::int32_t>{c.classA}));
+        const auto lines = rig.h.recordsOf(kit::kinds::drawLine);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ((Row(lines[0].args, lines[0].args + 7)), (Row{28, 65, 318, 65, colour(243), colour(246), 0xFFFFFF}));
+        const auto sprites = rig.h.recordsOf(kit::kinds::drawSprite);
+        ASSERT_EQ(sprites.size(), 1u);
+        EXPECT_EQ((Row(sprites[0].args, sprites[0].args + 6)), (Row{110, 435, 71, 0xFFFFFF, 1, colour(251)}));
+
+        const auto slots = rig.h.commandsOf(0x702);
+        ASSERT_EQ(slots.size(), 1u);
+        EXPECT_EQ((Row(slots[0].words, slots[0].words + 4)),
+                  (Row{1, std::bit_cast<std::int32_t>(-1800.0f), std::bit_cast<std::int32_t>(2.5f), 1}));
+        const auto shown = rig.h.commandsOf(0x706);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ((Row(shown[0].words, shown[0].words + 6)),
+                  (Row{group, model, 300, std::bit_cast<std::int32_t>(static_cast<float>(c.gearbox)),
+                       std::bit_cast<std::int32_t>(3.5f), std::bit_cast<std::int32_t>(4.5f)}));
+    }
+}
+
+// ---- every frame ---------------------------------------------------------------------------
+
+// The selection's frame counter stops at 0x7FFFFFFF. Its 984th frame asks
+// for track 5 at steps 0 and 6 (work word 21) and lets the music go at steps
+// 7..10 (0x2A1360); past step 6 a request is cleared and starts track 5
+// ({5, 0}) unless track 5 plays already.
+TEST(CarSelection, TheFrameCounterAndTheMusicRequest) {
+    struct Case {
+        std::uint32_t step, frames, request;
+        std::int32_t playing;
+        std::uint32_t framesAfter, requestAfter;
+        std::size_t letGo;
+        bool started;
+    };
+    const std::vector<Case> cases = {
+        {11, 0x7FFFFFFE, 0, 0, 0x7FFFFFFF, 0, 0, false},
+        {11, 0x7FFFFFFF, 0, 0, 0x7FFFFFFF, 0, 0, false},
+        {0, 983, 0, 0, 984, 1, 0, false},
+        {6, 983, 0, 0, 984, 1, 0, false},
+        {7, 983, 0, 0, 984, 0, 1, false},
+        {10, 983, 0, 0, 984, 0, 1, false},
+        {11, 983, 0, 0, 984, 0, 0, false},
+        {6, 500, 1, 4, 501, 1, 0, false},
+        {7, 500, 1, 4, 501, 0, 0, true},
+        {7, 500, 1, 5, 501, 0, 0, false},
+        {10, 500, 1, 4, 501, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        LateStepRig rig;
+        rig.h.work.word(2) = c.step;
+        rig.h.work.word(7) = 0;
+        rig.h.work.word(8) = c.frames;
+        rig.h.work.word(21) = c.request;
+        rig.h.services.standing[0x274120] = 0; // the scene not ready: step 6 holds
+        rig.h.services.standing[0x2A1008] = c.playing;
+        rig.frame();
+        SCOPED_TRACE(testing::Message() << "step " << c.step << ", frame " << c.frames << ", request " << c.request);
+        EXPECT_EQ(rig.h.work.word(8), c.framesAfter);
+        EXPECT_EQ(rig.h.work.word(21), c.requestAfter);
+        EXPECT_EQ(rig.h.services.of(0x2A1360).size(), c.letGo);
+        const auto starts = rig.h.services.of(0x2A1118);
+        if (c.started) {
+            ASSERT_EQ(starts.size(), 1u);
+            EXPECT_EQ(starts[0].args, (std::vector<std::int32_t>{5, 0}));
+        } else {
+            EXPECT_TRUE(starts.empty());
+        }
+    }
+}
+
+// The commands that tell the scene its cars are given while the step is
+// 2..7 only: list A's cars with the course value, and list B's models.
+TEST(CarSelection, TheCarListCommandsRunFromStepTwoToSeven) {
+    for (const std::uint32_t step : {1u, 2u, 7u, 8u, 10u}) {
+        LateStepRig rig;
+        rig.setCar(1, 0, 1);
+        rig.setCar(2, 0, 7);
+        rig.h.work.word(2) = step;
+        rig.frame();
+        SCOPED_TRACE(step);
+        const auto cars = rig.h.commandsOf(0x704);
+        const auto models = rig.h.commandsOf(0x708);
+        if (step < 2 || step > 7) {
+            EXPECT_TRUE(cars.empty());
+            EXPECT_TRUE(models.empty());
+            continue;
+        }
+        ASSERT_EQ(cars.size(), 1u);
+        EXPECT_EQ((std::vector<std::int32_t>(cars[0].words, cars[0].words + 4)),
+                  (std::vector<std::int32_t>{2, 3, 1, 4}));
+        ASSERT_EQ(models.size(), 1u);
+        EXPECT_EQ((std::vector<std::int32_t>(models[0].words, models[0].words + 5)),
+                  (std::vector<std::int32_t>{4, 1, 7, 4, 10}));
     }
 }
 
