@@ -327,3 +327,43 @@ TEST_F(PauseMenuOnTheDisc, TheReplayOfferDrawsEverySpriteAndTextFromTheDisc) {
 
 } // namespace pause_menu_disc_test
 } // namespace varnel::host
+
+namespace varnel::host {
+namespace pause_menu_disc_test {
+
+// The host's pause measures the texts its frame builds (the help lines are
+// such texts) in that frame's own text bytes: on the main page its two help
+// lines are centred on x 320 by their width in the disc's font 17. Measured
+// without the frame's bytes each would read as empty and stand at x 320.
+TEST_F(PauseMenuOnTheDisc, TheHostsPauseCentresTheHelpLinesItBuildsByTheirWidths) {
+    ui::menu::KitTables registry;
+    ui::menu::addRegistryRows(registry);
+    std::int32_t music = kNoMusicWord;
+    GamePause::Parts parts;
+    parts.tables = &registry;
+    parts.menuTables = assets_->tables.get();
+    parts.art = assets_->pauseArt.get();
+    parts.colourWords = assets_->pictures.colours;
+    parts.musicWord = &music;
+    parts.quiet = true;
+    GamePause pause(std::move(parts));
+    pause.open();
+    for (int f = 0; f <= 121; ++f) pause.runFrame(PauseFacts{});
+    const MenuScenePicture* shown = pause.layer();
+    ASSERT_NE(shown, nullptr);
+    MenuTables& tables = *assets_->tables;
+    tables.setFrameText(&shown->trace->text);
+    int helpLines = 0;
+    for (const ui::menu::kit::CallRecord& r : shown->trace->calls) {
+        if (r.kind != ui::menu::kit::kinds::drawText || r.args[0] != 17) continue;
+        const std::int32_t w = tables.textWidth(17, static_cast<std::uint32_t>(r.args[3]));
+        EXPECT_GT(w, 0) << "the help line at y " << r.args[2] << " has a width";
+        EXPECT_EQ(r.args[1], 320 - w / 2) << "the help line at y " << r.args[2];
+        ++helpLines;
+    }
+    tables.setFrameText(nullptr);
+    EXPECT_EQ(helpLines, 2);
+}
+
+} // namespace pause_menu_disc_test
+} // namespace varnel::host

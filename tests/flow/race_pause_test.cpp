@@ -343,6 +343,41 @@ TEST(GamePause, TheFrameSeesTheCareerAndGivesTheTraceBack) {
     }
 }
 
+// Attaching gives the pause a fresh set-up of the menus' sound: a failure
+// the menus' sound kept (which silences it) and the bank groups it had
+// loaded are gone, and the pause's own cue sounds into the pause's vector.
+TEST(GamePause, AttachingSetsTheMenusSoundUpAfresh) {
+    auto sound = fixtureMenuSound();
+    sound->loadBankGroup(909, 3);
+    ASSERT_FALSE(sound->bankGroups().empty());
+    sound->cue(1387, 100, 0);
+    ASSERT_FALSE(sound->firstFailure().empty()) << "the menus' sound is silent";
+    ui::menu::KitTables tables;
+    bool first = true;
+    tables.rows.push_back({"pause_game", [&](MenuResult&, ui::menu::kit::Kit& kit, int) {
+                               MenuSound* played = static_cast<HostMenuServices*>(kit.services->services)->sound;
+                               if (first) played->loadBank(909);
+                               played->cue(10, 100, 0);
+                               first = false;
+                           }});
+    std::int32_t music = -1;
+    GamePause pause({&tables, nullptr, {}, nullptr, &music, false, sound.get(), {}});
+    pause.attachSound();
+    EXPECT_EQ(sound->firstFailure(), "");
+    EXPECT_TRUE(sound->bankGroups().empty());
+    for (int tick = 0; tick < 4; ++tick) {
+        pause.beginSoundTick();
+        pause.runFrame({});
+        pause.endSoundTick();
+    }
+    pause.beginSoundTick();
+    std::size_t heard = 0;
+    for (const std::int16_t s : *pause.soundOutput()) heard += s != 0 ? 1 : 0;
+    EXPECT_GT(heard, 0u) << "the pause's cue sounds; " << pause.soundOutput()->size() << " samples";
+    pause.endSoundTick();
+    pause.detachSound();
+}
+
 TEST(LatePause, ForwardsToTheAttachedPauseAndWithoutOneBreaksTheRule) {
     LatePause late;
     EXPECT_DEATH(late.open(), "contract violated: the race has no pause: the menus' arrival attaches the game's "

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +282,12 @@ TEST(PauseSoundPage, AnswersTheSoundPageEveryFrameAndDecideLeavesTheChosenMusicW
         const MenuResult decided = p.decide();
         EXPECT_EQ(code(decided), 7u) << "back on the main page";
         EXPECT_EQ(p.poolInt(pause_pool::music), c.music) << c.what;
+        // The random choice records the game's random routine, with no arguments.
+        const std::vector<kit::CallRecord> drawn = p.h.gameCallsOf(0x211AA0);
+        ASSERT_EQ(drawn.size(), c.selection == 1 ? 1u : 0u) << c.what;
+        if (!drawn.empty()) {
+            EXPECT_EQ(drawn[0].intArgCount, 1u) << "the routine's word alone";
+        }
     }
 }
 
@@ -780,6 +789,294 @@ TEST(PauseMenu, APausedFrameAllocatesNothingAfterItsPageHasWarmedUp) {
     p.frame();
     test::countAllocations(false);
     EXPECT_EQ(test::takeAllocations(), 0u) << "the sound page";
+}
+
+} // namespace pause_menu_test
+} // namespace varnel::ui::menu::screens
+
+namespace varnel::ui::menu::screens {
+namespace pause_menu_test {
+
+// Colour words of six different values, so a piece drawn in the wrong word shows.
+constexpr std::uint32_t wordColour(std::int32_t w) { return 0x80102000u + static_cast<std::uint32_t>(w); }
+void putSoundColours(MenuHarness& h) {
+    for (const std::int32_t w : {224, 227, 231, 232, 233, 235}) h.colour(static_cast<std::size_t>(w)) = wordColour(w);
+}
+
+// A game routine record as the Part writes it: the routine, its integers and
+// the floats it passes.
+struct Routine {
+    std::uint32_t routine;
+    std::vector<std::int32_t> ints;
+    std::vector<float> floats;
+    bool operator==(const Routine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Routine& r) {
+    out << std::hex << "0x" << r.routine << std::dec << " {";
+    for (const std::int32_t v : r.ints) out << " " << v;
+    out << " } {";
+    for (const float f : r.floats) out << " " << f;
+    return out << " }";
+}
+
+// The frame's records of the given routines, in order.
+std::vector<Routine> routinesOf(const MenuHarness& h, const std::set<std::uint32_t>& routines) {
+    std::vector<Routine> found;
+    for (const kit::CallRecord& r : h.trace.calls) {
+        if (r.kind != kit::kinds::gameCall || routines.count(static_cast<std::uint32_t>(r.args[0])) == 0) continue;
+        Routine out{static_cast<std::uint32_t>(r.args[0]), {}, {}};
+        for (std::uint32_t i = 1; i < r.intArgCount; ++i) out.ints.push_back(r.args[i]);
+        for (std::uint32_t i = 0; i < r.floatArgCount; ++i) out.floats.push_back(std::bit_cast<float>(r.args[8 + i]));
+        found.push_back(out);
+    }
+    return found;
+}
+
+std::int32_t colourArg(std::int32_t w) { return static_cast<std::int32_t>(wordColour(w)); }
+
+// The track panel and chooser, from their routines' records: the key (a
+// button glyph 17 at (345, 370), or on a pad whose presence word is 5 the
+// text 0x333DB8 at (345, 372)), the arrows 12 and 13, the shades 6, 7, 5
+// and 2 in colour word 235, the block choices 3 and 2; then the close.
+TEST(PauseSoundPage, TheTrackPanelsKeyArrowsShadesAndBlockChoicesAreInColourWord235) {
+    const std::int32_t c = colourArg(235);
+    const std::set<std::uint32_t> routines = {0x2583A0, 0x25B868, 0x25B028, 0x2581B8, 0x25FFF0, 0x25B588};
+    const std::vector<Routine> arrowsAndShades = {{0x25B868, {12, 200, 350, c}, {}},
+                                                  {0x25B868, {13, 428, 350, c}, {}},
+                                                  {0x25B028, {6, c}, {1.0f}},
+                                                  {0x25B028, {7, c}, {1.0f}},
+                                                  {0x25B028, {5, c}, {1.0f}},
+                                                  {0x25B028, {2, c}, {1.0f}},
+                                                  {0x2583A0, {2}, {}},
+                                                  {0x25FFF0, {-500, 116, 4}, {}},
+                                                  {0x25B028, {0, 0x60400000}, {1.0f}},
+                                                  {0x2581B8, {}, {}}};
+    for (const std::int32_t presence : {0, 5}) {
+        SoundPage p(3);
+        putSoundColours(p.h);
+        p.pad().presence = presence;
+        p.frame();
+        std::vector<Routine> expected = {{0x2583A0, {3}, {}}};
+        if (presence != 5) expected.push_back({0x25B868, {17, 345, 370, c}, {}});
+        expected.insert(expected.end(), arrowsAndShades.begin(), arrowsAndShades.end());
+        EXPECT_EQ(routinesOf(p.h, routines), expected) << "presence " << presence;
+        std::vector<std::array<std::int32_t, 5>> keyText;
+        for (const kit::CallRecord& r : p.h.recordsOf(kit::kinds::drawText))
+            if (r.args[1] == 345) keyText.push_back({r.args[0], r.args[1], r.args[2], r.args[3], r.args[4]});
+        using Texts = std::vector<std::array<std::int32_t, 5>>;
+        const Texts named = {{17, 345, 372, 0x333DB8, c}};
+        EXPECT_EQ(keyText, presence == 5 ? named : Texts{}) << "presence " << presence;
+    }
+}
+
+// A chosen track's texts: its second text (field 0xA8 of its row) centred on
+// x 360 at y 227, in font 17 for the second track and 18 otherwise, and its
+// title (field 0x58) in the ticker, each found through its row's look-up
+// (0x2A5FB8 then 0x2A5E20 at 0x2A5FC8; 0x2A5F90 then 0x2A5E20 at 0x2A5FA0);
+// the track's mark 0x25B588 and two reads of colour word 235 after it. No
+// music and the random track show their own texts and no look-up.
+TEST(PauseSoundPage, AChosenTracksTextsComeFromItsRowAndItsMarkFollows) {
+    struct Case {
+        std::uint32_t selection;
+        std::uint32_t title;    // the ticker's text: its format
+        std::uint32_t titleArg; // and its text argument, 0 for none
+        std::int32_t font;      // of the second text, 0 for none
+    };
+    // Row j holds id 21 - j: id 1 in row 20, id 2 in row 19, id 3 in row 18.
+    const auto row = [](std::uint32_t id) { return 0x3125F8u + 248u * (21u - id); };
+    const std::vector<Case> cases = {{0, 0x32BB00, 0, 0},
+                                     {1, 0x32BB10, 0, 0},
+                                     {2, 0x333DB0, row(1) + 0x58, 18},
+                                     {3, 0x333DB0, row(2) + 0x58, 17},
+                                     {4, 0x333DB0, row(3) + 0x58, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("selection " + std::to_string(c.selection));
+        SoundPage p(3);
+        putSoundColours(p.h);
+        p.h.metrics.otherwise = 40;
+        p.h.work.word(11) = c.selection;
+        p.frame();
+        const auto id = static_cast<std::int32_t>(c.selection) - 1;
+        std::vector<std::pair<std::uint32_t, Routine>> looked; // site, record
+        for (const kit::CallRecord& r : p.h.trace.calls) {
+            if (r.kind != kit::kinds::gameCall) continue;
+            const auto routine = static_cast<std::uint32_t>(r.args[0]);
+            if (routine == 0x2A5FB8 || routine == 0x2A5F90 || routine == 0x2A5E20 || routine == 0x25B588)
+                looked.push_back({routine == 0x2A5E20 ? r.site : 0u, Routine{routine, {r.args[1]}, {}}});
+        }
+        std::vector<std::pair<std::uint32_t, Routine>> expected;
+        if (c.font != 0)
+            expected = {{0, {0x2A5FB8, {id}, {}}},
+                        {0x2A5FC8, {0x2A5E20, {id}, {}}},
+                        {0, {0x2A5F90, {id}, {}}},
+                        {0x2A5FA0, {0x2A5E20, {id}, {}}},
+                        {0, {0x25B588, {id}, {}}}};
+        EXPECT_EQ(looked, expected);
+
+        std::vector<std::array<std::int32_t, 4>> second; // font, x, colour, text argument
+        for (const kit::CallRecord& r : p.h.recordsOf(kit::kinds::drawText)) {
+            if (r.args[2] != 227) continue;
+            const auto format = p.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            ASSERT_TRUE(format);
+            EXPECT_EQ(format->format, 0x333DB0u);
+            ASSERT_EQ(format->values.size(), 1u);
+            second.push_back({r.args[0], r.args[1], r.args[4], static_cast<std::int32_t>(format->values[0])});
+        }
+        using Seconds = std::vector<std::array<std::int32_t, 4>>;
+        const Seconds secondExpected = {{c.font, 340, colourArg(235), static_cast<std::int32_t>(c.titleArg + 0x50)}};
+        EXPECT_EQ(second, c.font != 0 ? secondExpected : Seconds{});
+
+        const std::vector<kit::CallRecord> ticker = p.h.gameCallsOf(0x25B2F8);
+        ASSERT_EQ(ticker.size(), 1u);
+        const auto shown = p.h.formatOf(static_cast<std::uint32_t>(ticker[0].args[16]));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->format, c.title);
+        EXPECT_EQ(shown->values,
+                  c.titleArg != 0 ? std::vector<std::uint32_t>{c.titleArg} : std::vector<std::uint32_t>{});
+
+        // The two reads of colour word 235 straight after the mark.
+        const auto& calls = p.h.trace.calls;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].kind != kit::kinds::gameCall || calls[i].args[0] != 0x25B588) continue;
+            ASSERT_LT(i + 2, calls.size());
+            for (std::size_t k = i + 1; k <= i + 2; ++k) {
+                EXPECT_EQ(calls[k].kind, kit::kinds::readWord);
+                EXPECT_EQ(calls[k].args[0], 235);
+            }
+        }
+    }
+}
+
+// The settings panel on each row and output mode: the row's two help lines
+// (0x32BB20 + 80 r and 0x32BB48 + 80 r, or for the output mode's row
+// 0x32BC10 + 80 o and 0x32BC38 + 80 o) in font 17 at y 352 and 372; the
+// four labels in colour word 232 on the chosen row, else 235; the two modes
+// in 231 and 235 by the mode; the three level gauges (0x25B730: level + 1,
+// the gauge, colour word 224 on the chosen row else 227, x 240, its y) each
+// with its mark 18 at x 136 (235 chosen, else 231); the marks 19 and 20 of
+// the level rule in the frame's colour word 227, between the block choices
+// 3 and 2.
+TEST(PauseSoundPage, TheSettingsPanelMarksTheChosenRowAndItsOutputMode) {
+    struct Case {
+        std::uint32_t row;
+        std::uint8_t mode;
+    };
+    const std::int32_t frame = colourArg(227);
+    const std::set<std::uint32_t> routines = {0x2583A0, 0x25B730, 0x25B868};
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 0}, Case{3, 0}, Case{3, 1}}) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + " mode " + std::to_string(c.mode));
+        SoundPage p(3);
+        p.h.career.optionBytes = {c.mode, 4, 9, 13};
+        p.pad().pressed = kSquare;
+        p.frame();
+        ASSERT_EQ(p.pool(pause_pool::settingsOpen), 1u);
+        putSoundColours(p.h);
+        p.h.work.word(12) = c.row;
+        p.frame();
+
+        std::vector<std::array<std::int32_t, 5>> texts; // font, x, y, text, colour
+        for (const kit::CallRecord& r : p.h.recordsOf(kit::kinds::drawText)) {
+            const auto format = p.h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            const std::int32_t text = format ? static_cast<std::int32_t>(format->format) : r.args[3];
+            texts.push_back({r.args[0], r.args[1], r.args[2], text, r.args[4]});
+        }
+        const auto label = [&](std::uint32_t row) { return colourArg(c.row == row ? 232 : 235); };
+        const std::uint32_t help = c.row <= 2 ? 0x32BB20 + 80 * c.row : 0x32BC10 + 80u * c.mode;
+        const std::vector<std::array<std::int32_t, 5>> expectedTexts = {
+            {17, 320, 352, static_cast<std::int32_t>(help), colourArg(235)},
+            {17, 320, 372, static_cast<std::int32_t>(help + 0x28), colourArg(235)},
+            {18, 160, 172, 0x333DC0, label(0)},
+            {18, 160, 190, 0x333DC8, label(1)},
+            {18, 160, 208, 0x333DD0, label(2)},
+            {18, 160, 246, 0x333DE0, label(3)},
+            {18, 464, 226, 0x333DD8, frame},
+            {18, 272, 246, 0x333DE8, colourArg(c.mode != 0 ? 231 : 235)},
+            {18, 374, 246, 0x333DF0, colourArg(c.mode == 1 ? 235 : 231)}};
+        EXPECT_EQ(texts, expectedTexts);
+
+        std::vector<Routine> expected = {{0x2583A0, {3}, {}}};
+        const std::array<std::int32_t, 3> levels = {4, 9, 13};
+        for (std::int32_t k = 0; k < 3; ++k) {
+            const bool chosen = static_cast<std::int32_t>(c.row) == k;
+            expected.push_back({0x25B730, {levels[k] + 1, k, colourArg(chosen ? 224 : 227), 240, 172 + 18 * k}, {}});
+            expected.push_back({0x25B868, {18, 136, 172 + 18 * k, colourArg(chosen ? 235 : 231)}, {}});
+        }
+        expected.push_back({0x25B868, {19, 240, 226, frame}, {}});
+        expected.push_back({0x25B868, {20, 440, 228, frame}, {}});
+        expected.push_back({0x2583A0, {2}, {}});
+        EXPECT_EQ(routinesOf(p.h, routines), expected);
+
+        std::vector<std::array<std::int32_t, 5>> rule;
+        for (const kit::CallRecord& r : p.h.recordsOf(kit::kinds::drawLine))
+            if (r.args[1] == 232) rule.push_back({r.args[0], r.args[1], r.args[2], r.args[3], r.args[4]});
+        EXPECT_EQ(rule, (std::vector<std::array<std::int32_t, 5>>{{252, 232, 440, 232, colourArg(235)}}));
+    }
+}
+
+// The look-ups of the track table record their routines: the id look-up
+// 0x2A5E90 with the row, the row look-up 0x2A5E20 with the id, and a text's
+// look-up its own routine with the id, then the row look-up at 0x2A5FC8 for
+// the second text's routine 0x2A5FB8, else at 0x2A5FA0. A text of an id no
+// row holds is the field base less one row.
+TEST(PauseSoundPage, TheTrackTablesLookUpsRecordTheirRoutines) {
+    MenuHarness h;
+    for (std::uint32_t j = 0; j <= 20; ++j) h.exe.setWord(kTrackRows + kTrackRowBytes * j, 100 + j);
+    const auto records = [&] {
+        std::vector<std::array<std::int32_t, 3>> found; // site, routine, argument
+        for (const kit::CallRecord& r : h.trace.calls)
+            if (r.kind == kit::kinds::gameCall)
+                found.push_back({static_cast<std::int32_t>(r.site), r.args[0], r.args[1]});
+        h.newFrame();
+        return found;
+    };
+    h.newFrame();
+    trackWord(h.kit, 0x7001, 4);
+    EXPECT_EQ(records(), (std::vector<std::array<std::int32_t, 3>>{{0x7001, 0x2A5E90, 4}}));
+    trackRowOf(h.kit, 0x7002, 107);
+    EXPECT_EQ(records(), (std::vector<std::array<std::int32_t, 3>>{{0x7002, 0x2A5E20, 107}}));
+    struct Case {
+        std::uint32_t routine;
+        std::uint32_t base;
+        std::int32_t id;
+        std::int32_t lookUpSite;
+        std::uint32_t text;
+    };
+    for (const Case& c : {Case{0x2A5FB8, 0x3126A0, 107, 0x2A5FC8, 0x3126A0 + 248 * 7},
+                          Case{0x2A5F90, 0x312650, 120, 0x2A5FA0, 0x312650 + 248 * 20},
+                          Case{0x2A5F90, 0x312650, 99, 0x2A5FA0, 0x312650 - 248}}) {
+        EXPECT_EQ(trackText(h.kit, 0x7003, c.routine, c.base, c.id), c.text) << c.id;
+        EXPECT_EQ(records(), (std::vector<std::array<std::int32_t, 3>>{
+                                 {0x7003, static_cast<std::int32_t>(c.routine), c.id}, {c.lookUpSite, 0x2A5E20, c.id}}))
+            << c.id;
+    }
+}
+
+// A change of the choice puts the title back at the start of the text shown
+// before it (330 - 10 L, at least 140) and restarts the scroll timer; the
+// next frame starts the new choice's title at its own start.
+TEST(PauseSoundPage, AChangeOfTrackPutsTheTitleBackAtTheStartOfTheTextItLeaves) {
+    // Id 1 (row 20) is titled "ABCDEFGH", id 2 (row 19) "AB", id 3 (row 18)
+    // a title of 25 letters.
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t repeat;
+        std::int32_t leaving; // the left text's start
+        std::int32_t entering;
+    };
+    for (const Case& c : {Case{2, kPressRight, 250, 310}, Case{4, kPressLeft, 140, 310}}) {
+        SoundPage p(3, {"ABCDEFGHIJKLMNOPQRSTUVWXY", "AB", "ABCDEFGH"});
+        p.h.work.word(11) = c.from;
+        p.h.work.word(25) = 0;
+        for (int f = 0; f < 64; ++f) p.frame();
+        ASSERT_EQ(p.poolInt(pause_pool::titleX), c.leaving - 3) << "scrolled once";
+        p.pad().repeat = c.repeat;
+        p.frame();
+        ASSERT_EQ(p.selection(), 3u);
+        EXPECT_EQ(p.poolInt(pause_pool::titleX), c.leaving) << c.from;
+        EXPECT_EQ(p.h.work.word(25), 0u);
+        p.frame();
+        EXPECT_EQ(p.poolInt(pause_pool::titleX), c.entering) << c.from;
+    }
 }
 
 } // namespace pause_menu_test
