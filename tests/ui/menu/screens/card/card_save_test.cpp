@@ -677,6 +677,66 @@ TEST(CardSave, ASlotOutsideTheThreeFilesWritesTheFirst) {
     }
 }
 
+// The write's mark is the record of the game's write step, made before the
+// step's own calls and filled in once the step has run: words 16..19 take
+// the step's answer and the card's type, result and folder flags. On a
+// formatted card with the folder (type 2, result 0, flags 7) the answers run
+// 1 (the file opens), 0 on the frames between, and 1 on the frame the write
+// ends. While the presence check polls (checkMode 1) the step waits, opens
+// nothing, and the mark holds 0 with the card's words.
+TEST(CardSave, TheWriteMarkHoldsTheStepsAnswerAndTheCardsWords) {
+    const auto markOf = [](const MenuHarness& h) {
+        const auto marks = h.gameCallsOf(0x2ABC18);
+        EXPECT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks.empty() ? 0u : marks[0].site, 0x2AE404u);
+        return marks.empty() ? std::vector<std::int32_t>{}
+                             : std::vector<std::int32_t>(marks[0].args + 16, marks[0].args + 20);
+    };
+    const auto formatted = [](CardSave& save) {
+        save.card.init(0, 0);
+        save.card.type = 2;
+        save.card.result = 0;
+        save.card.folderFlags = 7;
+    };
+    {
+        MenuHarness h;
+        h.career = namedRecord("NEWCAR");
+        CardSave save;
+        save.state = 7;
+        save.subState = 1;
+        save.checkMode = 1;
+        formatted(save);
+        bool notPorted = false;
+        h.newFrame();
+        cardWriteState(h.kit, save, notPorted);
+        EXPECT_EQ(markOf(h), (std::vector<std::int32_t>{0, 2, 0, 7})) << "waiting on the presence check";
+        EXPECT_TRUE(h.gameCallsOf(0x2A92E0).empty()) << "no open";
+        EXPECT_EQ(save.subState, 1u);
+    }
+    MenuHarness h;
+    h.career = namedRecord("NEWCAR");
+    CardSave save;
+    save.state = 7;
+    formatted(save);
+    bool notPorted = false;
+    std::vector<std::int32_t> answers;
+    for (int i = 0; i < 60 && save.state == 7 && !notPorted; ++i) {
+        h.newFrame();
+        cardWriteState(h.kit, save, notPorted);
+        const std::vector<std::int32_t> mark = markOf(h);
+        ASSERT_EQ(mark.size(), 4u);
+        EXPECT_EQ((std::vector<std::int32_t>(mark.begin() + 1, mark.end())), (std::vector<std::int32_t>{2, 0, 7}))
+            << "frame " << i;
+        answers.push_back(mark[0]);
+    }
+    ASSERT_FALSE(notPorted);
+    ASSERT_EQ(save.state, 8u);
+    ASSERT_GE(answers.size(), 3u);
+    EXPECT_EQ(answers.front(), 1) << "the open";
+    EXPECT_EQ(answers.back(), 1) << "the write's end";
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 1), 2) << "0 on every frame between";
+}
+
 // The write's extra rounds run when the store's byte disagrees with the
 // record's progress being 5 or more, and then four rounds of a close.
 TEST(CardSave, TheExtraRoundsRunWhenTheStoresByteDisagreesWithProgressFive) {

@@ -435,6 +435,70 @@ TEST(GarageLoads, TheKindsModelsAdvanceOnlyOnTheNextIndex) {
     EXPECT_EQ(poolWord(h, 1), 3u);
 }
 
+// Each load's last frame, and each way back from a career panel, takes the
+// viewer's first fade-in step: the fade word drops from its rest (128) to 124
+// with the fade's quad in alpha 124, and the viewer fades in over the 31
+// frames that follow. The way back also puts the viewer in phase 0 (the
+// panel was chosen in phase 1).
+TEST(GarageLoads, EachLoadsLastFrameTakesTheViewersFirstFadeStep) {
+    struct Case {
+        const char* what;
+        std::uint32_t state, subStep, phase, viewer;
+    };
+    const Case cases[] = {
+        {"the all-cars set", 2, 1, 0, 16},
+        {"the first items' set", 3, 3, 0, 18},
+        {"the second items' set", 4, 3, 0, 19},
+        {"the kind's last model", 6, 0, 0, 17},
+        {"back from the kind's panel", 22, 0, 1, 17},
+        {"back from the all-cars panel", 27, 0, 1, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuHarness h;
+        own(h, {0}, {1}, {1});
+        h.setEvenEaseCurve();
+        h.work.word(1) = c.state;
+        h.work.word(10) = c.phase;
+        poolWord(h, 2) = c.subStep;
+        h.services.queued[0x274240] = {1}; // the kind's one model is ready
+        frame(h);
+        ASSERT_EQ(h.work.word(1), c.viewer);
+        EXPECT_EQ(h.work.word(10), 0u);
+        EXPECT_EQ(h.work.word(469), 124u) << "one step from rest";
+        std::vector<std::uint32_t> fades;
+        for (const auto& q : h.recordsOf(kinds::drawQuad))
+            if (q.site == 0x259F64u) fades.push_back(static_cast<std::uint32_t>(q.args[1]));
+        EXPECT_EQ(fades, std::vector<std::uint32_t>{0x7C000000u}) << "black at alpha 124";
+        int frames = 0;
+        while (frames < 40 && h.work.word(10) == 0) {
+            frame(h);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 31) << "the other 31 of the fade's 32 steps";
+        EXPECT_EQ(h.work.word(469), 128u) << "at rest again";
+    }
+}
+
+// While the kind's pictures and then its models load, the prompt names the
+// chosen kind (the low half of work word 91): its prompt is the kind + 9,
+// whatever the choice's last frame left there.
+TEST(GarageLoads, TheKindsLoadsPromptTheChosenKind) {
+    for (const std::uint32_t state : {5u, 6u}) {
+        for (const std::uint32_t kind : {0u, 1u, 2u}) {
+            MenuHarness h;
+            own(h, {0, 1, 18});
+            h.work.word(1) = state;
+            h.work.word(91) = 0xABCD0000u | kind;
+            h.work.word(15) = 40;
+            h.services.standing[0x274240] = 0; // the first model still loading
+            frame(h);
+            EXPECT_EQ(h.work.word(1), state) << "still loading";
+            EXPECT_EQ(h.work.word(15), kind + 9) << "state " << state << ", kind " << kind;
+        }
+    }
+}
+
 TEST(GarageKinds, OneKindKeepsTheSelectionAndAChoiceOpensItsLoad) {
     MenuHarness h;
     own(h, {0, 3});
