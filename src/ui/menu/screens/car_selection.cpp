@@ -1,5 +1,6 @@
 #include "ui/menu/screens/car_selection.hpp"
 
+#include "ui/menu/screens/runner_menus.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 
 #include <algorithm>
@@ -124,7 +125,9 @@ void Selection::setUp() {
     std::int32_t k = d;
     if (record != nullptr && record->progress >= 5 && d >= 1 && d <= 3) k = 6;
     setP(car_pool::setUp, 1);
-    setP(car_pool::course, asInt(kit.exeWord(kSelCourseWords + 16u * static_cast<std::uint32_t>(k))));
+    // Row 6 is the grand prix's random class row, which the work image holds
+    // while it is in use.
+    setP(car_pool::course, asInt(gameWord(kit, kSelCourseWords + 16u * static_cast<std::uint32_t>(k))));
     setP(car_pool::second, d == 3 ? 1 : 0);
     if (work.word(96) != 0) {
         constexpr std::array<std::size_t, 8> kInto = {34, 36, 35, 37, 38, 39, 40, 41};
