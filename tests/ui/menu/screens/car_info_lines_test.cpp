@@ -1,5 +1,6 @@
-// The car page's info line that counts the model's gears, by the model
-// row's small index, and the confirmation page's closing mark.
+// The car choice's pages: the car page's info line that counts the model's
+// gears, by the model row's small index; the version step's notes of the
+// car in the career record; the confirmation page's closing mark.
 
 #include "ui/menu/screens/car_pages.hpp"
 #include "ui/menu/screens/car_selection.hpp"
@@ -59,6 +60,30 @@ TEST(CarInfoLines, TheGearsLineTakesItsEntryByTheModelsIndex) {
             }
         }
         EXPECT_EQ(lines, (std::vector<std::vector<std::uint32_t>>{{gears}})) << "index " << index;
+    }
+}
+
+// The version step writes the car of the cursor and its version into the
+// career's 16-bit value at byte 130, and byte 128 := 0xFF when the list-A
+// car at that place is won (status 2 or more), else 0. The grand prix's
+// class 1 takes the cars whose status is 1 or more (car 1 here, one
+// version), so an open car that is not won is chosen too.
+TEST(CarInfoLines, TheVersionStepNotesTheCarAndWhetherItIsWon) {
+    for (const std::uint8_t status : {std::uint8_t{1}, std::uint8_t{2}}) {
+        MenuHarness h;
+        const std::size_t row = findScreenRowByName("select_car");
+        h.kit.writeHalfAt(0x1E2D14C, 1);
+        h.career.carState[1] = status;
+        h.career.carWon = 0x55;
+        h.kit.setUpCarChoice(row, {0, 0, 0});
+        h.work.word(2) = 8;
+        h.work.word(7) = 300;
+        h.work.word(10) = 1;
+        h.newFrame();
+        selectCar(h.kit, row);
+        EXPECT_EQ(h.work.word(473), 12u) << "one version";
+        EXPECT_EQ(h.career.lastCar, 1u);
+        EXPECT_EQ(h.career.carWon, status == 2 ? 0xFFu : 0u) << "status " << int{status};
     }
 }
 
