@@ -682,7 +682,8 @@ TEST(CardSave, ASlotOutsideTheThreeFilesWritesTheFirst) {
 // the step's answer and the card's type, result and folder flags. On a
 // formatted card with the folder (type 2, result 0, flags 7) the answers run
 // 1 (the file opens), 0 on the frames between, and 1 on the frame the write
-// ends. While the presence check polls (checkMode 1) the step waits, opens
+// ends. Each frame selects hint strip 0 with the mark and again after the
+// spinner. While the presence check polls (checkMode 1) the step waits, opens
 // nothing, and the mark holds 0 with the card's words.
 TEST(CardSave, TheWriteMarkHoldsTheStepsAnswerAndTheCardsWords) {
     const auto markOf = [](const MenuHarness& h) {
@@ -728,6 +729,19 @@ TEST(CardSave, TheWriteMarkHoldsTheStepsAnswerAndTheCardsWords) {
         EXPECT_EQ((std::vector<std::int32_t>(mark.begin() + 1, mark.end())), (std::vector<std::int32_t>{2, 0, 7}))
             << "frame " << i;
         answers.push_back(mark[0]);
+        // Hint strip 0 with the mark, and again after the spinner.
+        std::vector<std::pair<std::size_t, std::int32_t>> strips;
+        std::size_t spinner = 0;
+        for (std::size_t k = 0; k < h.trace.calls.size(); ++k) {
+            const auto& r = h.trace.calls[k];
+            if (r.kind == kit::kinds::selectHintStrip) strips.emplace_back(k, r.args[0]);
+            if (r.kind == kit::kinds::drawText && r.args[0] == 8 && r.args[1] == 200 && r.args[2] == 109) spinner = k;
+        }
+        ASSERT_EQ(strips.size(), 2u) << "frame " << i;
+        EXPECT_EQ(strips[0].second, 0) << "frame " << i;
+        EXPECT_EQ(strips[1].second, 0) << "frame " << i;
+        EXPECT_GT(spinner, 0u) << "frame " << i;
+        EXPECT_GT(strips[1].first, spinner) << "frame " << i;
     }
     ASSERT_FALSE(notPorted);
     ASSERT_EQ(save.state, 8u);

@@ -342,6 +342,72 @@ TEST(GarageShow, ThePanelsPageStopsTheMusicAndTheWayBackFadesItsRamp) {
     }
 }
 
+// The panel's pages run the career panel's step every frame: its scene
+// command 0x301 names the chosen car, its row values 0 and 1 and a garage
+// state (1), and the step moves on. State 20 starts loading phase A (its
+// first step passes), state 25 passes phase B's first step at once, states
+// 21 and 26 count their page's frames.
+TEST(GarageShow, ThePanelsStatesRunThePanelsStep) {
+    struct Case {
+        std::uint32_t state, page;
+        std::int32_t counter;
+        std::size_t subStep; // the pool word of the panel's step that moves, or 0
+        std::int32_t counterAfter;
+    };
+    const Case cases[] = {
+        {20, 0, -2, 6, -2},
+        {21, 1, 5, 0, 6},
+        {25, 0, -1, 7, -1},
+        {26, 2, 5, 0, 6},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, {0, 6});
+        h.career.lastCar = 6;
+        h.ext.halfRows[6] = {40, 50, 60, 0, 0, 0};
+        h.work.word(1) = c.state;
+        h.work.word(2) = c.page;
+        h.work.word(7) = static_cast<std::uint32_t>(c.counter);
+        h.work.word(10) = 1;
+        h.work.word(67) = 100;
+        frame(h);
+        const auto scene = h.commandsOf(0x301);
+        ASSERT_EQ(scene.size(), 1u) << "state " << c.state;
+        EXPECT_EQ(std::vector<std::int32_t>(scene[0].words, scene[0].words + 4),
+                  (std::vector<std::int32_t>{6, 40, 50, 1}))
+            << "state " << c.state;
+        EXPECT_EQ(h.work.word(1), c.state);
+        EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), c.counterAfter) << "state " << c.state;
+        if (c.subStep != 0) {
+            EXPECT_EQ(poolWord(h, c.subStep), 1u) << "state " << c.state;
+        }
+    }
+}
+
+// Cancel in a viewer fades out and brings back the menu in phase 0: the menu
+// fades in over its 32 steps and the garage stays (a phase left at 3 would
+// run the menu's cancel and leave for the carousel).
+TEST(GarageViewer, CancelFadesBackIntoTheMenu) {
+    for (const std::uint32_t state : {16u, 17u, 18u, 19u}) {
+        MenuHarness h;
+        own(h, {0, 3}, {1}, {1});
+        inViewer(h, state, 1);
+        h.work.word(4) = 23;
+        frame(h, kTriangle);
+        ASSERT_GT(runUntilState(h, 0, 40), 0) << "state " << state;
+        EXPECT_EQ(h.work.word(10), 0u) << "state " << state;
+        int frames = 0;
+        while (frames < 40 && h.work.word(10) == 0) {
+            frame(h);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 32) << "state " << state;
+        EXPECT_EQ(h.work.word(10), 1u) << "state " << state;
+        EXPECT_EQ(h.work.word(1), 0u) << "state " << state;
+        EXPECT_EQ(h.work.word(4), 23u) << "state " << state << ": still the garage";
+    }
+}
+
 TEST(GarageViewer, LeavingDuringTheMusicWaitStartsTheMusicAtOnce) {
     struct Case {
         std::int32_t wait;
