@@ -250,7 +250,8 @@ TEST(GrandPrixResultsPages, TheGameOverRunsOnItsOwnClockUnderItsVeils) {
     };
     for (const Case k : {Case{60, 81, 0x2A0A0000}, Case{120, 164, 0x54150000}}) {
         SCOPED_TRACE(k.c);
-        while (rig.word(9) < k.c) rig.frame();
+        for (int i = 0; i < 200 && rig.word(9) < k.c; ++i) rig.frame();
+        ASSERT_EQ(rig.word(9), k.c);
         EXPECT_EQ(rig.gameWords(0x25C7E8, 0x2B2048, 1), (std::vector<std::vector<std::int32_t>>{{k.c}}));
         bool noticePicture = false;
         for (const kit::CallRecord& q : rig.h.recordsOf(kit::kinds::drawQuad))
