@@ -218,7 +218,7 @@ void drawCarInfoPanel(kit::Kit& kit, std::uint32_t colour, std::int32_t t, std::
     const std::uint32_t third = kit.exeByte(model + 35);
     const std::array<std::int32_t, 4> values = {
         carSignedHalf(kit, carGroupRow(g) + 16), carSignedHalf(kit, carGroupRow(g) + 18),
-        third <= 6 ? kCarInfoThirdLine[third] : 0, carSignedHalf(kit, model + 39)};
+        kCarInfoThirdLine[third <= 6 ? third : 0], carSignedHalf(kit, model + 39)};
     constexpr std::array<std::array<std::int32_t, 2>, 4> kCarAt = {{{180, 60}, {189, 70}, {194, 80}, {233, 90}}};
     for (std::size_t i = 0; i < 4; ++i)
         kit.drawText(kCarInfoSite, 5, kCarAt[i][0], kCarAt[i][1],

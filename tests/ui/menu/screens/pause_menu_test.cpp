@@ -4,6 +4,7 @@
 
 #include "ui/menu/screens/pause_menu.hpp"
 
+#include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "support/allocation_count.hpp"
