@@ -7,7 +7,7 @@
 #include "ui/menu/screens/results/grand_prix_results.hpp"
 
 #include "career/career_record.hpp"
-#include "results_rig.hpp"
+#include "grand_prix_rig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +16,15 @@
 
 namespace varnel::ui::menu::screens::gp_pages_test {
 
+using results_test::GpRig;
 using results_test::ResultsRig;
 
 // A round of a grand prix of difficulty 1 (so a class's value in the notes
 // is the class + 5): three laps, 95 s, every round's table word 3 places.
-struct PagesRig : ResultsRig {
+struct PagesRig : GpRig {
     PagesRig(std::int32_t cls, std::int32_t round, std::int32_t place, bool complete, std::int32_t continues)
-        : ResultsRig(grandPrixStandings, 50, 0) {
-        fact(0, 3);
-        fact(6, complete ? 4 : 2);
-        fact(7, 5);
-        fact(8, place);
-        fact(5, 95000);
-        for (std::size_t k = 9; k < 12; ++k) fact(k, 31000);
+        : GpRig(cls, round, place, complete, continues) {
         h.career.difficulty = 1;
-        h.kit.writeHalfAt(0x1E2D14A, static_cast<std::uint32_t>(cls));
-        h.kit.writeHalfAt(0x1E2D14E, static_cast<std::uint32_t>(round));
-        h.kit.writeHalfAt(0x1E2D140, static_cast<std::uint32_t>(continues));
-        for (std::uint32_t c = 0; c < 6; ++c)
-            for (std::uint32_t r = 0; r < 4; ++r) h.exe.setWord(0x3054B8 + 16 * c + 4 * r, 3);
-        const std::array<std::int32_t, 4> menu = {0, -1, 1, 2};
-        const std::array<std::int32_t, 4> question = {0, 1, -1, -1};
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            h.exe.setWord(0x32C6F8 + 4 * i, static_cast<std::uint32_t>(menu[i]));
-            h.exe.setWord(0x32C708 + 4 * i, static_cast<std::uint32_t>(question[i]));
-        }
     }
     // The texts of the results menu's lines drawn this frame.
     std::vector<std::uint32_t> menuTexts() const {
