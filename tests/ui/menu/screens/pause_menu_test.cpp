@@ -804,7 +804,7 @@ void putSoundColours(MenuHarness& h) {
     for (const std::int32_t w : {224, 227, 231, 232, 233, 235}) h.colour(static_cast<std::size_t>(w)) = wordColour(w);
 }
 
-// A game routine record as the Part writes it: the routine, its integers and
+// A game routine record as the screen makes it: the routine, its integers and
 // the floats it passes.
 struct Routine {
     std::uint32_t routine;
