@@ -24,6 +24,7 @@
 #include "render/menus/layer_record.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "support/cpu_device.hpp"
+#include "support/host_pause.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -47,18 +48,8 @@ void pausedRacePictureAgainstRace(benchmark::State& state) {
     host::MenuAssets& assets = *loaded.value;
     if (assets.pauseArt == nullptr) throw std::runtime_error("the disc's menus have no pause art");
 
-    // The registry's rows at their indices, as the menus' flow screen keeps them.
-    ui::menu::KitTables registry;
-    ui::menu::addRegistryRows(registry);
-    std::int32_t music = host::kNoMusicWord;
-    host::GamePause::Parts parts;
-    parts.tables = &registry;
-    parts.menuTables = assets.tables.get();
-    parts.art = assets.pauseArt.get();
-    parts.colourWords = assets.pictures.colours;
-    parts.musicWord = &music;
-    parts.quiet = true;
-    host::GamePause pause(std::move(parts));
+    test::HostPause hostPause(assets);
+    host::GamePause& pause = hostPause.pause;
     pause.open();
     host::PauseFacts facts;
     facts.block.words[0] = 3;

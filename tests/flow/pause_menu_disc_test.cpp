@@ -10,6 +10,7 @@
 #include "render/menu/menu_art_set.hpp"
 #include "support/allocation_count.hpp"
 #include "support/call_trace_print.hpp"
+#include "support/host_pause.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/replay_offer.hpp"
@@ -27,27 +28,6 @@ namespace pause_menu_disc_test {
 
 class PauseMenuOnTheDisc : public test_suites::LoadedMenusSuite {
 protected:
-    // The host's pause over the disc's registry, tables and pause art, with
-    // no music word and no sound.
-    struct HostPause {
-        ui::menu::KitTables registry;
-        std::int32_t music = kNoMusicWord;
-        GamePause pause;
-
-        static GamePause::Parts partsOf(MenuAssets& a, ui::menu::KitTables& registry, std::int32_t& music) {
-            ui::menu::addRegistryRows(registry);
-            GamePause::Parts parts;
-            parts.tables = &registry;
-            parts.menuTables = a.tables.get();
-            parts.art = a.pauseArt.get();
-            parts.colourWords = a.pictures.colours;
-            parts.musicWord = &music;
-            parts.quiet = true;
-            return parts;
-        }
-        explicit HostPause(MenuAssets& a) : pause(partsOf(a, registry, music)) {}
-    };
-
     // The harness over the disc's tables, the work image as the host's pause
     // starts it: the menus' colour words and three retries left; the grand
     // prix paused by the first player. The tables measure texts in the
@@ -155,8 +135,8 @@ TEST_F(PauseMenuOnTheDisc, TheRetirePageDrawsItsAnswersAndKeepsItsColourWord) {
 // help lines are in and the trace and layer have grown, a frame (the screen
 // and its layer) and the picture's build of the layer allocate nothing.
 TEST_F(PauseMenuOnTheDisc, APauseFrameWithItsLayerAllocatesNothingAfterItsWarmUp) {
-    HostPause host(*assets_);
-    GamePause& pause = host.pause;
+    test::HostPause hostPause(*assets_);
+    GamePause& pause = hostPause.pause;
     pause.open();
     PauseFacts facts;
     facts.block.words[0] = 3;
@@ -348,8 +328,8 @@ namespace pause_menu_disc_test {
 // lines are centred on x 320 by their width in the disc's font 17. Measured
 // without the frame's bytes each would read as empty and stand at x 320.
 TEST_F(PauseMenuOnTheDisc, TheHostsPauseCentresTheHelpLinesItBuildsByTheirWidths) {
-    HostPause host(*assets_);
-    GamePause& pause = host.pause;
+    test::HostPause hostPause(*assets_);
+    GamePause& pause = hostPause.pause;
     pause.open();
     for (int f = 0; f <= 121; ++f) pause.runFrame(PauseFacts{});
     const MenuScenePicture* shown = pause.layer();
